@@ -1,0 +1,11 @@
+# Shared part of the two MinGW-w64 toolchain files.
+set(CMAKE_C_COMPILER ${KARVELO_MINGW_PREFIX}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${KARVELO_MINGW_PREFIX}-g++-posix)
+set(CMAKE_RC_COMPILER ${KARVELO_MINGW_PREFIX}-windres)
+set(CMAKE_FIND_ROOT_PATH /usr/${KARVELO_MINGW_PREFIX})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+# No MinGW DLLs beside the executables.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")

@@ -1,0 +1,38 @@
+// Texts that differ between Windows and POSIX: separators and the names of a VM's files.
+#pragma once
+
+namespace platform {
+
+#ifdef _WIN32
+inline constexpr char directorySeparator = '\\';
+inline constexpr const char* directorySeparatorText = "\\";
+inline constexpr const char* classPathSeparator = ";";
+// Executables under a VM home, by role and by console use.
+inline constexpr const char* javaConsoleSuffix = "\\bin\\java.exe";
+inline constexpr const char* javaWindowedSuffix = "\\bin\\javaw.exe";
+inline constexpr const char* jreConsoleSuffix = "\\bin\\jre.exe";
+inline constexpr const char* jreWindowedSuffix = "\\bin\\jrew.exe";
+// The VM found through the PATH.
+inline constexpr const char* pathJavaConsole = "java.exe";
+inline constexpr const char* pathJavaWindowed = "javaw.exe";
+// The runtime library of a 1.1 VM under its home.
+inline constexpr const char* vm11LibrarySuffix = "\\bin\\javai.dll";
+inline constexpr const char* jviewExecutable = "jview.exe";
+#else
+inline constexpr char directorySeparator = '/';
+inline constexpr const char* directorySeparatorText = "/";
+inline constexpr const char* classPathSeparator = ":";
+// POSIX VMs have one launcher, bin/java, with or without a terminal; there is no jre tool,
+// so the jre role names the same file.
+inline constexpr const char* javaConsoleSuffix = "/bin/java";
+inline constexpr const char* javaWindowedSuffix = "/bin/java";
+inline constexpr const char* jreConsoleSuffix = "/bin/java";
+inline constexpr const char* jreWindowedSuffix = "/bin/java";
+inline constexpr const char* pathJavaConsole = "java";
+inline constexpr const char* pathJavaWindowed = "java";
+// No 1.1 VM ever existed here; the name only has to be one that a VM home does not hold.
+inline constexpr const char* vm11LibrarySuffix = "/lib/libjavai.so";
+inline constexpr const char* jviewExecutable = "jview";
+#endif
+
+}  // namespace platform

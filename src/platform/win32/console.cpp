@@ -1,0 +1,69 @@
+// Win32 debug console: AllocConsole, or the console the process already has.
+#include "platform/console.h"
+
+#include <windows.h>
+
+namespace platform {
+
+namespace {
+std::function<void(const std::string&)> seamWrite;
+std::function<void()> seamReadKey;
+
+ConsoleHandle toConsoleHandle(HANDLE handle) {
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE) {
+        return noConsoleHandle;
+    }
+    return reinterpret_cast<ConsoleHandle>(handle);
+}
+}  // namespace
+
+ConsoleHandles openConsole() {
+    if (seamWrite) {
+        return {0, 0};
+    }
+    // When the process already has a console AllocConsole fails; its standard handles still
+    // lead to that console, so they are taken either way.
+    AllocConsole();
+    return {toConsoleHandle(GetStdHandle(STD_OUTPUT_HANDLE)), toConsoleHandle(GetStdHandle(STD_INPUT_HANDLE))};
+}
+
+void consoleWrite(ConsoleHandle output, const char* data, std::size_t size) {
+    if (seamWrite) {
+        seamWrite(std::string(data, size));
+        return;
+    }
+    if (output == noConsoleHandle) {
+        return;
+    }
+    HANDLE handle = reinterpret_cast<HANDLE>(output);
+    DWORD written = 0;
+    if (!WriteConsoleA(handle, data, static_cast<DWORD>(size), &written, nullptr)) {
+        // A redirected standard output is a file or a pipe, not a console.
+        WriteFile(handle, data, static_cast<DWORD>(size), &written, nullptr);
+    }
+}
+
+void consoleReadKey(ConsoleHandle input) {
+    if (seamReadKey) {
+        seamReadKey();
+        return;
+    }
+    if (input == noConsoleHandle) {
+        return;
+    }
+    HANDLE handle = reinterpret_cast<HANDLE>(input);
+    char key = 0;
+    DWORD read = 0;
+    if (SetConsoleMode(handle, ENABLE_PROCESSED_INPUT)) {
+        ReadConsoleA(handle, &key, 1, &read, nullptr);
+    } else {
+        ReadFile(handle, &key, 1, &read, nullptr);
+    }
+}
+
+void setConsoleTestSeam(std::function<void(const std::string&)> write, std::function<void()> readKey) {
+    seamWrite = std::move(write);
+    seamReadKey = std::move(readKey);
+}
+
+}  // namespace platform

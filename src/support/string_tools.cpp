@@ -1,0 +1,155 @@
+// Text functions shared by the whole launcher.
+#include "support/string_tools.h"
+
+#include <climits>
+
+#include "platform/environment.h"
+#include "trace/trace_console.h"
+
+namespace StringTools {
+
+namespace {
+
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+bool contains(const std::string& set, char c) {
+    return set.find(c) != std::string::npos;
+}
+
+void flush(std::string& token, std::vector<std::string>& result) {
+    if (!token.empty()) {
+        result.push_back(token);
+        token.clear();
+    }
+}
+
+}  // namespace
+
+std::vector<std::string> split(const std::string& text, const std::string& separators, const std::string& quotes,
+                               bool handleEscapes) {
+    std::vector<std::string> result;
+    std::string token;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (handleEscapes && c == '\\') {
+            ++i;
+            if (i >= text.size()) {
+                break;
+            }
+            switch (text[i]) {
+                case 'n': token += '\n'; break;
+                case 'r': token += '\r'; break;
+                case 't': token += '\t'; break;
+                case '"': token += '"'; break;
+                case '\'': token += '\''; break;
+                default: break;
+            }
+        } else if (!contains(separators, c) && !contains(quotes, c)) {
+            token += c;
+        } else if (!contains(separators, c)) {
+            flush(token, result);
+            const std::size_t close = text.find(c, i + 1);
+            const std::size_t end = close == std::string::npos ? text.size() : close;
+            token.append(text, i + 1, end - (i + 1));
+            i = end;
+        } else {
+            flush(token, result);
+        }
+    }
+    flush(token, result);
+    return result;
+}
+
+std::int32_t parseInt(const std::string& text) {
+    std::size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\v' ||
+                               text[i] == '\f' || text[i] == '\r')) {
+        ++i;
+    }
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    // Accumulate as a negative number so that INT32_MIN itself fits; clamp once past either end.
+    std::int64_t value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        value = value * 10 - (text[i] - '0');
+        if (value < INT32_MIN) {
+            return negative ? INT32_MIN : INT32_MAX;
+        }
+    }
+    if (!negative) {
+        value = -value;
+        if (value > INT32_MAX) {
+            return INT32_MAX;
+        }
+    }
+    return static_cast<std::int32_t>(value);
+}
+
+std::string toString(std::int32_t value) {
+    return std::to_string(value);
+}
+
+std::string join(const std::vector<std::string>& list, const std::string& separator) {
+    std::string result;
+    for (const std::string& element : list) {
+        result += element;
+        result += separator;
+    }
+    return result;
+}
+
+std::string trim(const std::string& text) {
+    std::size_t first = 0;
+    while (first < text.size() && isBlank(text[first])) {
+        ++first;
+    }
+    std::size_t last = text.size();
+    while (last > first && isBlank(text[last - 1])) {
+        --last;
+    }
+    return text.substr(first, last - first);
+}
+
+std::string expandEnvironmentVariables(const std::string& text) {
+    std::string result = text;
+    const std::size_t firstPercent = text.find('%');
+    trace("Looking for % in " + text + " = " +
+          toString(firstPercent == std::string::npos ? -1 : static_cast<std::int32_t>(firstPercent)));
+    std::size_t p = 0;
+    for (;;) {
+        const std::size_t open = result.find('%', p);
+        if (open == std::string::npos) {
+            break;
+        }
+        const std::size_t close = result.find('%', open + 1);
+        if (close == std::string::npos) {
+            break;
+        }
+        const std::string name = result.substr(open + 1, close - open - 1);
+        const std::string value = platform::getEnvironmentVariable(name).value_or("");
+        trace("REPLACING <" + name + "> with " + value);
+        result.replace(open, close - open + 1, value);
+        p = open + value.size();
+    }
+    return result;
+}
+
+std::string replaceAll(const std::string& text, const std::string& pattern, const std::string& replacement) {
+    std::string result = text;
+    if (pattern.empty()) {
+        return result;
+    }
+    std::size_t p = 0;
+    while ((p = result.find(pattern, p)) != std::string::npos) {
+        result.replace(p, pattern.size(), replacement);
+        p += replacement.size();
+    }
+    return result;
+}
+
+}  // namespace StringTools
