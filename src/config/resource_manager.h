@@ -7,6 +7,10 @@
 
 #include "config/property_set.h"
 
+namespace platform {
+class OutputFile;
+}
+
 // One Java system property handed to a VM as -D<name>=<value>.
 class JavaProperty {
 public:
@@ -37,14 +41,20 @@ public:
 
     // The embedded archive and the class path.
     bool isJarEmbedded() const;
-    // A fresh copy of the archive in the temporary directory; "" when the archive is not embedded.
+    // A fresh copy of the archive in the temporary directory, created exclusively under a new name
+    // temp<N>.jar; "" when the archive is not embedded. The name is returned also when no copy
+    // could be written.
     std::string saveJarInTempFile();
+    // Writes the archive to `path` (created or truncated) and records it for deletion.
     void saveJarInFile(const std::string& path);
     std::vector<std::string> getClassPathElements() const;
     // The class path entries, each followed by the class path separator.
     std::string getClassPathText() const;
 
 private:
+    // Writes the archive into the open file and records `path`; an incomplete copy is deleted.
+    void writeJarCopy(platform::OutputFile& file, const std::string& path);
+
     std::string category;
     PropertySet properties;
     std::string currentDirectory;

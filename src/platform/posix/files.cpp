@@ -1,0 +1,106 @@
+// POSIX files: open/write/close/unlink, lstat, and a directory read filtered by fnmatch.
+#include "platform/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <fnmatch.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
+
+namespace platform {
+
+OutputFile::~OutputFile() {
+    close();
+}
+
+OutputFile::OutputFile(OutputFile&& other) noexcept : handle(other.handle) {
+    other.handle = invalidHandle;
+}
+
+OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
+    if (this != &other) {
+        close();
+        handle = other.handle;
+        other.handle = invalidHandle;
+    }
+    return *this;
+}
+
+bool OutputFile::writeAll(const void* data, std::size_t size) {
+    if (!isOpen()) {
+        return false;
+    }
+    const char* bytes = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t written = ::write(static_cast<int>(handle), bytes, size);
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            return false;
+        }
+        bytes += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+bool OutputFile::close() {
+    if (!isOpen()) {
+        return false;
+    }
+    const int fd = static_cast<int>(handle);
+    handle = invalidHandle;
+    return ::close(fd) == 0;
+}
+
+OutputFile createOrTruncateFile(const std::string& path) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    return fd < 0 ? OutputFile() : OutputFile(fd);
+}
+
+OutputFile createNewFile(const std::string& path) {
+    // O_EXCL also refuses a symbolic link at `path`, wherever it leads.
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    return fd < 0 ? OutputFile() : OutputFile(fd);
+}
+
+bool deleteFile(const std::string& path) {
+    return unlink(path.c_str()) == 0;
+}
+
+bool pathExists(const std::string& path) {
+    struct stat status {};
+    return lstat(path.c_str(), &status) == 0;
+}
+
+std::vector<DirectoryEntry> listDirectory(const std::string& directory, const std::string& pattern) {
+    std::vector<DirectoryEntry> result;
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(directory.c_str()), closedir);
+    if (!dir) {
+        return result;
+    }
+    while (const dirent* found = readdir(dir.get())) {
+        const std::string name = found->d_name;
+        if (fnmatch(pattern.c_str(), name.c_str(), 0) != 0) {
+            continue;
+        }
+        DirectoryEntry entry;
+        entry.name = name;
+        const std::string path = directory + name;
+        struct stat status {};
+        if (lstat(path.c_str(), &status) == 0) {
+            entry.isLink = S_ISLNK(status.st_mode);
+            // A link counts as a directory when it leads to one, as a Windows directory link does.
+            entry.isDirectory = entry.isLink ? (stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
+                                             : S_ISDIR(status.st_mode);
+        }
+        result.push_back(std::move(entry));
+    }
+    return result;
+}
+
+}  // namespace platform

@@ -1,0 +1,24 @@
+// The system around the launcher: its own file, the computer's name, temporary and current directory.
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+// The full path of the running executable, read whole however long; "" when it cannot be read.
+std::string getModuleFileName();
+
+// The computer's name (Windows: the NetBIOS name; POSIX: the host name); "" when it cannot be read.
+std::string getComputerName();
+
+// The system's directory for temporary files, ending with the directory separator. When it cannot
+// be read, the current directory (with a separator added).
+std::string getTemporaryDirectory();
+
+// The process's current directory, read whole however long; "" when it cannot be read.
+std::string getCurrentDirectory();
+
+// Changes the process's current directory; false when that fails.
+bool setCurrentDirectory(const std::string& path);
+
+}  // namespace platform
