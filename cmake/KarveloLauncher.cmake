@@ -1,1 +1,56 @@
-# karvelo_add_launcher(NAME <name> CONFIG <properties file> [JAR <jar>]): a launcher carrying that configuration.
+# karvelo_add_launcher(NAME <name> CONFIG <properties file> [JAR <jar>] [ICON <ico>] [DEPENDS <targets>...])
+# Makes ${CMAKE_BINARY_DIR}/<name> (plus the build's executable suffix): a copy of the build's
+# launcher `karvelo` carrying that configuration, archive and icon, rebuilt when any of them
+# changes. The target is also called <name>; DEPENDS names targets that produce the inputs.
+#
+# Packing runs on the build machine. A cross build cannot run its own karvelo-pack.exe, so it
+# compiles a host copy of the packer (standard C++ only) with the machine's compiler.
+if(CMAKE_CROSSCOMPILING)
+  find_program(KARVELO_HOST_CXX NAMES c++ g++ clang++ REQUIRED)
+  file(GLOB KARVELO_HOST_PACK_SOURCES CONFIGURE_DEPENDS
+    ${CMAKE_CURRENT_LIST_DIR}/../tools/pack/*.cpp ${CMAKE_CURRENT_LIST_DIR}/../tools/pack/*.h)
+  set(KARVELO_HOST_PACK ${CMAKE_BINARY_DIR}/host/karvelo-pack)
+  set(host_sources ${KARVELO_HOST_PACK_SOURCES})
+  list(FILTER host_sources INCLUDE REGEX "\\.cpp$")
+  add_custom_command(
+    OUTPUT ${KARVELO_HOST_PACK}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/host
+    COMMAND ${KARVELO_HOST_CXX} -std=c++17 -O2 -Wall -Wextra -Werror ${host_sources} -o ${KARVELO_HOST_PACK}
+    DEPENDS ${KARVELO_HOST_PACK_SOURCES}
+    COMMENT "Building the host packer"
+    VERBATIM)
+  add_custom_target(karvelo_host_pack DEPENDS ${KARVELO_HOST_PACK})
+endif()
+
+function(karvelo_add_launcher)
+  cmake_parse_arguments(L "" "NAME;CONFIG;JAR;ICON" "DEPENDS" ${ARGN})
+  if(NOT L_NAME OR NOT L_CONFIG)
+    message(FATAL_ERROR "karvelo_add_launcher needs NAME and CONFIG")
+  endif()
+  set(output ${CMAKE_BINARY_DIR}/${L_NAME}${CMAKE_EXECUTABLE_SUFFIX})
+  get_filename_component(config ${L_CONFIG} ABSOLUTE)
+  set(args --launcher $<TARGET_FILE:karvelo> --config ${config})
+  set(inputs ${config})
+  foreach(kind JAR ICON)
+    if(L_${kind})
+      get_filename_component(file ${L_${kind}} ABSOLUTE)
+      string(TOLOWER ${kind} option)
+      list(APPEND args --${option} ${file})
+      list(APPEND inputs ${file})
+    endif()
+  endforeach()
+  if(CMAKE_CROSSCOMPILING)
+    set(packer ${KARVELO_HOST_PACK})
+    list(APPEND L_DEPENDS karvelo_host_pack ${KARVELO_HOST_PACK})
+  else()
+    set(packer $<TARGET_FILE:karvelo-pack>)
+    list(APPEND L_DEPENDS karvelo-pack)
+  endif()
+  add_custom_command(
+    OUTPUT ${output}
+    COMMAND ${packer} ${args} -o ${output}
+    DEPENDS karvelo ${inputs} ${L_DEPENDS}
+    COMMENT "Packing ${L_NAME}${CMAKE_EXECUTABLE_SUFFIX}"
+    VERBATIM)
+  add_custom_target(${L_NAME} ALL DEPENDS ${output})
+endfunction()

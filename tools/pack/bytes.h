@@ -1,0 +1,106 @@
+// Byte buffers, little-endian field access and the packer's error type.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace pack {
+
+using Bytes = std::vector<unsigned char>;
+
+// Bytes owned elsewhere (a file read into memory, a resource inside it).
+struct ByteView {
+    const unsigned char* data = nullptr;
+    std::size_t size = 0;
+};
+
+// A fault in the input that stops packing; the message is shown to the user as it is.
+class PackError : public std::runtime_error {
+public:
+    explicit PackError(const std::string& message) : std::runtime_error(message) {}
+};
+
+inline std::uint16_t readU16(const unsigned char* p) {
+    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
+inline std::uint32_t readU32(const unsigned char* p) {
+    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+inline std::uint64_t readU64(const unsigned char* p) {
+    return static_cast<std::uint64_t>(readU32(p)) | (static_cast<std::uint64_t>(readU32(p + 4)) << 32);
+}
+inline void writeU16(unsigned char* p, std::uint16_t v) {
+    p[0] = static_cast<unsigned char>(v);
+    p[1] = static_cast<unsigned char>(v >> 8);
+}
+inline void writeU32(unsigned char* p, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
+}
+inline void writeU64(unsigned char* p, std::uint64_t v) {
+    for (int i = 0; i < 8; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
+}
+inline void appendU16(Bytes& b, std::uint16_t v) {
+    b.push_back(static_cast<unsigned char>(v));
+    b.push_back(static_cast<unsigned char>(v >> 8));
+}
+inline void appendU32(Bytes& b, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<unsigned char>(v >> (8 * i)));
+}
+inline void appendU64(Bytes& b, std::uint64_t v) {
+    for (int i = 0; i < 8; ++i) b.push_back(static_cast<unsigned char>(v >> (8 * i)));
+}
+
+// True when [offset, offset + size) lies inside a buffer of `total` bytes, without overflow.
+inline bool fits(std::uint64_t offset, std::uint64_t size, std::uint64_t total) {
+    return offset <= total && size <= total - offset;
+}
+
+inline std::uint64_t alignUp(std::uint64_t value, std::uint64_t alignment) {
+    return (value + alignment - 1) / alignment * alignment;
+}
+
+// An output file as a list of pieces: views of buffers that outlive it (the launcher, the
+// archive) and buffers of its own, so that large inputs are written without being copied.
+class Pieces {
+public:
+    void view(const unsigned char* data, std::size_t size) {
+        if (size) parts.push_back({data, size});
+    }
+    // Keeps `bytes` and returns where they now live, for fields patched after the layout is done.
+    unsigned char* own(Bytes bytes) {
+        owned.push_back(std::move(bytes));
+        view(owned.back().data(), owned.back().size());
+        return owned.back().data();
+    }
+    void zeros(std::size_t count) {
+        if (count) own(Bytes(count, 0));
+    }
+    // Moves the pieces of `other` to the end; moving a buffer keeps its bytes where they are.
+    void append(Pieces&& other) {
+        for (Bytes& b : other.owned) owned.push_back(std::move(b));
+        parts.insert(parts.end(), other.parts.begin(), other.parts.end());
+        other.owned.clear();
+        other.parts.clear();
+    }
+    std::uint64_t size() const {
+        std::uint64_t total = 0;
+        for (const auto& p : parts) total += p.size;
+        return total;
+    }
+    struct Part {
+        const unsigned char* data;
+        std::size_t size;
+    };
+    const std::vector<Part>& list() const { return parts; }
+
+private:
+    std::deque<Bytes> owned;  // a deque keeps the addresses of earlier buffers stable
+    std::vector<Part> parts;
+};
+
+}  // namespace pack

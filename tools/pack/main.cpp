@@ -1,0 +1,70 @@
+// karvelo-pack: writes a configuration (and archive, icon) into a copy of a Karvelo launcher.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "packer.h"
+
+namespace {
+
+const char* kUsage =
+    "usage: karvelo-pack --launcher <karvelo executable> --config <properties file>\n"
+    "                    [--jar <application jar>] [--icon <icon file>] -o <output executable>\n"
+    "Writes the configuration as resource JAVA #103 and the archive as resource JAVA #102 into a\n"
+    "copy of the launcher (a Windows PE32/PE32+ launcher or the native one).\n";
+
+int usage(const std::string& problem) {
+    std::fprintf(stderr, "karvelo-pack: %s\n%s", problem.c_str(), kUsage);
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    pack::PackOptions options;
+    struct Option {
+        const char* name;
+        std::string* value;
+    } known[] = {{"--launcher", &options.launcher}, {"--config", &options.config}, {"--jar", &options.jar},
+                 {"--icon", &options.icon},         {"-o", &options.output},       {"--output", &options.output}};
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "-h" || arg == "--help") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        std::string value;
+        bool inlineValue = false;
+        const auto equals = arg.find('=');
+        if (arg.rfind("--", 0) == 0 && equals != std::string::npos) {
+            value = arg.substr(equals + 1);
+            arg = arg.substr(0, equals);
+            inlineValue = true;
+        }
+        Option* option = nullptr;
+        for (Option& o : known)
+            if (arg == o.name) option = &o;
+        if (!option) return usage("unknown argument " + arg);
+        if (!inlineValue) {
+            if (i + 1 >= argc) return usage(arg + " needs a value");
+            value = argv[++i];
+        }
+        if (value.empty()) return usage(arg + " needs a non-empty value");
+        if (!option->value->empty()) return usage(arg + " given twice");
+        *option->value = value;
+    }
+    if (options.launcher.empty()) return usage("--launcher is required");
+    if (options.config.empty()) return usage("--config is required");
+    if (options.output.empty()) return usage("-o is required");
+
+    std::vector<std::string> warnings;
+    try {
+        pack::pack(options, warnings);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "karvelo-pack: error: %s\n", e.what());
+        return 1;
+    }
+    for (const std::string& w : warnings) std::fprintf(stderr, "karvelo-pack: WARNING: %s\n", w.c_str());
+    return 0;
+}

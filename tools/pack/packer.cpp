@@ -1,0 +1,273 @@
+// Packing a launcher: read the inputs, check them, rebuild the executable, write it atomically.
+#include "packer.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <random>
+
+#include "icon_file.h"
+#include "native_image.h"
+#include "pe_image.h"
+#include "resources.h"
+
+namespace fs = std::filesystem;
+
+namespace pack {
+
+namespace {
+
+// A whole file in memory, read without first zero-filling the buffer.
+struct FileData {
+    std::unique_ptr<unsigned char[]> bytes;
+    std::size_t size = 0;
+    ByteView view() const { return ByteView{bytes.get(), size}; }
+};
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+FileData readFile(const std::string& path, const std::string& what) {
+    std::error_code ec;
+    if (fs::is_directory(path, ec)) throw PackError("cannot read the " + what + " " + path + ": it is a directory");
+    File f(std::fopen(path.c_str(), "rb"));
+    if (!f) throw PackError("cannot read the " + what + " " + path + ": " + std::strerror(errno));
+    const auto size = fs::file_size(path, ec);
+    if (ec) throw PackError("cannot read the " + what + " " + path + ": " + ec.message());
+    FileData data;
+    data.size = static_cast<std::size_t>(size);
+    data.bytes.reset(new unsigned char[data.size ? data.size : 1]);
+    if (std::fread(data.bytes.get(), 1, data.size, f.get()) != data.size || std::fgetc(f.get()) != EOF)
+        throw PackError("cannot read the " + what + " " + path + ": it changed while being read");
+    return data;
+}
+
+bool sameFile(const std::string& a, const std::string& b) {
+    std::error_code ec;
+    return fs::equivalent(a, b, ec) && !ec;
+}
+
+std::string trimmed(const std::string& s) {
+    const char* blanks = " \t\r\n";
+    const auto first = s.find_first_not_of(blanks);
+    if (first == std::string::npos) return "";
+    return s.substr(first, s.find_last_not_of(blanks) - first + 1);
+}
+
+std::string unescaped(const std::string& s) {
+    std::string out;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] != '\\') {
+            out.push_back(s[i]);
+            continue;
+        }
+        if (++i == s.size()) break;
+        switch (s[i]) {
+            case '\\': out.push_back('\\'); break;
+            case 'n': out.push_back('\n'); break;
+            case 'r': out.push_back('\r'); break;
+            case 't': out.push_back('\t'); break;
+            default: break;
+        }
+    }
+    return out;
+}
+
+// The temporary output: removed unless committed, so a failure leaves nothing behind.
+class TemporaryFile {
+public:
+    explicit TemporaryFile(const fs::path& target) {
+        std::random_device device;
+        std::mt19937_64 random(device() ^ static_cast<std::uint64_t>(
+                                              std::chrono::steady_clock::now().time_since_epoch().count()));
+        fs::path dir = target.parent_path();
+        for (int attempt = 0; attempt < 100 && !file; ++attempt) {
+            char suffix[32];
+            std::snprintf(suffix, sizeof suffix, ".tmp-%016llx", static_cast<unsigned long long>(random()));
+            fs::path candidate = dir / ("." + target.filename().string() + suffix);
+            std::error_code ec;
+            if (fs::exists(candidate, ec)) continue;
+            path = candidate;
+            file.reset(std::fopen(path.string().c_str(), "wb"));
+            if (!file) throw PackError("cannot create " + path.string() + ": " + std::strerror(errno));
+        }
+        if (!file) throw PackError("cannot find a free temporary name beside " + target.string());
+    }
+    ~TemporaryFile() {
+        file.reset();
+        if (!committed) {
+            std::error_code ec;
+            fs::remove(path, ec);
+        }
+    }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+    void write(const Pieces& pieces) {
+        for (const Pieces::Part& p : pieces.list())
+            if (std::fwrite(p.data, 1, p.size, file.get()) != p.size) fail();
+        if (std::fflush(file.get()) != 0) fail();
+        if (std::fclose(file.release()) != 0) fail();
+    }
+    void commit(const fs::path& target, fs::perms permissions) {
+        std::error_code ec;
+        fs::permissions(path, permissions, ec);
+        if (ec) throw PackError("cannot set the permissions of " + path.string() + ": " + ec.message());
+        fs::rename(path, target, ec);
+        if (ec) throw PackError("cannot rename " + path.string() + " to " + target.string() + ": " + ec.message());
+        committed = true;
+    }
+
+private:
+    [[noreturn]] void fail() { throw PackError("cannot write " + path.string() + ": " + std::strerror(errno)); }
+
+    fs::path path;
+    File file;
+    bool committed = false;
+};
+
+// Drops what the new resources replace: every "JAVA" resource, and the icons when there is a new one.
+std::vector<Resource> keptResources(const std::vector<Resource>& existing, bool replaceIcons) {
+    const ResourceName java = ResourceName::name(kJavaType);
+    std::vector<Resource> kept;
+    for (const Resource& r : existing) {
+        if (sameNameIgnoringCase(r.type, java)) continue;
+        if (replaceIcons && !r.type.named && (r.type.id == kTypeIcon || r.type.id == kTypeGroupIcon)) continue;
+        kept.push_back(r);
+    }
+    return kept;
+}
+
+Resource javaResource(std::uint32_t id, ByteView data) {
+    Resource r;
+    r.type = ResourceName::name(kJavaType);
+    r.name = ResourceName::number(id);
+    r.data = data;
+    return r;
+}
+
+}  // namespace
+
+std::string launcherMark() {
+    std::string mark = "1-REHCNUAL-OLEVRAK)#(@";
+    std::reverse(mark.begin(), mark.end());
+    return mark;
+}
+
+bool isZipArchive(ByteView data) {
+    constexpr std::size_t kRecord = 22;
+    if (data.size < kRecord) return false;
+    const std::size_t lowest = data.size > kRecord + 0xffff ? data.size - kRecord - 0xffff : 0;
+    for (std::size_t at = data.size - kRecord + 1; at-- > lowest;) {
+        const unsigned char* e = data.data + at;
+        if (readU32(e) != 0x06054b50u) continue;
+        if (at + kRecord + readU16(e + 20) > data.size) continue;
+        const std::uint32_t directorySize = readU32(e + 12);
+        const std::uint32_t directoryOffset = readU32(e + 16);
+        // Zip64 archives keep the real values elsewhere and mark these fields as all ones.
+        if (directoryOffset == 0xffffffffu || directorySize == 0xffffffffu) return true;
+        if (fits(directoryOffset, directorySize, at)) return true;
+    }
+    return false;
+}
+
+std::string configurationValue(ByteView text, const std::string& key) {
+    const char* d = reinterpret_cast<const char*>(text.data);
+    std::size_t position = 0;
+    std::string value;
+    while (position < text.size) {
+        const char* equals = static_cast<const char*>(std::memchr(d + position, '=', text.size - position));
+        const std::size_t keyEnd = equals ? static_cast<std::size_t>(equals - d) : text.size;
+        const std::string k(d + position, keyEnd - position);
+        position = std::min(keyEnd + 1, text.size);
+        const char* lf = static_cast<const char*>(std::memchr(d + position, '\n', text.size - position));
+        const std::size_t valueEnd = lf ? static_cast<std::size_t>(lf - d) : text.size;
+        if (k == key) value = unescaped(trimmed(std::string(d + position, valueEnd - position)));
+        position = std::min(valueEnd + 1, text.size);
+        if (!lf) break;
+    }
+    return value;
+}
+
+void pack(const PackOptions& options, std::vector<std::string>& warnings) {
+    const fs::path output(options.output);
+    if (output.filename().empty()) throw PackError("the output " + options.output + " names no file");
+    for (const auto& [input, what] : {std::pair{options.launcher, "launcher"}, std::pair{options.config, "configuration"},
+                                      std::pair{options.jar, "archive"}, std::pair{options.icon, "icon"}})
+        if (!input.empty() && sameFile(input, options.output))
+            throw PackError("the output " + options.output + " is the " + std::string(what) + " itself; choose another output");
+
+    const FileData launcher = readFile(options.launcher, "launcher");
+    const FileData config = readFile(options.config, "configuration");
+    FileData jar, icon;
+    if (!options.jar.empty()) jar = readFile(options.jar, "archive");
+    if (!options.icon.empty()) icon = readFile(options.icon, "icon");
+
+    if (config.size == 0) throw PackError("the configuration " + options.config + " is empty");
+    if (!std::memchr(config.bytes.get(), '=', config.size))
+        throw PackError("the configuration " + options.config + " has no key=value entry");
+    if (config.size > 0x7fffffffu) throw PackError("the configuration " + options.config + " is too large");
+    if (!options.jar.empty() && !isZipArchive(jar.view()))
+        throw PackError("the archive " + options.jar + " is not a JAR (ZIP) file");
+    const bool embedded = configurationValue(config.view(), "embedjar") == "true";
+    if (embedded && options.jar.empty())
+        warnings.push_back("the configuration " + options.config +
+                           " sets embedjar=true but no --jar is given: the launcher will find no archive");
+    if (!embedded && !options.jar.empty())
+        warnings.push_back("the configuration " + options.config +
+                           " does not set embedjar=true: the launcher will not use the archive " + options.jar);
+
+    const bool isPe = PeImage::looksLikePe(launcher.view());
+    if (!isPe && !NativeImage::looksLikeElf(launcher.view()))
+        throw PackError(options.launcher + " is not a Karvelo launcher: neither a Windows nor an ELF executable");
+
+    Pieces out;
+    Bytes iconGroup;
+    auto withNew = [&](std::vector<Resource> resources) {
+        resources.push_back(javaResource(kConfigId, config.view()));
+        if (!options.jar.empty()) resources.push_back(javaResource(kJarId, jar.view()));
+        return resources;
+    };
+    try {
+        if (isPe) {
+            const PeImage image(launcher.view());
+            if (!image.codeContains(launcherMark()))
+                throw PackError(options.launcher + " is not a Karvelo launcher: it does not carry the launcher mark");
+            std::vector<Resource> resources = withNew(keptResources(image.readResources(), !options.icon.empty()));
+            if (!options.icon.empty()) {
+                std::vector<Resource> icons;
+                try {
+                    icons = iconResources(icon.view(), iconGroup);
+                } catch (const PackError& e) {
+                    throw PackError("the icon " + options.icon + ": " + e.what());
+                }
+                resources.insert(resources.end(), icons.begin(), icons.end());
+            }
+            image.rebuild(resources, out, warnings);
+        } else {
+            const NativeImage image(launcher.view());
+            if (!image.codeContains(launcherMark()))
+                throw PackError(options.launcher + " is not a Karvelo launcher: it does not carry the launcher mark");
+            if (!options.icon.empty()) warnings.push_back("the native launcher has no icon; --icon is ignored");
+            image.rebuild(withNew(keptResources(image.readResources(), false)), out);
+        }
+    } catch (const PackError& e) {
+        const std::string text = e.what();
+        if (text.rfind("damaged", 0) == 0) throw PackError(options.launcher + ": " + text);
+        throw;
+    }
+
+    std::error_code ec;
+    const fs::perms permissions = fs::status(options.launcher, ec).permissions();
+    TemporaryFile temporary(output);
+    temporary.write(out);
+    temporary.commit(output, ec ? fs::perms::owner_read | fs::perms::owner_write : permissions | fs::perms::owner_write);
+}
+
+}  // namespace pack

@@ -1,0 +1,35 @@
+// Packing: a launcher, a configuration and optionally an archive and an icon become one executable.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "bytes.h"
+
+namespace pack {
+
+struct PackOptions {
+    std::string launcher;
+    std::string config;
+    std::string jar;   // "" for none
+    std::string icon;  // "" for none
+    std::string output;
+};
+
+// Writes the packed launcher to options.output through a temporary file in the same directory,
+// renamed into place only when complete. Warnings that do not stop packing go to `warnings`.
+// Throws PackError; the output is then untouched and no temporary file is left.
+void pack(const PackOptions& options, std::vector<std::string>& warnings);
+
+// The bytes every Karvelo launcher carries in its code and data; never written as one literal
+// here, so that the packer itself does not pass for a launcher.
+std::string launcherMark();
+
+// True when `data` ends in a ZIP end-of-central-directory record that fits the file.
+bool isZipArchive(ByteView data);
+
+// The value of `key` in a configuration text as the launcher reads it: the last key=value entry
+// wins, the value trimmed and unescaped; "" when absent.
+std::string configurationValue(ByteView text, const std::string& key);
+
+}  // namespace pack

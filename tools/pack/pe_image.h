@@ -1,0 +1,70 @@
+// A Windows executable (PE32 or PE32+): its headers, its resources, and a copy with new resources.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "bytes.h"
+#include "resources.h"
+
+namespace pack {
+
+struct PeSection {
+    std::string name;
+    std::uint32_t virtualSize = 0;
+    std::uint32_t virtualAddress = 0;
+    std::uint32_t sizeOfRawData = 0;
+    std::uint32_t pointerToRawData = 0;
+    std::uint32_t characteristics = 0;
+};
+
+class PeImage {
+public:
+    // Reads and checks the headers; throws PackError for anything that is not a sound PE file.
+    explicit PeImage(ByteView file);
+
+    static bool looksLikePe(ByteView file);
+    bool is64() const { return pe32Plus; }
+    const std::vector<PeSection>& sections() const { return sectionList; }
+
+    // Every resource of the image, in directory order; throws PackError for a damaged directory.
+    std::vector<Resource> readResources() const;
+    // True when `needle` occurs in the raw data of a section other than the resource section.
+    bool codeContains(const std::string& needle) const;
+    // The whole file with its resources replaced by `resources` (which may view this file).
+    // Adds `notes` about what was dropped (a signature).
+    void rebuild(const std::vector<Resource>& resources, Pieces& out, std::vector<std::string>& notes) const;
+
+    // The PE checksum of a file whose checksum field reads zero.
+    static std::uint32_t checksum(const Pieces& file);
+
+private:
+    std::uint64_t rvaToOffset(std::uint32_t rva, std::uint32_t size) const;
+    int sectionOf(std::uint32_t rva) const;
+    // File offsets of the debug directory's entries.
+    std::vector<std::uint64_t> debugEntryOffsets() const;
+
+    ByteView file;
+    bool pe32Plus = false;
+    std::uint32_t peOffset = 0;
+    std::uint32_t optionalOffset = 0;
+    std::uint32_t sectionTableOffset = 0;
+    std::uint32_t numberOfDirectories = 0;
+    std::uint32_t sectionAlignment = 0;
+    std::uint32_t fileAlignment = 0;
+    std::uint32_t sizeOfHeaders = 0;
+    std::uint32_t resourceRva = 0;
+    std::uint32_t resourceSize = 0;
+    std::uint32_t certificateOffset = 0;
+    std::uint32_t certificateSize = 0;
+    std::uint64_t symbolTableOffset = 0;
+    std::uint64_t symbolsEnd = 0;  // end of the COFF symbol and string tables, 0 when absent
+    std::vector<PeSection> sectionList;
+};
+
+// The resource section's bytes for `resources` placed at `sectionRva`: the directory tree as
+// its own buffer followed by views of the data. Returns the section's size.
+std::uint32_t buildResourceSection(std::vector<Resource> resources, std::uint32_t sectionRva, Pieces& out);
+
+}  // namespace pack

@@ -1,0 +1,47 @@
+// Resources as the packer handles them: type, name and language with a view of their bytes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "bytes.h"
+
+namespace pack {
+
+// A resource type or name: a number or a (UTF-16) text.
+struct ResourceName {
+    bool named = false;
+    std::uint32_t id = 0;
+    std::u16string text;
+
+    static ResourceName number(std::uint32_t id);
+    static ResourceName name(const std::string& ascii);
+    std::string describe() const;  // "#103", "JAVA"
+};
+// The order of a resource directory: names before numbers, names by their UTF-16 code units,
+// numbers ascending.
+bool operator<(const ResourceName& a, const ResourceName& b);
+bool operator==(const ResourceName& a, const ResourceName& b);
+// Resource names are matched without regard to ASCII letter case, as the system's lookup does.
+bool sameNameIgnoringCase(const ResourceName& a, const ResourceName& b);
+
+struct Resource {
+    ResourceName type;
+    ResourceName name;
+    std::uint16_t language = 0;
+    std::uint32_t codePage = 0;
+    ByteView data;
+};
+
+// Well-known numeric resource types.
+constexpr std::uint32_t kTypeIcon = 3;
+constexpr std::uint32_t kTypeGroupIcon = 14;
+constexpr std::uint32_t kTypeManifest = 24;
+
+// The launcher's own resources: the configuration text and the application's archive.
+constexpr const char* kJavaType = "JAVA";
+constexpr std::uint32_t kConfigId = 103;
+constexpr std::uint32_t kJarId = 102;
+
+}  // namespace pack
