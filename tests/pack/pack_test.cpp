@@ -1,0 +1,364 @@
+// karvelo-pack from the outside: packed launchers read back by the launcher's own code and by an
+// independent reader, repacking, icons, the manifest, and bad input refused without leftovers.
+// Arguments after the GoogleTest flags: <karvelo-pack> <karvelo> <pack_probe> <source dir>.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string packer, launcher, probe, sourceDir;
+bool windows = false;
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void writeFile(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+struct RunResult {
+    int exitCode;
+    std::string errors;
+};
+
+// Runs a program through the system's command interpreter, standard error into a file.
+RunResult run(const std::string& program, const std::vector<std::string>& args, const fs::path& errors) {
+    std::string command = "\"" + program + "\"";
+    if (windows)
+        for (char& c : command)
+            if (c == '/') c = '\\';
+    for (const std::string& a : args) command += " \"" + a + "\"";
+    command += " 2>\"" + errors.string() + "\"";
+    // cmd /c strips one pair of outer quotes from a command line that starts with a quote.
+    if (windows) command = "\"" + command + "\"";
+    const int status = std::system(command.c_str());
+    const int code = windows ? status : ((status & 0x7f) == 0 ? (status >> 8) & 0xff : 128 + (status & 0x7f));
+    return {code, readFile(errors)};
+}
+
+std::uint32_t u16(const std::string& b, std::size_t at) {
+    return static_cast<unsigned char>(b.at(at)) | (static_cast<unsigned char>(b.at(at + 1)) << 8);
+}
+std::uint32_t u32(const std::string& b, std::size_t at) { return u16(b, at) | (u16(b, at + 2) << 16); }
+std::uint64_t u64(const std::string& b, std::size_t at) { return u32(b, at) | (std::uint64_t(u32(b, at + 4)) << 32); }
+
+// What a packed file carries, read without the packer's code: resources by "type/name"
+// ("JAVA/103", "24/1"), and for PE files the section count and both checksums.
+struct Carried {
+    std::map<std::string, std::string> resources;
+    std::map<std::string, std::uint32_t> languages;
+    int sections = 0;
+    std::uint32_t storedChecksum = 0, computedChecksum = 0;
+};
+
+Carried readCarried(const std::string& f) {
+    Carried c;
+    if (f.compare(0, 2, "MZ") != 0) {
+        const std::size_t n = f.size();
+        if (n < 32 || f.compare(n - 8, 8, "KARVRES1") != 0) return c;
+        const std::uint64_t imageSize = u64(f, n - 32), tableOffset = u64(f, n - 24);
+        std::size_t at = tableOffset;
+        for (std::uint32_t i = 0, count = u32(f, n - 16); i < count; ++i) {
+            const std::string type = f.substr(at + 2, u16(f, at));
+            at += 2 + type.size();
+            const std::uint64_t offset = u64(f, at + 4), size = u64(f, at + 12);
+            EXPECT_GE(offset, imageSize);
+            EXPECT_LE(offset + size, tableOffset);
+            c.resources[type + "/" + std::to_string(u32(f, at))] = f.substr(offset, size);
+            at += 20;
+        }
+        return c;
+    }
+    const std::size_t pe = u32(f, 0x3c), opt = pe + 24;
+    c.sections = static_cast<int>(u16(f, pe + 6));
+    const bool plus = u16(f, opt) == 0x20b;
+    const std::size_t table = opt + u16(f, pe + 20);
+    const std::uint32_t rsrcRva = u32(f, opt + (plus ? 112 : 96) + 16);
+    auto offsetOf = [&](std::uint32_t rva) -> std::size_t {
+        for (int i = 0; i < c.sections; ++i) {
+            const std::size_t h = table + 40 * i;
+            if (rva >= u32(f, h + 12) && rva < u32(f, h + 12) + u32(f, h + 16)) return u32(f, h + 20) + rva - u32(f, h + 12);
+        }
+        ADD_FAILURE() << "RVA " << rva << " outside every section";
+        return 0;
+    };
+    const std::size_t root = offsetOf(rsrcRva);
+    auto nameOf = [&](std::uint32_t field) {
+        if (!(field & 0x80000000u)) return std::to_string(field);
+        const std::size_t at = root + (field & 0x7fffffffu);
+        std::string text;
+        for (std::uint32_t i = 0; i < u16(f, at); ++i) text.push_back(static_cast<char>(u16(f, at + 2 + 2 * i)));
+        return text;
+    };
+    auto entries = [&](std::size_t dir) {
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> list;
+        const std::uint32_t count = u16(f, root + dir + 12) + u16(f, root + dir + 14);
+        for (std::uint32_t i = 0; i < count; ++i)
+            list.push_back({u32(f, root + dir + 16 + 8 * i), u32(f, root + dir + 20 + 8 * i)});
+        return list;
+    };
+    for (auto [type, typeDir] : entries(0))
+        for (auto [name, nameDir] : entries(typeDir & 0x7fffffffu))
+            for (auto [language, leaf] : entries(nameDir & 0x7fffffffu)) {
+                const std::string key = nameOf(type) + "/" + nameOf(name);
+                c.resources[key] = f.substr(offsetOf(u32(f, root + leaf)), u32(f, root + leaf + 4));
+                c.languages[key] = language;
+            }
+    c.storedChecksum = u32(f, opt + 64);
+    std::uint64_t sum = 0;
+    for (std::size_t i = 0; i < f.size(); i += 2) {
+        if (i == opt + 64 || i == opt + 66) continue;
+        sum += static_cast<unsigned char>(f[i]) | (i + 1 < f.size() ? static_cast<unsigned char>(f[i + 1]) << 8 : 0);
+        sum = (sum & 0xffff) + (sum >> 16);
+    }
+    c.computedChecksum = static_cast<std::uint32_t>(((sum & 0xffff) + (sum >> 16)) + f.size());
+    return c;
+}
+
+// A small but real JAR: the stored ZIP of one entry, plus a central directory.
+std::string makeJar(const std::string& entryText) {
+    std::string local = std::string("PK\3\4\x0a\0\0\0\0\0\0\0\0\0", 14);
+    std::string data = entryText, name = "a.txt";
+    auto le32 = [](std::uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+    auto le16 = [](std::uint32_t v) { return std::string{char(v), char(v >> 8)}; };
+    std::uint32_t crc = 0xffffffffu;
+    for (unsigned char ch : data) {
+        crc ^= ch;
+        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1)));
+    }
+    crc = ~crc;
+    local += le32(crc) + le32(data.size()) + le32(data.size()) + le16(name.size()) + le16(0) + name + data;
+    std::string central = std::string("PK\1\2\x14\0\x0a\0\0\0\0\0\0\0\0\0", 16) + le32(crc) + le32(data.size()) +
+                          le32(data.size()) + le16(name.size()) + le16(0) + le16(0) + le16(0) + le16(0) + le32(0) +
+                          le32(0) + name;
+    std::string end = std::string("PK\5\6\0\0\0\0", 8) + le16(1) + le16(1) + le32(central.size()) +
+                      le32(local.size()) + le16(0);
+    return local + central + end;
+}
+
+class Packing : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::random_device random;
+        dir = fs::temp_directory_path() / ("karvelo-pack-test-" + std::to_string(random()));
+        fs::create_directories(dir);
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+    fs::path file(const std::string& name, const std::string& bytes) {
+        writeFile(dir / name, bytes);
+        return dir / name;
+    }
+    RunResult pack(const std::vector<std::string>& args) { return run(packer, args, dir / "pack-errors.txt"); }
+    // Runs a packed probe and returns what it wrote, by file name.
+    std::map<std::string, std::string> probeRun(const fs::path& packed) {
+        const fs::path out = dir / ("probe-" + packed.stem().string());
+        fs::create_directories(out);
+        const RunResult r = run(packed.string(), {out.string()}, dir / "probe-errors.txt");
+        EXPECT_EQ(r.exitCode, 0) << r.errors;
+        std::map<std::string, std::string> files;
+        for (const auto& e : fs::directory_iterator(out)) files[e.path().filename().string()] = readFile(e.path());
+        return files;
+    }
+    fs::path dir;
+};
+
+const std::string exe(const std::string& name) { return windows ? name + ".exe" : name; }
+
+TEST_F(Packing, PackedLauncherReadsItsConfigurationAndArchiveThroughTheLauncherCode) {
+    const std::string config = "mainclassname=demo.Main\nembedjar=true\nclasspath=\n";
+    const std::string jar = makeJar("hello from the archive");
+    const fs::path packed = dir / exe("probe-packed");
+    const RunResult r = pack({"--launcher", probe, "--config", file("app.properties", config).string(), "--jar",
+                        file("app.jar", jar).string(), "-o", packed.string()});
+    ASSERT_EQ(r.exitCode, 0) << r.errors;
+    EXPECT_EQ(r.errors, "");
+
+    auto seen = probeRun(packed);
+    EXPECT_EQ(seen["103.bin"], config);
+    EXPECT_EQ(seen["102.bin"], jar);
+    EXPECT_EQ(seen["store.txt"], "mainclassname=demo.Main\nembedded=true\nlastError=\n");
+    EXPECT_EQ(seen["jar-copy.jar"], jar);
+}
+
+TEST_F(Packing, PackingAgainReplacesTheJavaResourcesAndKeepsEverythingElse) {
+    const fs::path first = dir / exe("first"), second = dir / exe("second"), third = dir / exe("third");
+    const std::string jarA = makeJar("first archive"), jarB = makeJar("third archive, a little longer");
+    ASSERT_EQ(pack({"--launcher", probe, "--config", file("a.properties", "mainclassname=A\nembedjar=true\n").string(),
+                    "--jar", file("a.jar", jarA).string(), "-o", first.string()})
+                  .exitCode,
+              0);
+    // The second configuration is longer and comes without an archive: the old archive goes.
+    const std::string configB = "mainclassname=B.Longer.Name\nskel_Debug=0\nclasspath=lib/b.jar\n";
+    RunResult r = pack({"--launcher", first.string(), "--config", file("b.properties", configB).string(), "-o", second.string()});
+    ASSERT_EQ(r.exitCode, 0) << r.errors;
+    auto seen = probeRun(second);
+    EXPECT_EQ(seen["103.bin"], configB);
+    EXPECT_EQ(seen.count("102.absent"), 1u);
+    EXPECT_EQ(seen["store.txt"], "mainclassname=B.Longer.Name\nembedded=false\nlastError=Can't find JAR resource!\n");
+
+    r = pack({"--launcher", second.string(), "--config", file("c.properties", "mainclassname=C\nembedjar=true\n").string(),
+              "--jar", file("c.jar", jarB).string(), "-o", third.string()});
+    ASSERT_EQ(r.exitCode, 0) << r.errors;
+    seen = probeRun(third);
+    EXPECT_EQ(seen["103.bin"], "mainclassname=C\nembedjar=true\n");
+    EXPECT_EQ(seen["102.bin"], jarB);
+
+    const Carried a = readCarried(readFile(first)), b = readCarried(readFile(second)), c = readCarried(readFile(third));
+    EXPECT_EQ(c.resources.size(), a.resources.size());
+    EXPECT_EQ(b.resources.size() + 1, a.resources.size());
+    if (windows) {
+        // The resource section packed before is rebuilt in place, not added again.
+        EXPECT_EQ(b.sections, a.sections);
+        EXPECT_EQ(c.sections, a.sections);
+        EXPECT_EQ(c.storedChecksum, c.computedChecksum);
+    }
+}
+
+TEST_F(Packing, TheLauncherKeepsItsManifestAndTakesTheIcon) {
+    const std::string config = "mainclassname=demo.Main\nembedjar=true\n";
+    const std::string jar = makeJar("app");
+    const std::string ico = readFile(fs::path(sourceDir) / "tests/pack/app.ico");
+    const fs::path packed = dir / exe("MyApp");
+    const RunResult r = pack({"--launcher", launcher, "--config", file("app.properties", config).string(), "--jar",
+                        file("app.jar", jar).string(), "--icon", (fs::path(sourceDir) / "tests/pack/app.ico").string(),
+                        "-o", packed.string()});
+    ASSERT_EQ(r.exitCode, 0) << r.errors;
+    const Carried before = readCarried(readFile(launcher));
+    const Carried after = readCarried(readFile(packed));
+    EXPECT_EQ(after.resources.at("JAVA/103"), config);
+    EXPECT_EQ(after.resources.at("JAVA/102"), jar);
+    if (!windows) {
+        EXPECT_NE(r.errors.find("WARNING: the native launcher has no icon"), std::string::npos) << r.errors;
+        EXPECT_EQ(after.resources.size(), 2u);
+        return;
+    }
+    EXPECT_EQ(r.errors, "");
+    const std::string& manifest = before.resources.at("24/1");
+    EXPECT_NE(manifest.find("level=\"asInvoker\""), std::string::npos);
+    EXPECT_NE(manifest.find("PerMonitorV2"), std::string::npos);
+    EXPECT_NE(manifest.find("{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"), std::string::npos);  // Windows 10 and 11
+    EXPECT_EQ(after.resources.at("24/1"), manifest);
+    EXPECT_EQ(after.languages.at("24/1"), before.languages.at("24/1"));
+    EXPECT_EQ(after.languages.at("JAVA/103"), 0u);
+    // The group lists both images with their resource ids in place of file offsets.
+    const std::string& group = after.resources.at("14/1");
+    ASSERT_EQ(group.size(), 6u + 2 * 14);
+    EXPECT_EQ(group.substr(0, 6), ico.substr(0, 6));
+    for (std::uint32_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(group.substr(6 + 14 * i, 12), ico.substr(6 + 16 * i, 12));
+        EXPECT_EQ(u16(group, 6 + 14 * i + 12), i + 1);
+        EXPECT_EQ(after.resources.at("3/" + std::to_string(i + 1)),
+                  ico.substr(u32(ico, 6 + 16 * i + 12), u32(ico, 6 + 16 * i + 8)));
+    }
+    EXPECT_EQ(after.storedChecksum, after.computedChecksum);
+}
+
+TEST_F(Packing, EmbedJarWithoutArchiveWarnsAndStillPacks) {
+    const fs::path packed = dir / exe("warned");
+    const RunResult r = pack({"--launcher", probe, "--config", file("app.properties", "embedjar=true\n").string(), "-o",
+                        packed.string()});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_NE(r.errors.find("karvelo-pack: WARNING: the configuration"), std::string::npos) << r.errors;
+    EXPECT_NE(r.errors.find("sets embedjar=true but no --jar is given"), std::string::npos) << r.errors;
+    EXPECT_EQ(probeRun(packed)["103.bin"], "embedjar=true\n");
+}
+
+TEST_F(Packing, BadInputIsRefusedWithItsReasonAndLeavesNoFile) {
+    const std::string launcherBytes = readFile(launcher);
+    const fs::path good = file("good.properties", "mainclassname=A\n");
+    const fs::path jar = file("good.jar", makeJar("x"));
+    const fs::path text = file("notes.txt", "just some text, not an executable\n");
+    const fs::path truncated = file(exe("truncated"), launcherBytes.substr(0, launcherBytes.size() * 3 / 5));
+    const fs::path empty = file("empty.properties", "");
+    const fs::path noEntry = file("noentry.properties", "just words\n");
+    const fs::path notZip = file("fake.jar", "PK but not really a zip archive");
+    const fs::path notIcon = file("fake.ico", "not an icon at all");
+    const fs::path existingOutput = dir / exe("same");
+    fs::copy_file(launcher, existingOutput);
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        std::string message;
+        int exitCode;
+    };
+    const std::string out = (dir / exe("out")).string();
+    const std::vector<Case> cases = {
+        {"a text file as launcher", {"--launcher", text.string(), "--config", good.string(), "-o", out},
+         "is not a Karvelo launcher: neither a Windows nor an ELF executable", 1},
+        {"an executable that is no launcher", {"--launcher", packer, "--config", good.string(), "-o", out},
+         "is not a Karvelo launcher: it does not carry the launcher mark", 1},
+        {"a truncated launcher", {"--launcher", truncated.string(), "--config", good.string(), "-o", out},
+         "(truncated?)", 1},
+        {"an empty configuration", {"--launcher", launcher, "--config", empty.string(), "-o", out}, "is empty", 1},
+        {"a configuration without entries", {"--launcher", launcher, "--config", noEntry.string(), "-o", out},
+         "has no key=value entry", 1},
+        {"a missing configuration", {"--launcher", launcher, "--config", (dir / "missing").string(), "-o", out},
+         "cannot read the configuration", 1},
+        {"an archive that is no ZIP",
+         {"--launcher", launcher, "--config", good.string(), "--jar", notZip.string(), "-o", out},
+         "is not a JAR (ZIP) file", 1},
+        {"an icon that is no icon",
+         {"--launcher", launcher, "--config", good.string(), "--icon", notIcon.string(), "-o", out},
+         windows ? "not an icon file" : "", windows ? 1 : 0},
+        {"the output is the launcher",
+         {"--launcher", existingOutput.string(), "--config", good.string(), "-o", existingOutput.string()},
+         "is the launcher itself", 1},
+        {"the output is the archive",
+         {"--launcher", launcher, "--config", good.string(), "--jar", jar.string(), "-o", jar.string()},
+         "is the archive itself", 1},
+        {"no output", {"--launcher", launcher, "--config", good.string()}, "-o is required", 2},
+        {"an unknown option", {"--launcher", launcher, "--config", good.string(), "--jra", jar.string(), "-o", out},
+         "unknown argument --jra", 2},
+    };
+    const auto filesBefore = std::distance(fs::directory_iterator(dir), fs::directory_iterator());
+    const auto launcherSize = fs::file_size(existingOutput);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const RunResult r = pack(c.args);
+        fs::remove(dir / "pack-errors.txt");
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.errors;
+        if (c.exitCode == 0) {
+            fs::remove(out);
+            continue;
+        }
+        EXPECT_NE(r.errors.find("karvelo-pack: "), std::string::npos) << r.errors;
+        EXPECT_NE(r.errors.find(c.message), std::string::npos) << r.errors;
+        // Nothing written: no output, no temporary file beside it, the inputs untouched.
+        EXPECT_FALSE(fs::exists(out));
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), filesBefore);
+        EXPECT_EQ(fs::file_size(existingOutput), launcherSize);
+        EXPECT_EQ(fs::file_size(jar), makeJar("x").size());
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    if (argc != 5) {
+        std::fprintf(stderr, "usage: pack_tests [gtest flags] <karvelo-pack> <karvelo> <pack_probe> <source dir>\n");
+        return 2;
+    }
+    packer = argv[1];
+    launcher = argv[2];
+    probe = argv[3];
+    sourceDir = argv[4];
+    const char* flag = std::getenv("KARVELO_WINDOWS");
+    windows = flag && std::string(flag) == "1";
+    return RUN_ALL_TESTS();
+}
