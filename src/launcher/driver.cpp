@@ -3,16 +3,58 @@
 
 #include <cstdlib>
 
+#include "discovery/jvm_search_manager.h"
+#include "platform/desktop.h"
+#include "platform/system.h"
+#include "support/string_tools.h"
 #include "trace/trace_console.h"
+
+std::unique_ptr<ResourceManager> globalResourceManager;
 
 namespace launcher {
 
 void exitHandler() {
     globalTraceConsole.reset();
+    globalResourceManager.reset();
 }
 
-int WinMain(void*, void*, const char*, int) {
+int WinMain(void*, void*, const char* commandLine, int) {
     std::atexit(exitHandler);
+
+    globalResourceManager = std::make_unique<ResourceManager>("JAVA", 103, 102);
+    ResourceManager& resources = *globalResourceManager;
+
+    if (StringTools::parseInt(resources.getProperty("skel_Debug")) != 0) {
+        globalTraceConsole = std::make_unique<TraceConsole>();
+        resources.traceConfiguration();
+    }
+
+    trace("Main class: " + resources.getMainClass());
+
+    if (commandLine != nullptr && commandLine[0] != '\0') {
+        trace(std::string("Setting arguments: ") + commandLine);
+        resources.setProperty("arguments", commandLine);
+    }
+
+    // Only traced; read whole, however long.
+    trace("Currentdir: " + platform::getCurrentDirectory());
+    // Relative to where the process was started; a failure leaves the directory as it is.
+    platform::setCurrentDirectory(resources.getProperty("currentdir"));
+
+    {
+        JVMSearchManager search(&resources);
+        const bool singleProcess = StringTools::parseInt(resources.getProperty("skel_SingleProcess")) > 0;
+        if (!search.run(true, singleProcess)) {
+            trace("Displaying error message to user...");
+            const std::string message = resources.getProperty("skel_Message");
+            const std::string url = resources.getProperty("skel_URL");
+            if (platform::askOkCancel(message, "No Java?")) {
+                platform::shellOpen(url);
+            }
+        }
+        trace("NORMAL EXIT");
+        traceWaitForKey();
+    }
     return 0;
 }
 

@@ -1,8 +1,14 @@
-// The Windows entry point: hands the command-line tail to the launch driver.
+// The Windows entry point: cuts the command-line tail from the process command line and hands it to the driver.
 #include <windows.h>
 
+#include <string>
+
+#include "launcher/command_line.h"
 #include "launcher/driver.h"
 
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR commandLine, int showCommand) {
-    return launcher::WinMain(instance, previousInstance, commandLine, showCommand);
+// The tail is cut here, by the launcher's own rule, rather than taken from the start-up code,
+// whose rule for the end of the program name differs in control characters.
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR, int showCommand) {
+    const std::string tail = CommandLine::tail(GetCommandLineA());
+    return launcher::WinMain(instance, previousInstance, tail.c_str(), showCommand);
 }

@@ -1,0 +1,18 @@
+// A candidate VM named by one environment variable.
+#include "discovery/env_var_jvm_finder.h"
+
+#include "platform/environment.h"
+#include "trace/trace_console.h"
+
+std::vector<SunJVMLauncher> EnvVarJVMFinder::find(const std::string& variableName) {
+    // The value is taken whole, however long; an empty value means as little as none.
+    const std::optional<std::string> value = platform::getEnvironmentVariable(variableName);
+    if (!value || value->empty()) {
+        trace("JVM Lookup: Env-Var " + variableName + " not defined on this system.");
+        return {};
+    }
+    SunJVMLauncher candidate;
+    candidate.javaHome = *value;
+    trace("JVM Lookup: Env-Var " + variableName + " defined (" + *value + ")!");
+    return {candidate};
+}

@@ -1,0 +1,76 @@
+// The registered VMs, newest first.
+#include "discovery/registry_jvm_finder.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "trace/trace_console.h"
+
+namespace {
+
+void traceFound(const VersionNumber& version) {
+    char text[64];
+    std::snprintf(text, sizeof text, "V(%d)(%d)(%d)", static_cast<int>(version.getMajor()),
+                  static_cast<int>(version.getMinor()), static_cast<int>(version.getMicro()));
+    trace(std::string("JVM Lookup: found VM (") + text + ") in registry.");
+}
+
+// Newest first. A candidate whose version is unset has no place in that order: such candidates
+// go after all the others, keeping their order, so that the order stays consistent.
+bool comesBefore(const SunJVMLauncher& a, const SunJVMLauncher& b) {
+    if (!a.version.isValid() || !b.version.isValid()) {
+        return a.version.isValid() && !b.version.isValid();
+    }
+    return SunJVMLauncher::versionLess(b, a);
+}
+
+}  // namespace
+
+std::vector<SunJVMLauncher> RegistryJVMFinder::findUnderKey(platform::RegistryRoot root, const std::string& keyPath) {
+    std::vector<SunJVMLauncher> result;
+    const platform::RegistryKey key = platform::RegistryKey::open(root, keyPath);
+    if (!key.isOpen()) {
+        return result;
+    }
+    for (std::uint32_t index = 0;; ++index) {
+        const std::optional<std::string> name = key.subKeyName(index);
+        if (!name) {
+            break;
+        }
+        const platform::RegistryKey subKey = key.openSubKey(*name);
+        if (!subKey.isOpen()) {
+            continue;
+        }
+        const std::string runtimeLib = subKey.stringValue("RuntimeLib").value_or("");
+        const std::string home = subKey.stringValue("JavaHome").value_or("");
+        if (runtimeLib.empty() && home.empty()) {
+            continue;
+        }
+        SunJVMLauncher candidate;
+        candidate.runtimeLibPath = runtimeLib;
+        candidate.javaHome = home;
+        candidate.version = VersionNumber(*name);
+        result.push_back(candidate);
+        traceFound(candidate.version);
+    }
+    return result;
+}
+
+std::vector<SunJVMLauncher> RegistryJVMFinder::findAll() {
+    std::vector<SunJVMLauncher> all =
+        findUnderKey(platform::RegistryRoot::localMachine, "SOFTWARE\\JavaSoft\\Java Runtime Environment");
+    const std::vector<SunJVMLauncher> jdk =
+        findUnderKey(platform::RegistryRoot::localMachine, "SOFTWARE\\JavaSoft\\Java Development Kit");
+    all.insert(all.end(), jdk.begin(), jdk.end());
+    // Systems without a registry keep their VMs in standard directories (none on Windows).
+    for (const platform::InstalledVM& installed : platform::listInstalledVMs()) {
+        SunJVMLauncher candidate;
+        candidate.runtimeLibPath = installed.runtimeLibrary;
+        candidate.javaHome = installed.home;
+        candidate.version = VersionNumber(installed.version);
+        all.push_back(candidate);
+        traceFound(candidate.version);
+    }
+    std::stable_sort(all.begin(), all.end(), comesBefore);
+    return all;
+}

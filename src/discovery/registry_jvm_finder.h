@@ -1,0 +1,19 @@
+// The VMs that installers registered (Windows registry) or installed in the standard VM directories (POSIX).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "launchers/sun_jvm_launcher.h"
+#include "platform/registry.h"
+
+class RegistryJVMFinder {
+public:
+    // The runtime-environment VMs, then the development-kit VMs, then those of the standard VM
+    // directories, sorted newest version first; equal versions keep that order.
+    static std::vector<SunJVMLauncher> findAll();
+
+    // The VMs registered under one key, in the registry's enumeration order: one per sub-key
+    // (named by its version) that has a "RuntimeLib" or a "JavaHome" value.
+    static std::vector<SunJVMLauncher> findUnderKey(platform::RegistryRoot root, const std::string& keyPath);
+};

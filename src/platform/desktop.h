@@ -1,0 +1,23 @@
+// The user's desktop: the OK/Cancel question box and the shell's "open" of an address.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace platform {
+
+// Shows `text` under `caption` with OK and Cancel and the question icon, with no owner window;
+// true when the user chose OK. Closing the box counts as Cancel.
+// POSIX: on a terminal the question is asked there (y/N); otherwise through `zenity --question`
+// when a display and zenity are there; otherwise the answer is Cancel.
+bool askOkCancel(const std::string& text, const std::string& caption);
+
+// Asks the shell to open `address` (verb "open", hidden show command); failures are silent.
+// POSIX: xdg-open (macOS: open) with the address as its one argument, waited for.
+void shellOpen(const std::string& address);
+
+// Test seam for the user's answer: while set, askOkCancel shows nothing and returns what
+// `answer` returns for its text and caption. Pass an empty function to restore the real box.
+void setQuestionBoxTestSeam(std::function<bool(const std::string& text, const std::string& caption)> answer);
+
+}  // namespace platform

@@ -1,0 +1,113 @@
+// POSIX desktop: the question on the terminal or through zenity; xdg-open (macOS: open) for addresses.
+#include "platform/desktop.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <vector>
+
+extern char** environ;
+
+namespace platform {
+
+namespace {
+
+std::function<bool(const std::string&, const std::string&)> seamAnswer;
+
+#ifdef __APPLE__
+const char* const openCommand = "open";
+#else
+const char* const openCommand = "xdg-open";
+#endif
+
+// Runs `arguments[0]`, found on the PATH, with these arguments (no shell) and waits for it; its
+// exit status, or -1 when it could not be started.
+int runAndWait(const std::vector<std::string>& arguments) {
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments) {
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    if (posix_spawnp(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
+        return -1;
+    }
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR) {
+            return -1;
+        }
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool hasDisplay() {
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (x11 != nullptr && *x11 != '\0') || (wayland != nullptr && *wayland != '\0');
+}
+
+void writeAll(int fd, const std::string& text) {
+    const char* data = text.data();
+    std::size_t size = text.size();
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size);
+        if (written <= 0) {
+            return;
+        }
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+}
+
+// The question on the terminal the user typed the command in; only "y" or "yes" mean OK.
+bool askOnTerminal(const std::string& text, const std::string& caption) {
+    const int terminal = open("/dev/tty", O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    const int out = terminal >= 0 ? terminal : STDERR_FILENO;
+    writeAll(out, caption + "\n" + text + "\n[y/N] ");
+    if (terminal >= 0) {
+        close(terminal);
+    }
+    std::string answer;
+    char byte = 0;
+    while (::read(STDIN_FILENO, &byte, 1) == 1 && byte != '\n') {
+        answer += byte;
+    }
+    while (!answer.empty() && (answer.back() == '\r' || answer.back() == ' ')) {
+        answer.pop_back();
+    }
+    return answer == "y" || answer == "Y" || answer == "yes" || answer == "YES" || answer == "Yes";
+}
+
+}  // namespace
+
+bool askOkCancel(const std::string& text, const std::string& caption) {
+    if (seamAnswer) {
+        return seamAnswer(text, caption);
+    }
+    if (isatty(STDIN_FILENO)) {
+        return askOnTerminal(text, caption);
+    }
+    if (hasDisplay()) {
+        return runAndWait({"zenity", "--question", "--no-markup", "--title=" + caption, "--text=" + text}) == 0;
+    }
+    return false;
+}
+
+void shellOpen(const std::string& address) {
+    // The shell cannot open an empty address either; asking xdg-open would only print its usage.
+    if (address.empty()) {
+        return;
+    }
+    runAndWait({openCommand, address});
+}
+
+void setQuestionBoxTestSeam(std::function<bool(const std::string&, const std::string&)> answer) {
+    seamAnswer = std::move(answer);
+}
+
+}  // namespace platform

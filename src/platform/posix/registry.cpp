@@ -1,0 +1,150 @@
+// POSIX has no registry: keys never open, and the installed VMs are those of the standard VM directories.
+#include "platform/registry.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <fstream>
+#include <set>
+
+namespace platform {
+
+struct RegistryKey::Owner {};
+
+RegistryKey::RegistryKey() = default;
+RegistryKey::~RegistryKey() = default;
+RegistryKey::RegistryKey(RegistryKey&& other) noexcept = default;
+RegistryKey& RegistryKey::operator=(RegistryKey&& other) noexcept = default;
+
+RegistryKey RegistryKey::open(RegistryRoot, const std::string&) {
+    return RegistryKey();
+}
+
+bool RegistryKey::isOpen() const {
+    return false;
+}
+
+RegistryKey RegistryKey::openSubKey(const std::string&) const {
+    return RegistryKey();
+}
+
+std::optional<std::string> RegistryKey::subKeyName(std::uint32_t) const {
+    return std::nullopt;
+}
+
+std::optional<std::string> RegistryKey::stringValue(const std::string&) const {
+    return std::nullopt;
+}
+
+namespace {
+
+#ifdef __APPLE__
+const char* const standardRoot = "/Library/Java/JavaVirtualMachines";
+const char* const homeBelowEntry = "/Contents/Home";
+const char* const runtimeLibraryBelowHome = "/lib/server/libjvm.dylib";
+#else
+const char* const standardRoot = "/usr/lib/jvm";
+const char* const homeBelowEntry = "";
+const char* const runtimeLibraryBelowHome = "/lib/server/libjvm.so";
+#endif
+
+bool isRegularFile(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// The JAVA_VERSION of a VM's release file, without its quotes; nullopt when there is no such file.
+std::optional<std::string> releaseVersion(const std::string& home) {
+    const std::string path = home + "/release";
+    if (!isRegularFile(path)) {
+        return std::nullopt;
+    }
+    std::ifstream release(path);
+    const std::string key = "JAVA_VERSION=";
+    for (std::string line; std::getline(release, line);) {
+        if (line.compare(0, key.size(), key) != 0) {
+            continue;
+        }
+        std::string value = line.substr(key.size());
+        while (!value.empty() && (value.back() == '\r' || value.back() == ' ')) {
+            value.pop_back();
+        }
+        if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
+            value = value.substr(1, value.size() - 2);
+        }
+        return value;
+    }
+    return std::string();
+}
+
+std::string resolved(const std::string& path) {
+    char buffer[PATH_MAX];
+    if (realpath(path.c_str(), buffer) == nullptr) {
+        return path;
+    }
+    return buffer;
+}
+
+struct Entry {
+    std::string name;
+    bool isLink;
+    std::string target;
+};
+
+}  // namespace
+
+std::vector<InstalledVM> listInstalledVMs() {
+    return listInstalledVMs(standardRoot);
+}
+
+std::vector<InstalledVM> listInstalledVMs(const std::string& root) {
+    std::vector<Entry> entries;
+    if (DIR* directory = opendir(root.c_str())) {
+        while (const dirent* item = readdir(directory)) {
+            const std::string name = item->d_name;
+            if (name == "." || name == "..") {
+                continue;
+            }
+            const std::string path = root + "/" + name;
+            struct stat own {};
+            struct stat followed {};
+            if (lstat(path.c_str(), &own) != 0 || stat(path.c_str(), &followed) != 0 || !S_ISDIR(followed.st_mode)) {
+                continue;
+            }
+            entries.push_back({name, S_ISLNK(own.st_mode), resolved(path)});
+        }
+        closedir(directory);
+    }
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
+
+    // A link to a directory that is listed in its own right (java-1.17.0-openjdk-amd64 beside
+    // java-17-openjdk-amd64) names the same VM again; so does a second link to one target.
+    std::set<std::string> directoriesSeen;
+    for (const Entry& entry : entries) {
+        if (!entry.isLink) {
+            directoriesSeen.insert(entry.target);
+        }
+    }
+    std::set<std::string> linkTargetsSeen;
+    std::vector<InstalledVM> result;
+    for (const Entry& entry : entries) {
+        if (entry.isLink &&
+            (directoriesSeen.count(entry.target) != 0 || !linkTargetsSeen.insert(entry.target).second)) {
+            continue;
+        }
+        const std::string home = root + "/" + entry.name + homeBelowEntry;
+        const std::optional<std::string> version = releaseVersion(home);
+        if (!version) {
+            continue;
+        }
+        const std::string library = home + runtimeLibraryBelowHome;
+        result.push_back({*version, home, isRegularFile(library) ? library : std::string()});
+    }
+    return result;
+}
+
+}  // namespace platform

@@ -1,0 +1,61 @@
+// Where the installed Java VMs are recorded: the Windows registry (read only), or on POSIX the
+// system's standard VM directories.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// The predefined registry roots the launcher reads below.
+enum class RegistryRoot { localMachine, currentUser };
+
+// An open registry key, closed when the owner goes away. Not open when opening failed; every
+// registry there is on POSIX is such a key.
+class RegistryKey {
+public:
+    RegistryKey();
+    ~RegistryKey();
+    RegistryKey(RegistryKey&& other) noexcept;
+    RegistryKey& operator=(RegistryKey&& other) noexcept;
+    RegistryKey(const RegistryKey&) = delete;
+    RegistryKey& operator=(const RegistryKey&) = delete;
+
+    // `path` below `root`, opened for reading.
+    static RegistryKey open(RegistryRoot root, const std::string& path);
+    bool isOpen() const;
+    // The sub-key `name` of this key, opened for reading.
+    RegistryKey openSubKey(const std::string& name) const;
+    // The name of sub-key number `index`; nullopt when there is none (or reading failed). Names
+    // are read into a buffer of 1024 bytes.
+    std::optional<std::string> subKeyName(std::uint32_t index) const;
+    // The value `name` as text up to its terminating NUL; nullopt when it is absent, unreadable
+    // or longer than 1024 bytes. The value's registry type plays no part.
+    std::optional<std::string> stringValue(const std::string& name) const;
+
+    struct Owner;
+
+private:
+    std::unique_ptr<Owner> owner;
+};
+
+// One VM found in the system's standard VM directories.
+struct InstalledVM {
+    std::string version;         // as the VM states it, e.g. "17.0.15"; "" when it states none
+    std::string home;            // the VM's home directory
+    std::string runtimeLibrary;  // the VM's runtime library under its home; "" when it has none
+};
+
+// The VMs of the system's standard VM directories (Linux: /usr/lib/jvm/*, macOS:
+// /Library/Java/JavaVirtualMachines/*/Contents/Home), one per directory that holds a `release`
+// file, ordered by directory name; a symbolic link to a directory already listed adds nothing.
+// Windows records its VMs in the registry instead, so there the list is empty.
+std::vector<InstalledVM> listInstalledVMs();
+
+// The same listing for one root directory in the system's layout; also empty on Windows.
+std::vector<InstalledVM> listInstalledVMs(const std::string& root);
+
+}  // namespace platform
