@@ -1,0 +1,92 @@
+// In-process start of the application through the runtime library of a 1.1 VM.
+#include <jni.h>
+
+#include <string>
+#include <vector>
+
+#include "launchers/in_process_common.h"
+#include "launchers/jdk11_init_args.h"
+#include "launchers/sun_jvm_launcher.h"
+#include "platform/conventions.h"
+#include "platform/library.h"
+#include "support/file_tools.h"
+#include "support/string_tools.h"
+#include "trace/trace_console.h"
+
+bool SunJVMLauncher::runInProcess11(ResourceManager& resourceManager, const std::string& origin) {
+    const std::string archivePath = resourceManager.saveJarInTempFile();
+    const std::string mainClass = resourceManager.getProperty("mainclassname");
+    const std::string classPath = resourceManager.getClassPathText();
+    const std::vector<std::string> arguments = InProcess::splitArguments(resourceManager.getProperty("arguments"));
+
+    std::string libraryPath;
+    if (FileTools::fileExists(runtimeLibPath)) {
+        libraryPath = runtimeLibPath;
+    } else if (FileTools::fileExists(javaHome + platform::vm11LibrarySuffix)) {
+        libraryPath = javaHome + platform::vm11LibrarySuffix;
+    } else {
+        trace("JVM1.1: CAN'T FIND DLL !!!");
+        return false;
+    }
+    platform::LibraryHandle library = platform::loadLibrary(libraryPath);
+    if (library == nullptr) {
+        trace("CAN'T LOAD DLL " + libraryPath);
+        return false;
+    }
+    trace("VM LOADED!");
+    InProcess::VMExports exports;
+    if (!InProcess::findExports(library, exports)) {
+        return false;
+    }
+    trace("CREATEJAVAVM FN LOADED");
+
+    // The VM's defaults first; only the fields below are the launcher's.
+    JDK1_1InitArgs initArgs{};
+    initArgs.version = JNI_VERSION_1_1;
+    exports.getDefaultJavaVMInitArgs(&initArgs);
+    const std::string maxHeap = resourceManager.getProperty("maxheap");
+    if (!maxHeap.empty()) {
+        initArgs.maxHeapSize = StringTools::parseInt(maxHeap);
+    }
+    const std::string initialHeap = resourceManager.getProperty("initialheap");
+    if (!initialHeap.empty()) {
+        initArgs.minHeapSize = StringTools::parseInt(initialHeap);
+    }
+
+    std::vector<std::string> properties = InProcess::propertyAssignments(resourceManager, origin);
+    std::vector<char*> propertyArray;
+    for (std::string& property : properties) {
+        propertyArray.push_back(property.data());
+    }
+    propertyArray.push_back(nullptr);
+    initArgs.properties = propertyArray.data();
+
+    const std::string separator = platform::classPathSeparator;
+    const std::string defaultClassPath = initArgs.classpath != nullptr ? initArgs.classpath : "";
+    std::string classPathText = defaultClassPath + separator + archivePath + separator + classPath;
+    trace("CLASSPATH = " + classPathText);
+    initArgs.classpath = classPathText.data();
+
+    JavaVM* vm = nullptr;
+    JNIEnv* env = nullptr;
+    if (exports.createJavaVM(&vm, reinterpret_cast<void**>(&env), &initArgs) < 0) {
+        trace("Can't create VM " + libraryPath);
+        return false;
+    }
+    trace("VM Created !!");
+
+    if (!InProcess::systemClassFound(env)) {
+        return false;
+    }
+    const std::string className = StringTools::replaceAll(mainClass, ".", "/");
+    jclass mainClassRef = InProcess::findMainClass(env, className);
+    if (mainClassRef == nullptr) {
+        return false;
+    }
+    trace("CLASS " + className + " FOUND");
+    if (!InProcess::callMain(env, mainClassRef, arguments)) {
+        return false;
+    }
+    vm->functions->DestroyJavaVM(vm);
+    return true;
+}

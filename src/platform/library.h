@@ -1,0 +1,21 @@
+// Dynamic libraries: loading a VM's runtime library by path and finding its exports by name.
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+// A loaded library. There is no unload: a VM's runtime library stays in the process for good,
+// whether or not a VM was created from it.
+using LibraryHandle = void*;
+using LibraryFunction = void (*)();
+
+// Loads the library at `path`; null on failure. On Windows the directory holding the VM's other
+// DLLs (the parent of a "server" or "client" directory, else the library's own directory) is put
+// on the DLL search path first and stays there, so the VM's dependencies load beside it.
+LibraryHandle loadLibrary(const std::string& path);
+
+// The exported function `name` of `library`; null when the library has no such export.
+LibraryFunction findLibraryFunction(LibraryHandle library, const char* name);
+
+}  // namespace platform
