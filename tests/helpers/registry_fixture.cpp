@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "platform/conventions.h"
+#include "platform/environment.h"
 #include "platform/system.h"
 
 bool RegistryFixture::available() {
@@ -25,7 +26,10 @@ bool importLines(const std::vector<std::string>& lines) {
             file << line << "\r\n";
         }
     }
-    const int result = std::system(("reg import \"" + path + "\" >NUL 2>&1").c_str());
+    // Named with its directory: a test may have pointed the PATH elsewhere.
+    const std::string windows = platform::getEnvironmentVariable("SystemRoot").value_or("C:\\windows");
+    const std::string command = windows + "\\system32\\reg.exe import \"" + path + "\" >NUL 2>&1";
+    const int result = std::system(command.c_str());
     std::remove(path.c_str());
     return result == 0;
 }

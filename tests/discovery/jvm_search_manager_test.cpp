@@ -1,0 +1,362 @@
+// The VM search: discovery traces, the order of methods, the registry's launch order, and real launches of fake VMs.
+#include "discovery/jvm_search_manager.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "discovery/registry_jvm_finder.h"
+#include "helpers/chosen_resources.h"
+#include "helpers/fake_vm.h"
+#include "helpers/fixture_directory.h"
+#include "helpers/registry_fixture.h"
+#include "helpers/search_environment.h"
+#include "helpers/trace_capture.h"
+#include "platform/conventions.h"
+#include "support/file_tools.h"
+
+namespace {
+
+const bool windows = platform::directorySeparator == '\\';
+const std::string sep = platform::directorySeparatorText;
+
+// The lines of the search's own structure, without the launchers' details.
+std::vector<std::string> outline(const std::vector<std::string>& lines) {
+    static const char* const prefixes[] = {"Karvelo will now try", "------------------------------", "- Trying",
+                                           "Trying to use a JVM defined in the registry",
+                                           "Couldn't run any suitable JVM!"};
+    std::vector<std::string> result;
+    for (const std::string& line : lines) {
+        for (const char* prefix : prefixes) {
+            if (line.rfind(prefix, 0) == 0 && line.rfind("- Trying registry: ", 0) != 0) {
+                result.push_back(line);
+                break;
+            }
+        }
+    }
+    return result;
+}
+
+class SearchTest : public ::testing::Test {
+protected:
+    SearchEnvironment environment;
+    FixtureDirectory& emptyDirectory = environment.pathDirectory;
+};
+
+// A directory beside the test program, for what the configuration names relative to it.
+class BesideProgram {
+public:
+    BesideProgram() : name("search-fixture-" + std::to_string(counter++)) {
+        std::filesystem::remove_all(path());
+        std::filesystem::create_directories(path());
+    }
+    ~BesideProgram() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path(), ignored);
+    }
+    std::string path() const { return FileTools::getExecutableDirectory() + name; }
+    const std::string name;
+
+private:
+    static inline int counter = 0;
+};
+
+std::string javaTool(const std::string& home) {
+    return home + platform::javaWindowedSuffix;
+}
+
+std::string versionText(const std::string& version) {
+    return "java version \"" + version + "\"\nJava(TM) Runtime Environment\n";
+}
+
+TEST_F(SearchTest, ConstructionTracesEverySourceAndTheBundledHome) {
+    VariableOverride java("JAVA_HOME", "C:\\j2sdk1.4.2\\");
+    VariableOverride jdk("JDK_HOME", "");
+    ChosenResources resources("bundledvm=jre\n", "archive");
+    ResourceManager store("JAVA", 103, 102);
+    TraceCapture capture;
+    JVMSearchManager search(&store);
+
+    std::vector<std::string> lines = capture.lines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(), "Now searching the JVM installed on the system...");
+    lines.erase(std::remove_if(lines.begin(), lines.end(),
+                               [](const std::string& line) { return line.rfind("JVM Lookup: found VM", 0) == 0; }),
+                lines.end());
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "Now searching the JVM installed on the system...",
+                         "JVM Lookup: Env-Var JAVA_HOME defined (C:\\j2sdk1.4.2\\)!",
+                         "JVM Lookup: Env-Var JRE_HOME not defined on this system.",
+                         "JVM Lookup: Env-Var JDK_HOME not defined on this system.",
+                         "Found a vm bundled with the application: (jre)",
+                         "Current directory is " + FileTools::getExecutableDirectory(),
+                     }));
+
+    // The bundled VM is tried first, under the program's directory, even when no method is listed.
+    store.setProperty("jvmsearch", ";");
+    capture.clear();
+    EXPECT_FALSE(search.run(true, false));
+    const std::vector<std::string> run = capture.lines();
+    ASSERT_GE(run.size(), 2u);
+    EXPECT_EQ(run.front(), "Trying to use bundled VM " + FileTools::getExecutableDirectory() + "jre");
+    EXPECT_EQ(run[1], "RUN PROC bundled ... 0.0.0 <= 0.0.0<= 0.0.0");
+    EXPECT_TRUE(capture.has("bundled: check version for " + FileTools::getExecutableDirectory() + "jre" +
+                            platform::jreWindowedSuffix));
+    EXPECT_EQ(outline(run), (std::vector<std::string>{"Karvelo will now try to use the VM in the following order: ;",
+                                                      "Couldn't run any suitable JVM!"}));
+}
+
+TEST_F(SearchTest, WithoutAnArchiveResourceTheBundledHomeIsTheValueItself) {
+    ChosenResources resources("bundledvm=myjre\njvmsearch=;\n");
+    ResourceManager store("JAVA", 103, 102);
+    TraceCapture capture;
+    JVMSearchManager search(&store);
+    EXPECT_TRUE(capture.has("Current directory is "));
+    EXPECT_FALSE(search.run(true, false));
+    EXPECT_TRUE(capture.has("Trying to use bundled VM myjre"));
+}
+
+TEST_F(SearchTest, TheKeywordsDecideTheMethodsAndTheirOrder) {
+    const std::vector<std::string> defaultOutline = {
+        "Karvelo will now try to use the VM in the following order: registry;jdkpath;jrepath;javahome;jview;exepath",
+        "------------------------------",
+        "Trying to use a JVM defined in the registry (0 available)",
+        "------------------------------",
+        "- Trying to use JDK_HOME",
+        "------------------------------",
+        "- Trying to use JRE_HOME",
+        "------------------------------",
+        "- Trying to use JAVAHOME",
+        "------------------------------",
+        "- Trying to launch the application with JVIEW",
+        "------------------------------",
+        "- Trying to use PATH",
+        "Couldn't run any suitable JVM!",
+    };
+    const struct {
+        std::string jvmsearch;
+        std::vector<std::string> outline;
+    } cases[] = {
+        {"", defaultOutline},
+        {";", {"Karvelo will now try to use the VM in the following order: ;", "Couldn't run any suitable JVM!"}},
+        {"jview,javahome",
+         {"Karvelo will now try to use the VM in the following order: jview,javahome",
+          "------------------------------", "- Trying to launch the application with JVIEW",
+          "------------------------------", "- Trying to use JAVAHOME", "Couldn't run any suitable JVM!"}},
+        {";;jrepath;",
+         {"Karvelo will now try to use the VM in the following order: ;;jrepath;", "------------------------------",
+          "- Trying to use JRE_HOME", "Couldn't run any suitable JVM!"}},
+        {" jdkpath;Jview;jdkpath,jdkpath",
+         {"Karvelo will now try to use the VM in the following order:  jdkpath;Jview;jdkpath,jdkpath",
+          "------------------------------", "------------------------------", "------------------------------",
+          "- Trying to use JDK_HOME", "------------------------------", "- Trying to use JDK_HOME",
+          "Couldn't run any suitable JVM!"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.jvmsearch);
+        // A minimum no VM reaches keeps every registered or installed VM from starting.
+        ChosenResources resources("minversion=99\n");
+        ResourceManager store("JAVA", 103, 102);
+        // Set directly: the configuration text would trim the leading blank.
+        store.setProperty("jvmsearch", c.jvmsearch);
+        JVMSearchManager search(&store);
+        const std::size_t registered = RegistryJVMFinder::findAll().size();
+        TraceCapture capture;
+        EXPECT_FALSE(search.run(true, false));
+        std::vector<std::string> expected = c.outline;
+        for (std::string& line : expected) {
+            if (line == "Trying to use a JVM defined in the registry (0 available)") {
+                line = "Trying to use a JVM defined in the registry (" + std::to_string(registered) + " available)";
+            }
+        }
+        EXPECT_EQ(outline(capture.lines()), expected);
+    }
+}
+
+// The registry candidates' launch calls by the two flags. A minimum above every version makes each
+// call fail at its version check: the child-process start after its "RUN PROC" line, the
+// in-process start silently.
+TEST_F(SearchTest, RegistryCandidatesAreTriedInOrderWithTheCallsTheFlagsSelect) {
+    RegistryFixture registry;
+    if (RegistryFixture::available()) {
+        const std::string jre = "HKEY_LOCAL_MACHINE\\SOFTWARE\\JavaSoft\\Java Runtime Environment";
+        registry.own(jre);
+        registry.own("HKEY_LOCAL_MACHINE\\SOFTWARE\\JavaSoft\\Java Development Kit");
+        ASSERT_TRUE(registry.import({"[" + jre + "\\1.4.2]", "\"JavaHome\"=\"C:\\\\j2re1.4.2\"", "[" + jre + "\\1.5.0]",
+                                     "\"JavaHome\"=\"C:\\\\jre1.5.0\"",
+                                     "\"RuntimeLib\"=\"C:\\\\jre1.5.0\\\\bin\\\\client\\\\jvm.dll\""}));
+    }
+    const std::vector<SunJVMLauncher> candidates = RegistryJVMFinder::findAll();
+    if (candidates.empty()) {
+        GTEST_SKIP() << "no VM is installed in the standard directories";
+    }
+    std::string order;
+    for (const SunJVMLauncher& candidate : candidates) {
+        order += candidate.version.toString() + ";";
+    }
+    if (RegistryFixture::available()) {
+        EXPECT_EQ(order, "1.5.0;1.4.2;");
+    }
+
+    const struct {
+        bool noConsole;
+        bool singleProcess;
+        std::vector<std::string> perCandidate;  // "RUN PROC" stands for that line of the candidate
+    } cases[] = {
+        {true, false, {"RUN PROC"}},
+        {true, true,
+         {"Trying to run the JVM as a DLL call (executing in this process)...",
+          "Well, couldn't use a DLL (see traces above), so falling back into normal process creation mode",
+          "RUN PROC"}},
+        {false, true, {"DONT USE CONSOLE == FALSE", "RUN PROC"}},
+        {false, false, {"DONT USE CONSOLE == FALSE", "RUN PROC"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.noConsole) + std::to_string(c.singleProcess));
+        ChosenResources resources("minversion=99\nmaxversion=99.1\njvmsearch=registry\n");
+        ResourceManager store("JAVA", 103, 102);
+        JVMSearchManager search(&store);
+        TraceCapture capture;
+        EXPECT_FALSE(search.run(c.noConsole, c.singleProcess));
+
+        std::vector<std::string> expected = {
+            "Karvelo will now try to use the VM in the following order: registry",
+            "------------------------------",
+            "Trying to use a JVM defined in the registry (" + std::to_string(candidates.size()) + " available)",
+            "VM will be tried in the following order: " + order,
+        };
+        for (const SunJVMLauncher& candidate : candidates) {
+            expected.push_back("- Trying registry: " + candidate.toString());
+            for (const std::string& line : c.perCandidate) {
+                expected.push_back(line == "RUN PROC" ? "RUN PROC registry ... 99.0.0 <= " +
+                                                            candidate.version.toString() + "<= 99.1.0"
+                                                      : line);
+            }
+            expected.push_back("Couldn't use this VM, now trying something else");
+        }
+        expected.push_back("Couldn't run any suitable JVM!");
+        EXPECT_EQ(capture.lines(), expected);
+    }
+}
+
+// Each environment variable's candidate is started as a child process with its own origin word.
+TEST_F(SearchTest, EnvironmentCandidatesStartAsChildProcessesWithTheirOrigin) {
+    const struct {
+        const char* variable;
+        const char* keyword;
+        const char* origin;
+    } cases[] = {{"JAVA_HOME", "javahome", "javahome"}, {"JRE_HOME", "jrepath", "jrehome"},
+                 {"JDK_HOME", "jdkpath", "jdkhome"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keyword);
+        FixtureDirectory home;
+        FakeVm::install(javaTool(home.path()));
+        FakeVm::setSetting(javaTool(home.path()), "version.txt", versionText("1.5.0_06"));
+        VariableOverride variable(c.variable, home.path());
+        ChosenResources resources(std::string("mainclassname=app.Main\narguments=a2b\njvmsearch=registry;") +
+                                  c.keyword + "\nminversion=1.4\nmaxversion=1.9\njavapropertiescount=1\n"
+                                  "javaproperty_name_0=how\njavaproperty_value_0=${VMSELECTION}-${VMSPAWNTYPE}\n",
+                                  "archive, not embedded");
+        ResourceManager store("JAVA", 103, 102);
+        JVMSearchManager search(&store);
+        TraceCapture capture;
+        EXPECT_TRUE(search.run(true, false));
+
+        const std::vector<VmStart> starts = FakeVm::starts(home.path("bin"));
+        ASSERT_EQ(starts.size(), 2u);
+        EXPECT_EQ(starts[0].arguments.back(), "-version");
+        const std::vector<std::string>& arguments = starts[1].arguments;
+        ASSERT_GE(arguments.size(), 4u);
+        EXPECT_EQ(arguments[1], std::string("-Dhow=") + c.origin + "-PROC");
+        EXPECT_EQ(arguments[arguments.size() - 2], "app.Main");
+        EXPECT_EQ(arguments.back(), "a2b");
+        EXPECT_TRUE(capture.has(std::string("RUN PROC ") + c.origin + " ... 1.4.0 <= 0.0.0<= 1.9.0"));
+        EXPECT_TRUE(capture.has("Java Version detected: 1.5.0"));
+        EXPECT_FALSE(capture.has("Couldn't run any suitable JVM!"));
+        if (std::string(c.keyword) == "javahome") {
+            EXPECT_TRUE(capture.has("JAVAHOME exists...<" + home.path() + "><><0.0.0>"));
+        }
+    }
+}
+
+// The VM found on the PATH: its version decides the heap options' form, and a version outside the
+// bounds ends the whole search at once.
+TEST_F(SearchTest, ThePathVmIsProbedCheckedHereAndStarted) {
+    const std::string tool = emptyDirectory.path() + sep + platform::pathJavaWindowed;
+    FakeVm::install(tool);
+    const struct {
+        const char* version;
+        const char* bounds;
+        bool started;
+        const char* heapOption;
+    } cases[] = {
+        {"1.1.8", "", true, "-mx16m"},
+        {"1.2", "", true, "-Xmx16m"},
+        {"1.4.2_05", "minversion=1.4\n", true, "-Xmx16m"},
+        {"1.3.1", "minversion=1.4\n", false, nullptr},
+        {"1.5.0", "maxversion=1.4\n", false, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.version);
+        std::filesystem::remove(emptyDirectory.path("standin-record.txt"));
+        FakeVm::setSetting(tool, "version.txt", versionText(c.version));
+        ChosenResources resources(std::string(c.bounds) +
+                                  "jvmsearch=exepath;javahome\nmainclassname=Main\nmaxheap=16777216\n");
+        ResourceManager store("JAVA", 103, 102);
+        VariableOverride java("JAVA_HOME", "nowhere");
+        JVMSearchManager search(&store);
+        TraceCapture capture;
+        EXPECT_EQ(search.run(true, false), c.started);
+
+        const VersionNumber found(c.version);
+        const std::string min = VersionNumber(c.bounds[0] == 'm' && c.bounds[1] == 'i' ? "1.4" : "").toString();
+        const std::string max = VersionNumber(c.bounds[0] == 'm' && c.bounds[1] == 'a' ? "1.4" : "").toString();
+        EXPECT_TRUE(capture.has("RUN EXE path ... " + min + " <= " + found.toString() + "<= " + max));
+        const std::vector<VmStart> starts = FakeVm::starts(emptyDirectory.path());
+        if (c.started) {
+            EXPECT_TRUE(capture.has(std::string("Found valid java machine ") + platform::pathJavaWindowed +
+                                    " on PATH (" + found.toString() + ")"));
+            ASSERT_EQ(starts.size(), 2u);
+            EXPECT_NE(std::find(starts[1].arguments.begin(), starts[1].arguments.end(), c.heapOption),
+                      starts[1].arguments.end());
+        } else {
+            // Nothing after the check: no later keyword, not even the closing line.
+            EXPECT_EQ(starts.size(), 1u);
+            EXPECT_FALSE(capture.has("RUN PROC... version OK"));
+            EXPECT_FALSE(capture.has("- Trying to use JAVAHOME"));
+            EXPECT_FALSE(capture.has("Couldn't run any suitable JVM!"));
+        }
+    }
+}
+
+TEST_F(SearchTest, ABundledVmThatStartsEndsTheSearchBeforeAnyMethod) {
+    BesideProgram directory;
+    const std::string home = directory.path() + sep + "jre";
+    FakeVm::install(javaTool(home));
+    FakeVm::setSetting(javaTool(home), "version.txt", versionText("1.4.2"));
+    ChosenResources resources("currentdir=" + directory.name + "\nbundledvm=jre\nmainclassname=Main\n", "archive");
+    ResourceManager store("JAVA", 103, 102);
+    JVMSearchManager search(&store);
+    TraceCapture capture;
+    EXPECT_TRUE(search.run(true, true));
+    EXPECT_EQ(capture.lines().front(), "Trying to use bundled VM " + home);
+    EXPECT_FALSE(capture.has("Karvelo will now try to use the VM in the following order: " +
+                             std::string(JVMSearchManager::defaultSearchOrder)));
+    EXPECT_EQ(FakeVm::starts(home + sep + "bin").size(), 2u);
+}
+
+// Where there is no Microsoft VM (POSIX) the method fails and the search goes on.
+TEST_F(SearchTest, TheMicrosoftVmIsFoundByTheSystemAndStarted) {
+    FakeVm::install(emptyDirectory.path() + sep + platform::jviewExecutable);
+    ChosenResources resources("jvmsearch=jview;exepath\nmainclassname=Main\n");
+    ResourceManager store("JAVA", 103, 102);
+    JVMSearchManager search(&store);
+    TraceCapture capture;
+    EXPECT_EQ(search.run(true, false), platform::microsoftVMSupported);
+    EXPECT_TRUE(capture.has("- Trying to launch the application with JVIEW"));
+    EXPECT_EQ(capture.has("- Trying to use PATH"), !platform::microsoftVMSupported);
+    EXPECT_EQ(FakeVm::starts(emptyDirectory.path()).size(), platform::microsoftVMSupported ? 1u : 0u);
+}
+
+}  // namespace

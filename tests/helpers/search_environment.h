@@ -1,0 +1,62 @@
+// Test helper: an environment in which the VM search finds only what a test puts there.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "helpers/fixture_directory.h"
+#include "platform/conventions.h"
+#include "platform/environment.h"
+
+// Sets (or, with nullopt, removes) an environment variable while it lives.
+class VariableOverride {
+public:
+    VariableOverride(std::string name, std::optional<std::string> value)
+        : name(std::move(name)), saved(platform::getEnvironmentVariable(this->name)) {
+        platform::setEnvironmentVariable(this->name, value);
+    }
+    ~VariableOverride() { platform::setEnvironmentVariable(name, saved); }
+    VariableOverride(const VariableOverride&) = delete;
+    VariableOverride& operator=(const VariableOverride&) = delete;
+
+private:
+    std::string name;
+    std::optional<std::string> saved;
+};
+
+// No JAVA_HOME, JRE_HOME or JDK_HOME; a PATH that finds no Java (only `pathDirectory`, and on
+// POSIX the few tools the fake VMs' scripts call, linked into a directory of their own); the
+// temporary directory in a fixture of its own.
+class SearchEnvironment {
+public:
+    SearchEnvironment()
+        : javaHome("JAVA_HOME", std::nullopt),
+          jreHome("JRE_HOME", std::nullopt),
+          jdkHome("JDK_HOME", std::nullopt),
+          path("PATH", pathWithoutJava()),
+          temporary(temporaryFiles.path()) {}
+
+    FixtureDirectory pathDirectory;
+    FixtureDirectory tools;
+    FixtureDirectory temporaryFiles;
+
+private:
+    std::string pathWithoutJava() {
+        if (platform::directorySeparator == '\\') {
+            return pathDirectory.path();
+        }
+        for (const char* tool : {"cat", "cut", "readlink", "awk", "sleep"}) {
+            for (const char* bin : {"/usr/bin/", "/bin/"}) {
+                if (std::filesystem::exists(std::string(bin) + tool)) {
+                    std::filesystem::create_symlink(std::string(bin) + tool, tools.path(tool));
+                    break;
+                }
+            }
+        }
+        return pathDirectory.path() + ":" + tools.path();
+    }
+
+    VariableOverride javaHome, jreHome, jdkHome, path;
+    TemporaryDirectoryOverride temporary;
+};
