@@ -18,6 +18,8 @@ inline constexpr const char* pathJavaWindowed = "javaw.exe";
 // The runtime library of a 1.1 VM under its home.
 inline constexpr const char* vm11LibrarySuffix = "\\bin\\javai.dll";
 inline constexpr const char* jviewExecutable = "jview.exe";
+// Whether the Microsoft VM can exist on this system at all.
+inline constexpr bool microsoftVMSupported = true;
 #else
 inline constexpr char directorySeparator = '/';
 inline constexpr const char* directorySeparatorText = "/";
@@ -33,6 +35,8 @@ inline constexpr const char* pathJavaWindowed = "java";
 // No 1.1 VM ever existed here; the name only has to be one that a VM home does not hold.
 inline constexpr const char* vm11LibrarySuffix = "/lib/libjavai.so";
 inline constexpr const char* jviewExecutable = "jview";
+// The Microsoft VM was made for Windows only.
+inline constexpr bool microsoftVMSupported = false;
 #endif
 
 }  // namespace platform

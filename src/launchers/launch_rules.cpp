@@ -1,0 +1,37 @@
+// Rules every launch shares: the version bounds, the variables in Java property values, the program in a command line.
+#include "launchers/launch_rules.h"
+
+#include "support/string_tools.h"
+
+namespace LaunchRules {
+
+VersionBounds VersionBounds::read(const ResourceManager& resourceManager) {
+    VersionBounds bounds;
+    bounds.max = VersionNumber(resourceManager.getProperty("maxversion"));
+    bounds.min = VersionNumber(resourceManager.getProperty("minversion"));
+    return bounds;
+}
+
+bool VersionBounds::admits(const VersionNumber& version) const {
+    if (!version.isValid()) {
+        return false;
+    }
+    if (min.isValid() && version < min) {
+        return false;
+    }
+    return !(max.isValid() && max < version);
+}
+
+std::string replaceVmVariables(const std::string& value, const std::string& selection, const std::string& spawnType) {
+    const std::string selected = StringTools::replaceAll(value, "${VMSELECTION}", selection);
+    return StringTools::replaceAll(selected, "${VMSPAWNTYPE}", spawnType);
+}
+
+std::string commandLineProgram(const std::string& exePath) {
+    if (exePath.find_first_of(" \t") == std::string::npos) {
+        return exePath;
+    }
+    return "\"" + exePath + "\"";
+}
+
+}  // namespace LaunchRules

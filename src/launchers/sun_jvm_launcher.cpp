@@ -1,0 +1,113 @@
+// One candidate Java VM: its description, the heap-size text, the version order and the version probe.
+#include "launchers/sun_jvm_launcher.h"
+
+#include <vector>
+
+#include "launchers/launch_rules.h"
+#include "platform/files.h"
+#include "platform/process.h"
+#include "support/file_tools.h"
+#include "support/string_tools.h"
+#include "trace/trace_console.h"
+
+namespace {
+
+// The part of a VM's answer that is searched for its version.
+constexpr std::size_t versionTextSize = 127;
+// How much of the answer is read, so that notices in front of the version do not crowd it out.
+constexpr std::size_t versionOutputReadSize = 65536;
+
+// A VM reports options taken from the environment (JAVA_TOOL_OPTIONS, _JAVA_OPTIONS,
+// JDK_JAVA_OPTIONS) in lines of their own before its version; their values may hold numbers
+// that would be taken for the version.
+std::string withoutOptionNotices(std::string output) {
+    static const std::string notice = "Picked up ";
+    while (output.compare(0, notice.size(), notice) == 0) {
+        const std::size_t end = output.find('\n');
+        output.erase(0, end == std::string::npos ? output.size() : end + 1);
+    }
+    return output;
+}
+
+// Removes the probe's file when the probe ends, on every path; set only once the probe owns the file.
+class ProbeFileRemover {
+public:
+    ProbeFileRemover() = default;
+    ~ProbeFileRemover() {
+        if (!path.empty()) {
+            platform::deleteFile(path);
+        }
+    }
+    ProbeFileRemover(const ProbeFileRemover&) = delete;
+    ProbeFileRemover& operator=(const ProbeFileRemover&) = delete;
+    void own(const std::string& created) { path = created; }
+
+private:
+    std::string path;
+};
+
+}  // namespace
+
+std::string SunJVMLauncher::toString() const {
+    return "<" + javaHome + "><" + runtimeLibPath + "><" + version.toString() + ">";
+}
+
+bool SunJVMLauncher::versionLess(const SunJVMLauncher& a, const SunJVMLauncher& b) {
+    return a.version < b.version;
+}
+
+std::string SunJVMLauncher::heapSizeText(std::int32_t bytes) {
+    if (bytes > 1048576) {
+        return StringTools::toString(bytes / 1048576) + "m";
+    }
+    if (bytes > 1024) {
+        return StringTools::toString(bytes / 1024) + "k";
+    }
+    return StringTools::toString(bytes);
+}
+
+VersionNumber SunJVMLauncher::probeVersion(const std::string& exePath) const {
+    VersionNumber result;
+
+    // The file is created new, under the first free temp<N>.tmp: a name taken between the choice
+    // and the creation is passed over, and a file someone else put there is never read or deleted.
+    ProbeFileRemover remover;
+    std::string path = FileTools::makeTempFileName(".tmp");
+    platform::ChildOutputFile output = platform::ChildOutputFile::createNew(path);
+    for (int attempt = 0; !output.isOpen() && FileTools::fileExists(path) && attempt < 1000; ++attempt) {
+        path = FileTools::makeTempFileName(".tmp");
+        output = platform::ChildOutputFile::createNew(path);
+    }
+    const bool ownFile = output.isOpen();
+    if (ownFile) {
+        remover.own(path);
+    } else {
+        trace("TEMPH == NULL");
+    }
+    trace("REDIRECTED TMP TO " + path);
+
+    platform::ChildProcess child =
+        platform::ChildProcess::startWithOutput(LaunchRules::commandLineProgram(exePath) + " -version", output);
+    if (child.created()) {
+        child.wait();
+    }
+    output.close();
+    if (!child.created() || !ownFile) {
+        return result;
+    }
+
+    const std::optional<std::string> read = platform::readFileStart(path, versionOutputReadSize);
+    if (!read) {
+        return result;
+    }
+    const std::string text = withoutOptionNotices(*read).substr(0, versionTextSize);
+    trace("DATA READ: " + text);
+    for (const std::string& token : StringTools::split(text, " \t\n\r", "\"", true)) {
+        const VersionNumber candidate(token);
+        if (candidate.isValid()) {
+            result = candidate;
+            break;
+        }
+    }
+    return result;
+}

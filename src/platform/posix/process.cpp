@@ -1,0 +1,356 @@
+// POSIX child processes: the command-line text split by the Windows rules, fork/exec with a report pipe, waitpid.
+#include "platform/process.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+extern char** environ;
+
+namespace platform {
+
+namespace {
+
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+void closeDescriptor(int fd) {
+    if (fd >= 0) {
+        ::close(fd);
+    }
+}
+
+// A regular file this process may execute.
+bool isExecutableFile(const std::string& path) {
+    struct stat info;
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+// The file a program name stands for: a name with a slash as it is, a bare name looked up on the
+// PATH like a shell does (an empty PATH entry is the current directory). "" when there is none.
+std::string resolveProgram(const std::string& name, int& error) {
+    error = ENOENT;
+    if (name.empty()) {
+        return "";
+    }
+    if (name.find('/') != std::string::npos) {
+        if (isExecutableFile(name)) {
+            return name;
+        }
+        error = ::access(name.c_str(), F_OK) == 0 ? EACCES : ENOENT;
+        return "";
+    }
+    const char* path = std::getenv("PATH");
+    const std::string directories = path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin";
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = directories.find(':', start);
+        std::string directory = directories.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (directory.empty()) {
+            directory = ".";
+        }
+        const std::string candidate = directory + "/" + name;
+        if (isExecutableFile(candidate)) {
+            return candidate;
+        }
+        if (end == std::string::npos) {
+            return "";
+        }
+        start = end + 1;
+    }
+}
+
+enum class Streams { launcher, detached, output };
+
+}  // namespace
+
+struct ChildProcess::State {
+    pid_t pid = -1;
+    std::int32_t creationResult = 0;
+    std::uint32_t errorCode = 0;
+    bool waited = false;
+    std::int32_t exitCode = -1;
+};
+
+ChildOutputFile::~ChildOutputFile() {
+    close();
+}
+
+ChildOutputFile::ChildOutputFile(ChildOutputFile&& other) noexcept : handle(other.handle) {
+    other.handle = invalidHandle;
+}
+
+ChildOutputFile& ChildOutputFile::operator=(ChildOutputFile&& other) noexcept {
+    if (this != &other) {
+        close();
+        handle = other.handle;
+        other.handle = invalidHandle;
+    }
+    return *this;
+}
+
+ChildOutputFile ChildOutputFile::createNew(const std::string& path) {
+    ChildOutputFile file;
+    // Close-on-exec: the child gets the file as its standard output through dup2, so no other child
+    // started meanwhile inherits it.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        file.handle = fd;
+    }
+    return file;
+}
+
+void ChildOutputFile::close() {
+    if (isOpen()) {
+        ::close(static_cast<int>(handle));
+        handle = invalidHandle;
+    }
+}
+
+std::optional<std::string> readFileStart(const std::string& path, std::size_t maxBytes) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    std::string text(maxBytes, '\0');
+    std::size_t total = 0;
+    while (total < maxBytes) {
+        const ssize_t got = ::read(fd, &text[total], maxBytes - total);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (got == 0) {
+            break;
+        }
+        total += static_cast<std::size_t>(got);
+    }
+    ::close(fd);
+    text.resize(total);
+    return text;
+}
+
+namespace {
+
+std::unique_ptr<ChildProcess::State> spawn(const std::string& commandLine, Streams streams, int outputFd) {
+    auto state = std::make_unique<ChildProcess::State>();
+    std::vector<std::string> arguments = splitCommandLine(commandLine);
+    int error = 0;
+    const std::string program = resolveProgram(arguments.empty() ? std::string() : arguments[0], error);
+    if (program.empty()) {
+        state->errorCode = static_cast<std::uint32_t>(error);
+        return state;
+    }
+
+    // Everything the child needs is prepared here: after fork it may only make system calls.
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+    const long openMax = ::sysconf(_SC_OPEN_MAX);
+    const int highestFd = openMax > 0 && openMax < 65536 ? static_cast<int>(openMax) : 65536;
+
+    // The child reports a failed exec through this pipe; a successful exec closes it silently.
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0) {
+        state->errorCode = static_cast<std::uint32_t>(errno);
+        return state;
+    }
+    const int nullFd = streams == Streams::launcher ? -1 : ::open("/dev/null", O_RDWR | O_CLOEXEC);
+
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (streams == Streams::detached) {
+            ::setsid();
+        }
+        if (streams == Streams::detached && nullFd >= 0) {
+            ::dup2(nullFd, 0);
+            ::dup2(nullFd, 1);
+            ::dup2(nullFd, 2);
+        }
+        if (streams == Streams::output) {
+            const int target = outputFd >= 0 ? outputFd : nullFd;
+            if (target >= 0) {
+                ::dup2(target, 1);
+                ::dup2(target, 2);
+            }
+        }
+        if (streams == Streams::detached) {
+            // Nothing of the launcher's is inherited but the report pipe, which closes on exec.
+            for (int fd = 3; fd < highestFd; ++fd) {
+                if (fd != report[1]) {
+                    ::close(fd);
+                }
+            }
+        }
+        ::execve(program.c_str(), argv.data(), environ);
+        const int failure = errno;
+        ssize_t ignored = ::write(report[1], &failure, sizeof failure);
+        (void)ignored;
+        ::_exit(127);
+    }
+    const int forkError = errno;
+    closeDescriptor(nullFd);
+    ::close(report[1]);
+    if (pid < 0) {
+        ::close(report[0]);
+        state->errorCode = static_cast<std::uint32_t>(forkError);
+        return state;
+    }
+    int failure = 0;
+    ssize_t got;
+    do {
+        got = ::read(report[0], &failure, sizeof failure);
+    } while (got < 0 && errno == EINTR);
+    ::close(report[0]);
+    if (got == static_cast<ssize_t>(sizeof failure)) {
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        state->errorCode = static_cast<std::uint32_t>(failure);
+        return state;
+    }
+    state->pid = pid;
+    state->creationResult = 1;
+    return state;
+}
+
+}  // namespace
+
+ChildProcess::ChildProcess() : state(std::make_unique<State>()) {}
+ChildProcess::ChildProcess(std::unique_ptr<State> state) : state(std::move(state)) {}
+ChildProcess::~ChildProcess() = default;
+ChildProcess::ChildProcess(ChildProcess&& other) noexcept = default;
+ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept = default;
+
+ChildProcess ChildProcess::start(const std::string& commandLine, bool noConsole) {
+    return ChildProcess(spawn(commandLine, noConsole ? Streams::detached : Streams::launcher, -1));
+}
+
+ChildProcess ChildProcess::startWithOutput(const std::string& commandLine, const ChildOutputFile& output) {
+    return ChildProcess(spawn(commandLine, Streams::output, static_cast<int>(output.nativeHandle())));
+}
+
+bool ChildProcess::created() const {
+    return state && state->creationResult != 0;
+}
+
+std::int32_t ChildProcess::creationResult() const {
+    return state ? state->creationResult : 0;
+}
+
+std::uint32_t ChildProcess::errorCode() const {
+    return state ? state->errorCode : 0;
+}
+
+std::int32_t ChildProcess::wait() {
+    if (!created()) {
+        return -1;
+    }
+    if (!state->waited) {
+        int status = 0;
+        pid_t ended;
+        do {
+            ended = ::waitpid(state->pid, &status, 0);
+        } while (ended < 0 && errno == EINTR);
+        state->waited = true;
+        if (ended == state->pid) {
+            state->exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        }
+    }
+    return state->exitCode;
+}
+
+std::vector<std::string> splitCommandLine(const std::string& commandLine) {
+    std::vector<std::string> arguments;
+    const std::size_t size = commandLine.size();
+    std::size_t i = 0;
+
+    // The program name: no escapes, quotes only around the whole of it.
+    std::string program;
+    if (i < size && commandLine[i] == '"') {
+        ++i;
+        while (i < size && commandLine[i] != '"') {
+            program += commandLine[i++];
+        }
+        if (i < size) {
+            ++i;
+        }
+    } else {
+        while (i < size && !isBlank(commandLine[i])) {
+            program += commandLine[i++];
+        }
+    }
+    arguments.push_back(program);
+
+    std::string current;
+    bool started = false;
+    // 0 outside quotes, 1 inside; a run of quotes counts up, and every third one is a literal quote.
+    int quotes = 0;
+    while (i < size && isBlank(commandLine[i])) {
+        ++i;
+    }
+    while (i < size) {
+        const char c = commandLine[i];
+        if (isBlank(c) && quotes == 0) {
+            arguments.push_back(current);
+            current.clear();
+            started = false;
+            while (i < size && isBlank(commandLine[i])) {
+                ++i;
+            }
+            continue;
+        }
+        started = true;
+        if (c == '\\') {
+            std::size_t count = 0;
+            while (i < size && commandLine[i] == '\\') {
+                ++count;
+                ++i;
+            }
+            if (i < size && commandLine[i] == '"') {
+                current.append(count / 2, '\\');
+                if (count % 2 == 1) {
+                    current += '"';
+                    ++i;
+                }
+                // An even count leaves the quote to open or close below.
+            } else {
+                current.append(count, '\\');
+            }
+            continue;
+        }
+        if (c == '"') {
+            ++quotes;
+            ++i;
+            while (i < size && commandLine[i] == '"') {
+                if (++quotes == 3) {
+                    current += '"';
+                    quotes = 0;
+                }
+                ++i;
+            }
+            if (quotes == 2) {
+                quotes = 0;
+            }
+            continue;
+        }
+        current += c;
+        ++i;
+    }
+    if (started) {
+        arguments.push_back(current);
+    }
+    return arguments;
+}
+
+}  // namespace platform

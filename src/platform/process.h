@@ -1,0 +1,87 @@
+// Child processes: starting one from a command-line text, capturing its output in a file, waiting for it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// A file that takes a child's standard output and error. Created only where nothing exists yet,
+// with a handle the child can write to; closed when its owner goes (the file itself stays). Move-only.
+class ChildOutputFile {
+public:
+    ChildOutputFile() = default;
+    ~ChildOutputFile();
+    ChildOutputFile(ChildOutputFile&& other) noexcept;
+    ChildOutputFile& operator=(ChildOutputFile&& other) noexcept;
+    ChildOutputFile(const ChildOutputFile&) = delete;
+    ChildOutputFile& operator=(const ChildOutputFile&) = delete;
+
+    // Not open when something already exists at `path` or the file cannot be created.
+    static ChildOutputFile createNew(const std::string& path);
+
+    bool isOpen() const { return handle != invalidHandle; }
+    void close();
+
+    // Used by the implementation: a Win32 HANDLE or a POSIX file descriptor.
+    static constexpr std::intptr_t invalidHandle = -1;
+    std::intptr_t nativeHandle() const { return handle; }
+
+private:
+    std::intptr_t handle = invalidHandle;
+};
+
+// At most `maxBytes` from the start of the file, read in one go; nullopt when the file cannot be
+// opened or read.
+std::optional<std::string> readFileStart(const std::string& path, std::size_t maxBytes);
+
+// One child process. It runs with the launcher's environment and current directory; its process
+// (and thread) handles are released when the owner goes. Move-only.
+class ChildProcess {
+public:
+    ChildProcess();
+    ~ChildProcess();
+    ChildProcess(ChildProcess&& other) noexcept;
+    ChildProcess& operator=(ChildProcess&& other) noexcept;
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    // Starts `commandLine`: its first word names the program, a bare name being looked up like any
+    // command. noConsole true: detached from the launcher's console, no handles inherited, no
+    // standard handles handed over. noConsole false: the launcher's own standard handles, handle
+    // inheritance on.
+    static ChildProcess start(const std::string& commandLine, bool noConsole);
+
+    // Starts `commandLine` with standard output and error into `output` (standard output and
+    // error to nowhere when it is not open) and the launcher's own standard input, inheritance on.
+    static ChildProcess startWithOutput(const std::string& commandLine, const ChildOutputFile& output);
+
+    bool created() const;
+    // What the system's process creation returned: not 0 when the child was created, 0 when not.
+    std::int32_t creationResult() const;
+    // The system's error code of a creation that failed; 0 otherwise.
+    std::uint32_t errorCode() const;
+    // Blocks until the child has ended, without time-out, and returns its exit code; -1 when no
+    // child was created.
+    std::int32_t wait();
+
+    struct State;
+
+private:
+    explicit ChildProcess(std::unique_ptr<State> state);
+    std::unique_ptr<State> state;
+};
+
+// The arguments a program receives from `commandLine`, by the Windows rules: the program name
+// runs to the first blank, or between double quotes when it starts with one; the other arguments
+// are separated by blanks and tabs outside double quotes, a "" inside quotes is one quote
+// character, and 2n backslashes before a quote give n backslashes (the quote then opens or
+// closes), 2n+1 give n backslashes and a literal quote; other backslashes stay as they are.
+// The same text thus means the same arguments on every system.
+std::vector<std::string> splitCommandLine(const std::string& commandLine);
+
+}  // namespace platform

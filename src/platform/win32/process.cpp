@@ -1,0 +1,215 @@
+// Win32 child processes: CreateProcessA from the launcher's own startup information, WaitForSingleObject.
+#include "platform/process.h"
+
+#include <windows.h>
+#include <shellapi.h>
+
+namespace platform {
+
+namespace {
+
+// Owns a kernel handle and closes it when it goes.
+class KernelHandle {
+public:
+    KernelHandle() = default;
+    explicit KernelHandle(HANDLE handle) : handle(handle) {}
+    ~KernelHandle() { reset(); }
+    KernelHandle(const KernelHandle&) = delete;
+    KernelHandle& operator=(const KernelHandle&) = delete;
+    HANDLE get() const { return handle; }
+    bool valid() const { return handle != nullptr && handle != INVALID_HANDLE_VALUE; }
+    void reset(HANDLE replacement = nullptr) {
+        if (valid()) {
+            CloseHandle(handle);
+        }
+        handle = replacement;
+    }
+
+private:
+    HANDLE handle = nullptr;
+};
+
+// The launcher's own startup information as the base of a child's; the reserved fields describe
+// the launcher's own start and must not be handed on.
+STARTUPINFOA ownStartupInfo() {
+    STARTUPINFOA info;
+    ZeroMemory(&info, sizeof info);
+    info.cb = sizeof info;
+    GetStartupInfoA(&info);
+    info.cb = sizeof info;
+    info.lpReserved = nullptr;
+    info.cbReserved2 = 0;
+    info.lpReserved2 = nullptr;
+    return info;
+}
+
+}  // namespace
+
+struct ChildProcess::State {
+    KernelHandle process;
+    KernelHandle thread;
+    std::int32_t creationResult = 0;
+    std::uint32_t errorCode = 0;
+    bool waited = false;
+    std::int32_t exitCode = -1;
+};
+
+namespace {
+
+std::unique_ptr<ChildProcess::State> create(const std::string& commandLine, STARTUPINFOA& startup, bool inherit,
+                                            DWORD creationFlags) {
+    auto state = std::make_unique<ChildProcess::State>();
+    // CreateProcessA may write into the command line, so it gets a copy of its own.
+    std::vector<char> buffer(commandLine.begin(), commandLine.end());
+    buffer.push_back('\0');
+    PROCESS_INFORMATION created;
+    ZeroMemory(&created, sizeof created);
+    const BOOL result = CreateProcessA(nullptr, buffer.data(), nullptr, nullptr, inherit, creationFlags, nullptr,
+                                       nullptr, &startup, &created);
+    state->creationResult = static_cast<std::int32_t>(result);
+    if (result) {
+        state->process.reset(created.hProcess);
+        state->thread.reset(created.hThread);
+    } else {
+        state->errorCode = GetLastError();
+    }
+    return state;
+}
+
+}  // namespace
+
+ChildOutputFile::~ChildOutputFile() {
+    close();
+}
+
+ChildOutputFile::ChildOutputFile(ChildOutputFile&& other) noexcept : handle(other.handle) {
+    other.handle = invalidHandle;
+}
+
+ChildOutputFile& ChildOutputFile::operator=(ChildOutputFile&& other) noexcept {
+    if (this != &other) {
+        close();
+        handle = other.handle;
+        other.handle = invalidHandle;
+    }
+    return *this;
+}
+
+ChildOutputFile ChildOutputFile::createNew(const std::string& path) {
+    SECURITY_ATTRIBUTES inheritable;
+    inheritable.nLength = sizeof inheritable;
+    inheritable.lpSecurityDescriptor = nullptr;
+    inheritable.bInheritHandle = TRUE;
+    HANDLE handle = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_WRITE, &inheritable, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    ChildOutputFile file;
+    if (handle != INVALID_HANDLE_VALUE) {
+        file.handle = reinterpret_cast<std::intptr_t>(handle);
+    }
+    return file;
+}
+
+void ChildOutputFile::close() {
+    if (isOpen()) {
+        CloseHandle(reinterpret_cast<HANDLE>(handle));
+        handle = invalidHandle;
+    }
+}
+
+std::optional<std::string> readFileStart(const std::string& path, std::size_t maxBytes) {
+    KernelHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.valid()) {
+        return std::nullopt;
+    }
+    std::string text(maxBytes, '\0');
+    DWORD read = 0;
+    if (!ReadFile(file.get(), text.data(), static_cast<DWORD>(maxBytes), &read, nullptr)) {
+        return std::nullopt;
+    }
+    text.resize(read);
+    return text;
+}
+
+ChildProcess::ChildProcess() : state(std::make_unique<State>()) {}
+ChildProcess::ChildProcess(std::unique_ptr<State> state) : state(std::move(state)) {}
+ChildProcess::~ChildProcess() = default;
+ChildProcess::ChildProcess(ChildProcess&& other) noexcept = default;
+ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept = default;
+
+ChildProcess ChildProcess::start(const std::string& commandLine, bool noConsole) {
+    STARTUPINFOA startup = ownStartupInfo();
+    // The show-window value stays the one the launcher itself was started with.
+    if (noConsole) {
+        startup.dwFlags = STARTF_USESHOWWINDOW;
+        return ChildProcess(create(commandLine, startup, FALSE, NORMAL_PRIORITY_CLASS | DETACHED_PROCESS));
+    }
+    startup.dwFlags = STARTF_USESTDHANDLES | STARTF_USESHOWWINDOW;
+    startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    return ChildProcess(create(commandLine, startup, TRUE, NORMAL_PRIORITY_CLASS));
+}
+
+ChildProcess ChildProcess::startWithOutput(const std::string& commandLine, const ChildOutputFile& output) {
+    STARTUPINFOA startup = ownStartupInfo();
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = reinterpret_cast<HANDLE>(output.nativeHandle());
+    startup.hStdError = reinterpret_cast<HANDLE>(output.nativeHandle());
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.wShowWindow = SW_SHOWNORMAL;
+    return ChildProcess(create(commandLine, startup, TRUE, NORMAL_PRIORITY_CLASS));
+}
+
+bool ChildProcess::created() const {
+    return state && state->creationResult != 0;
+}
+
+std::int32_t ChildProcess::creationResult() const {
+    return state ? state->creationResult : 0;
+}
+
+std::uint32_t ChildProcess::errorCode() const {
+    return state ? state->errorCode : 0;
+}
+
+std::int32_t ChildProcess::wait() {
+    if (!created()) {
+        return -1;
+    }
+    if (!state->waited) {
+        WaitForSingleObject(state->process.get(), INFINITE);
+        state->waited = true;
+        DWORD code = 0;
+        if (GetExitCodeProcess(state->process.get(), &code)) {
+            state->exitCode = static_cast<std::int32_t>(code);
+        }
+        // Nothing uses the child's handles once it has ended.
+        state->process.reset();
+        state->thread.reset();
+    }
+    return state->exitCode;
+}
+
+std::vector<std::string> splitCommandLine(const std::string& commandLine) {
+    std::vector<std::string> arguments;
+    const int wideSize = MultiByteToWideChar(CP_ACP, 0, commandLine.c_str(), -1, nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(wideSize > 0 ? wideSize : 1), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, commandLine.c_str(), -1, wide.data(), wideSize);
+    int count = 0;
+    LPWSTR* list = CommandLineToArgvW(wide.c_str(), &count);
+    if (list == nullptr) {
+        return arguments;
+    }
+    for (int i = 0; i < count; ++i) {
+        const int size = WideCharToMultiByte(CP_ACP, 0, list[i], -1, nullptr, 0, nullptr, nullptr);
+        std::string argument(static_cast<std::size_t>(size > 0 ? size : 1), '\0');
+        WideCharToMultiByte(CP_ACP, 0, list[i], -1, argument.data(), size, nullptr, nullptr);
+        argument.resize(argument.size() - 1);
+        arguments.push_back(argument);
+    }
+    LocalFree(list);
+    return arguments;
+}
+
+}  // namespace platform

@@ -1,0 +1,166 @@
+// The process service: command-line splitting, child creation and its failures, output capture, waiting.
+#include "platform/process.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "helpers/fake_vm.h"
+#include "helpers/fixture_directory.h"
+#include "platform/files.h"
+#include "platform/system.h"
+
+using testing::ElementsAreArray;
+
+namespace {
+
+using Arguments = std::vector<std::string>;
+
+struct SplitCase {
+    std::string commandLine;
+    Arguments expected;
+};
+
+// On Windows the system's own CommandLineToArgvW answers; on POSIX the launcher's splitter. Both
+// must give the same table.
+TEST(SplitCommandLine, WindowsRules) {
+    const SplitCase cases[] = {
+        {"prog a b", {"prog", "a", "b"}},
+        {"C:\\jre\\bin\\javaw.exe  -Xmx64m  -classpath \"C:\\t\\temp0.jar;C:\\app\\p.jar;\" JFrame a2b",
+         {"C:\\jre\\bin\\javaw.exe", "-Xmx64m", "-classpath", "C:\\t\\temp0.jar;C:\\app\\p.jar;", "JFrame", "a2b"}},
+        {"\"C:\\my vm\\bin\\java.exe\" -version", {"C:\\my vm\\bin\\java.exe", "-version"}},
+        {"\"C:\\a b\\x.exe\"rest more", {"C:\\a b\\x.exe", "rest", "more"}},
+        {"C:\\x\\\"y z", {"C:\\x\\\"y", "z"}},
+        {"p \"-Dd=C:\\dir\\\\\" Main", {"p", "-Dd=C:\\dir\\", "Main"}},
+        {"p \"-Dd=C:\\dir\\\\\\\\\" Main", {"p", "-Dd=C:\\dir\\\\", "Main"}},
+        {"p a\\\\\\\"b", {"p", "a\\\"b"}},
+        {"p a\\\\b c\\", {"p", "a\\\\b", "c\\"}},
+        {"p \"\" x", {"p", "", "x"}},
+        {"p \"a\"\"b c\"", {"p", "a\"b", "c"}},
+        {"p \"\"\"\"", {"p", "\""}},
+        {"p a\"b c\"d e", {"p", "ab cd", "e"}},
+        {"p\t\"a b\"\tc  ", {"p", "a b", "c"}},
+        {"jview.exe  /cp:p \"C:\\app\\p.jar;\" JFrame", {"jview.exe", "/cp:p", "C:\\app\\p.jar;", "JFrame"}},
+    };
+    for (const SplitCase& c : cases) {
+        SCOPED_TRACE(c.commandLine);
+        EXPECT_THAT(platform::splitCommandLine(c.commandLine), ElementsAreArray(c.expected));
+    }
+}
+
+class ChildProcessTest : public testing::Test {
+protected:
+    FixtureDirectory fixture;
+    std::string bin = fixture.path("vm/bin");
+    std::string tool = fixture.path(FakeVm::windowsTools() ? "vm/bin/java.exe" : "vm/bin/java");
+};
+
+TEST_F(ChildProcessTest, MissingOrUnusableProgramIsNotCreated) {
+    fixture.makeFile("vm/bin/readme.txt", "not a program");
+    const std::string missing = fixture.path("vm/bin/absent.exe");
+    platform::ChildProcess child = platform::ChildProcess::start(missing + " -version", true);
+    EXPECT_FALSE(child.created());
+    EXPECT_EQ(child.creationResult(), 0);
+    // ERROR_FILE_NOT_FOUND and ENOENT share the number 2.
+    EXPECT_EQ(child.errorCode(), 2u);
+    EXPECT_EQ(child.wait(), -1);
+
+    platform::ChildProcess notProgram = platform::ChildProcess::start(fixture.path("vm/bin/readme.txt"), false);
+    EXPECT_FALSE(notProgram.created());
+    EXPECT_NE(notProgram.errorCode(), 0u);
+}
+
+TEST_F(ChildProcessTest, WaitsForTheChildAndGivesItsExitCode) {
+    FakeVm::install(tool);
+    FakeVm::setSetting(tool, "delay-ms.txt", "400");
+    FakeVm::setSetting(tool, "exit-code.txt", "7");
+    const auto begin = std::chrono::steady_clock::now();
+    platform::ChildProcess child = platform::ChildProcess::start(tool + " a b", true);
+    ASSERT_TRUE(child.created());
+    EXPECT_NE(child.creationResult(), 0);
+    EXPECT_EQ(child.errorCode(), 0u);
+    EXPECT_EQ(child.wait(), 7);
+    EXPECT_GE(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(350));
+    const std::vector<VmStart> starts = FakeVm::starts(bin);
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_TRUE(starts[0].ended);
+    EXPECT_EQ(starts[0].exitCode, "7");
+    EXPECT_THAT(starts[0].arguments, ElementsAreArray(Arguments{tool, "a", "b"}));
+    EXPECT_EQ(starts[0].workingDirectory, platform::getCurrentDirectory());
+}
+
+TEST_F(ChildProcessTest, BareNameIsLookedUpOnThePath) {
+    FakeVm::install(tool);
+    const std::optional<std::string> savedPath = platform::getEnvironmentVariable("PATH");
+    platform::setEnvironmentVariable("PATH", bin + (FakeVm::windowsTools() ? ";" : ":") + savedPath.value_or(""));
+    platform::ChildProcess child = platform::ChildProcess::start(FakeVm::windowsTools() ? "java.exe x" : "java x", true);
+    platform::setEnvironmentVariable("PATH", savedPath);
+    ASSERT_TRUE(child.created());
+    child.wait();
+    const std::vector<VmStart> starts = FakeVm::starts(bin);
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_EQ(starts[0].arguments.back(), "x");
+}
+
+TEST_F(ChildProcessTest, DetachedChildGetsNoStandardHandlesOfTheLauncher) {
+    FakeVm::install(tool);
+    platform::ChildProcess detached = platform::ChildProcess::start(tool + " detached", true);
+    ASSERT_TRUE(detached.created());
+    detached.wait();
+    platform::ChildProcess attached = platform::ChildProcess::start(tool + " attached", false);
+    ASSERT_TRUE(attached.created());
+    attached.wait();
+
+    const std::vector<VmStart> starts = FakeVm::starts(bin);
+    ASSERT_EQ(starts.size(), 2u);
+    if (FakeVm::windowsTools()) {
+        EXPECT_EQ(starts[0].standardOutput, "none");
+        EXPECT_EQ(starts[0].standardInput, "none");
+        EXPECT_NE(starts[1].standardOutput, "none");
+    } else {
+        EXPECT_TRUE(starts[0].sessionLeader);
+        EXPECT_EQ(starts[0].standardInput, "/dev/null");
+        EXPECT_EQ(starts[0].standardOutput, "/dev/null");
+        EXPECT_EQ(starts[0].standardError, "/dev/null");
+        EXPECT_FALSE(starts[1].sessionLeader);
+        std::error_code error;
+        const std::string ownOutput = std::filesystem::read_symlink("/proc/self/fd/1", error).string();
+        EXPECT_EQ(starts[1].standardOutput, ownOutput);
+    }
+}
+
+TEST_F(ChildProcessTest, OutputFileTakesStandardOutputAndError) {
+    FakeVm::install(tool);
+    FakeVm::setSetting(tool, "version-stdout.txt", "to standard output\n");
+    FakeVm::setSetting(tool, "version.txt", "to standard error\n");
+    const std::string outputPath = fixture.path("out.tmp");
+    platform::ChildOutputFile output = platform::ChildOutputFile::createNew(outputPath);
+    ASSERT_TRUE(output.isOpen());
+    platform::ChildProcess child = platform::ChildProcess::startWithOutput(tool + " -version", output);
+    ASSERT_TRUE(child.created());
+    child.wait();
+    output.close();
+    EXPECT_EQ(platform::readFileStart(outputPath, 4096), "to standard output\nto standard error\n");
+    EXPECT_EQ(platform::readFileStart(outputPath, 5), "to st");
+    EXPECT_EQ(platform::readFileStart(fixture.path("absent.tmp"), 10), std::nullopt);
+    const std::vector<VmStart> starts = FakeVm::starts(bin);
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_EQ(starts[0].standardOutput, FakeVm::windowsTools() ? "file" : outputPath);
+}
+
+TEST_F(ChildProcessTest, OutputFileIsCreatedOnlyWhereNothingExists) {
+    fixture.makeFile("taken.tmp", "someone else's");
+    fixture.makeDirectory("folder.tmp");
+    EXPECT_FALSE(platform::ChildOutputFile::createNew(fixture.path("taken.tmp")).isOpen());
+    EXPECT_FALSE(platform::ChildOutputFile::createNew(fixture.path("folder.tmp")).isOpen());
+    EXPECT_FALSE(platform::ChildOutputFile::createNew(fixture.path("no/such/dir/x.tmp")).isOpen());
+    EXPECT_EQ(FixtureDirectory::read(fixture.path("taken.tmp")), "someone else's");
+    platform::ChildOutputFile fresh = platform::ChildOutputFile::createNew(fixture.path("fresh.tmp"));
+    EXPECT_TRUE(fresh.isOpen());
+    fresh.close();
+    EXPECT_FALSE(fresh.isOpen());
+    EXPECT_TRUE(platform::pathExists(fixture.path("fresh.tmp")));
+}
+
+}  // namespace

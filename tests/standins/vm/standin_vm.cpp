@@ -1,0 +1,129 @@
+// Stand-in for a Java VM executable: answers " -version" with a chosen text and records every start.
+//
+// Copied into a fake VM home under the names of a VM's tools (bin\java.exe, bin\javaw.exe, bin\jre.exe,
+// bin\jrew.exe, jview.exe). Everything it reads or writes lies beside its own executable. Each setting
+// is read from <name>.<setting> (name = its own file name without ".exe", so java and jre in one bin
+// directory can answer differently), else from standin-<setting>:
+//   version.txt          printed to standard error when the arguments are exactly -version
+//   version-stdout.txt   printed to standard output in that case
+//   delay-ms.txt         milliseconds to wait before ending
+//   exit-code.txt        the exit code (0 when absent)
+// standin-record.txt receives one record per start, appended:
+//   program: <own module path>
+//   command line: <GetCommandLineA, exactly>
+//   working directory: <current directory>
+//   standard input: <none|console|file|pipe|unknown>
+//   standard output: <...>
+//   standard error: <...>
+//   ended: <exit code>            (written last, after the delay)
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+std::string ownModule() {
+    char path[MAX_PATH * 4];
+    const DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
+    return std::string(path, length);
+}
+
+bool readFile(const std::string& path, std::string& text) {
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        return false;
+    }
+    char buffer[4096];
+    std::size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+        text.append(buffer, got);
+    }
+    std::fclose(file);
+    return true;
+}
+
+// The setting for this tool: <directory><name>.<setting>, else <directory>standin-<setting>.
+bool readSetting(const std::string& directory, const std::string& name, const char* setting, std::string& text) {
+    return readFile(directory + name + "." + setting, text) || readFile(directory + "standin-" + setting, text);
+}
+
+void appendFile(const std::string& path, const std::string& text) {
+    FILE* file = std::fopen(path.c_str(), "ab");
+    if (file != nullptr) {
+        std::fwrite(text.data(), 1, text.size(), file);
+        std::fclose(file);
+    }
+}
+
+std::string handleKind(DWORD which) {
+    HANDLE handle = GetStdHandle(which);
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE) {
+        return "none";
+    }
+    switch (GetFileType(handle)) {
+        case FILE_TYPE_CHAR: return "console";
+        case FILE_TYPE_DISK: return "file";
+        case FILE_TYPE_PIPE: return "pipe";
+        default: return "unknown";
+    }
+}
+
+void writeHandle(DWORD which, const std::string& text) {
+    HANDLE handle = GetStdHandle(which);
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE || text.empty()) {
+        return;
+    }
+    DWORD written = 0;
+    WriteFile(handle, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string module = ownModule();
+    const std::size_t slash = module.find_last_of("\\/");
+    const std::string directory = slash == std::string::npos ? std::string() : module.substr(0, slash + 1);
+    std::string name = module.substr(slash == std::string::npos ? 0 : slash + 1);
+    const std::size_t dot = name.rfind('.');
+    if (dot != std::string::npos) {
+        name.erase(dot);
+    }
+    const std::string record = directory + "standin-record.txt";
+
+    char cwd[MAX_PATH * 4];
+    const DWORD cwdLength = GetCurrentDirectoryA(sizeof cwd, cwd);
+    std::string started;
+    started += "program: " + module + "\n";
+    started += "command line: " + std::string(GetCommandLineA()) + "\n";
+    started += "working directory: " + std::string(cwd, cwdLength) + "\n";
+    started += "standard input: " + handleKind(STD_INPUT_HANDLE) + "\n";
+    started += "standard output: " + handleKind(STD_OUTPUT_HANDLE) + "\n";
+    started += "standard error: " + handleKind(STD_ERROR_HANDLE) + "\n";
+    appendFile(record, started);
+
+    if (argc == 2 && std::strcmp(argv[1], "-version") == 0) {
+        std::string text;
+        if (readSetting(directory, name, "version-stdout.txt", text)) {
+            writeHandle(STD_OUTPUT_HANDLE, text);
+        }
+        text.clear();
+        if (readSetting(directory, name, "version.txt", text)) {
+            writeHandle(STD_ERROR_HANDLE, text);
+        }
+    }
+
+    std::string value;
+    if (readSetting(directory, name, "delay-ms.txt", value)) {
+        Sleep(static_cast<DWORD>(std::atoi(value.c_str())));
+    }
+    int exitCode = 0;
+    value.clear();
+    if (readSetting(directory, name, "exit-code.txt", value)) {
+        exitCode = std::atoi(value.c_str());
+    }
+    appendFile(record, "ended: " + std::to_string(exitCode) + "\n");
+    return exitCode;
+}
