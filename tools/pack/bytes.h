@@ -64,12 +64,22 @@ inline std::uint64_t alignUp(std::uint64_t value, std::uint64_t alignment) {
     return (value + alignment - 1) / alignment * alignment;
 }
 
-// An output file as a list of pieces: views of buffers that outlive it (the launcher, the
-// archive) and buffers of its own, so that large inputs are written without being copied.
+// Bytes that stay in their file until the output is written, so that a large archive is never
+// held in memory: it is copied through a small buffer instead.
+struct FileSpan {
+    std::string path;
+    std::uint64_t size = 0;
+};
+
+// An output file as a list of pieces: views of buffers that outlive it (the launcher), spans of
+// files, and buffers of its own, so that large inputs are written without being copied around.
 class Pieces {
 public:
     void view(const unsigned char* data, std::size_t size) {
-        if (size) parts.push_back({data, size});
+        if (size) parts.push_back({data, size, nullptr});
+    }
+    void file(const FileSpan* span) {
+        if (span->size) parts.push_back({nullptr, static_cast<std::size_t>(span->size), span});
     }
     // Keeps `bytes` and returns where they now live, for fields patched after the layout is done.
     unsigned char* own(Bytes bytes) {
@@ -87,20 +97,58 @@ public:
         other.owned.clear();
         other.parts.clear();
     }
+    // Where the writer puts the PE checksum of the whole output (a field that reads zero), if any.
+    void setChecksumOffset(std::uint64_t offset) {
+        checksumAt = offset;
+        hasChecksum = true;
+    }
+    bool wantsChecksum() const { return hasChecksum; }
+    std::uint64_t checksumOffset() const { return checksumAt; }
     std::uint64_t size() const {
         std::uint64_t total = 0;
         for (const auto& p : parts) total += p.size;
         return total;
     }
     struct Part {
-        const unsigned char* data;
+        const unsigned char* data;  // null for a file span
         std::size_t size;
+        const FileSpan* file;
     };
     const std::vector<Part>& list() const { return parts; }
 
 private:
     std::deque<Bytes> owned;  // a deque keeps the addresses of earlier buffers stable
     std::vector<Part> parts;
+    std::uint64_t checksumAt = 0;
+    bool hasChecksum = false;
+};
+
+// The PE checksum, fed with the file's bytes in order: a ones'-complement sum of 16-bit words
+// (summing wider words and folding gives the same) plus the file's length.
+class PeChecksum {
+public:
+    void add(const unsigned char* p, std::size_t left) {
+        while (left && (position & 3)) addByte(*p++), --left;
+        const std::size_t words = left / 4;
+        for (std::size_t i = 0; i < words; ++i) sum += readU32(p + 4 * i);
+        p += words * 4;
+        position += words * 4;
+        left -= words * 4;
+        while (left) addByte(*p++), --left;
+    }
+    std::uint32_t value() const {
+        std::uint64_t folded = sum;
+        while (folded >> 16) folded = (folded & 0xffff) + (folded >> 16);
+        return static_cast<std::uint32_t>(folded + position);
+    }
+
+private:
+    void addByte(unsigned char b) {
+        sum += std::uint64_t(b) << (8 * (position & 1));
+        ++position;
+    }
+    std::uint64_t sum = 0;
+    std::uint64_t position = 0;
 };
 
 }  // namespace pack

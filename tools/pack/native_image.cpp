@@ -100,9 +100,9 @@ void NativeImage::rebuild(const std::vector<Resource>& resources, Pieces& out) c
         table.insert(table.end(), type.begin(), type.end());
         appendU32(table, r.name.id);
         appendU64(table, offset);
-        appendU64(table, r.data.size);
-        out.view(r.data.data, r.data.size);
-        offset += r.data.size;
+        appendU64(table, r.size());
+        r.appendTo(out);
+        offset += r.size();
     }
     Bytes trailer;
     appendU64(trailer, image);

@@ -21,6 +21,9 @@ namespace pack {
 
 namespace {
 
+// An end-of-central-directory record (22 bytes) with the longest comment (65535 bytes).
+constexpr std::size_t kZipEndSearch = 22 + 0xffff;
+
 // A whole file in memory, read without first zero-filling the buffer.
 struct FileData {
     std::unique_ptr<unsigned char[]> bytes;
@@ -46,6 +49,21 @@ FileData readFile(const std::string& path, const std::string& what) {
     if (std::fread(data.bytes.get(), 1, data.size, f.get()) != data.size || std::fgetc(f.get()) != EOF)
         throw PackError("cannot read the " + what + " " + path + ": it changed while being read");
     return data;
+}
+
+// The size of a file and its last `count` bytes (fewer when the file is shorter).
+Bytes readEnd(const std::string& path, const std::string& what, std::uint64_t& size, std::size_t count) {
+    std::error_code ec;
+    if (fs::is_directory(path, ec)) throw PackError("cannot read the " + what + " " + path + ": it is a directory");
+    File f(std::fopen(path.c_str(), "rb"));
+    if (!f) throw PackError("cannot read the " + what + " " + path + ": " + std::strerror(errno));
+    size = fs::file_size(path, ec);
+    if (ec) throw PackError("cannot read the " + what + " " + path + ": " + ec.message());
+    Bytes end(static_cast<std::size_t>(std::min<std::uint64_t>(size, count)));
+    if (std::fseek(f.get(), -static_cast<long>(end.size()), SEEK_END) != 0 ||
+        std::fread(end.data(), 1, end.size(), f.get()) != end.size())
+        throw PackError("cannot read the " + what + " " + path + ": " + std::strerror(errno));
+    return end;
 }
 
 bool sameFile(const std::string& a, const std::string& b) {
@@ -109,9 +127,37 @@ public:
     TemporaryFile(const TemporaryFile&) = delete;
     TemporaryFile& operator=(const TemporaryFile&) = delete;
 
+    // Writes the pieces in order, copying file spans through one buffer, and fills in the
+    // checksum the pieces ask for.
     void write(const Pieces& pieces) {
-        for (const Pieces::Part& p : pieces.list())
-            if (std::fwrite(p.data, 1, p.size, file.get()) != p.size) fail();
+        PeChecksum checksum;
+        Bytes buffer;
+        for (const Pieces::Part& p : pieces.list()) {
+            if (!p.file) {
+                if (pieces.wantsChecksum()) checksum.add(p.data, p.size);
+                if (std::fwrite(p.data, 1, p.size, file.get()) != p.size) fail();
+                continue;
+            }
+            File in(std::fopen(p.file->path.c_str(), "rb"));
+            if (!in) throw PackError("cannot read " + p.file->path + ": " + std::strerror(errno));
+            buffer.resize(1 << 20);
+            for (std::uint64_t left = p.file->size; left;) {
+                const std::size_t chunk = static_cast<std::size_t>(std::min<std::uint64_t>(left, buffer.size()));
+                if (std::fread(buffer.data(), 1, chunk, in.get()) != chunk)
+                    throw PackError("cannot read " + p.file->path + ": it changed while being packed");
+                if (pieces.wantsChecksum()) checksum.add(buffer.data(), chunk);
+                if (std::fwrite(buffer.data(), 1, chunk, file.get()) != chunk) fail();
+                left -= chunk;
+            }
+            if (std::fgetc(in.get()) != EOF) throw PackError("cannot read " + p.file->path + ": it changed while being packed");
+        }
+        if (pieces.wantsChecksum()) {
+            unsigned char field[4];
+            writeU32(field, checksum.value());
+            if (std::fseek(file.get(), static_cast<long>(pieces.checksumOffset()), SEEK_SET) != 0 ||
+                std::fwrite(field, 1, 4, file.get()) != 4)
+                fail();
+        }
         if (std::fflush(file.get()) != 0) fail();
         if (std::fclose(file.release()) != 0) fail();
     }
@@ -144,11 +190,12 @@ std::vector<Resource> keptResources(const std::vector<Resource>& existing, bool 
     return kept;
 }
 
-Resource javaResource(std::uint32_t id, ByteView data) {
+Resource javaResource(std::uint32_t id, ByteView data, const FileSpan* file = nullptr) {
     Resource r;
     r.type = ResourceName::name(kJavaType);
     r.name = ResourceName::number(id);
     r.data = data;
+    r.file = file;
     return r;
 }
 
@@ -160,19 +207,19 @@ std::string launcherMark() {
     return mark;
 }
 
-bool isZipArchive(ByteView data) {
+bool isZipArchive(ByteView end, std::uint64_t fileSize) {
     constexpr std::size_t kRecord = 22;
-    if (data.size < kRecord) return false;
-    const std::size_t lowest = data.size > kRecord + 0xffff ? data.size - kRecord - 0xffff : 0;
-    for (std::size_t at = data.size - kRecord + 1; at-- > lowest;) {
-        const unsigned char* e = data.data + at;
+    if (end.size < kRecord || end.size > fileSize) return false;
+    const std::uint64_t endStart = fileSize - end.size;
+    for (std::size_t at = end.size - kRecord + 1; at-- > 0;) {
+        const unsigned char* e = end.data + at;
         if (readU32(e) != 0x06054b50u) continue;
-        if (at + kRecord + readU16(e + 20) > data.size) continue;
+        if (at + kRecord + readU16(e + 20) > end.size) continue;
         const std::uint32_t directorySize = readU32(e + 12);
         const std::uint32_t directoryOffset = readU32(e + 16);
         // Zip64 archives keep the real values elsewhere and mark these fields as all ones.
         if (directoryOffset == 0xffffffffu || directorySize == 0xffffffffu) return true;
-        if (fits(directoryOffset, directorySize, at)) return true;
+        if (fits(directoryOffset, directorySize, endStart + at)) return true;
     }
     return false;
 }
@@ -205,16 +252,20 @@ void pack(const PackOptions& options, std::vector<std::string>& warnings) {
 
     const FileData launcher = readFile(options.launcher, "launcher");
     const FileData config = readFile(options.config, "configuration");
-    FileData jar, icon;
-    if (!options.jar.empty()) jar = readFile(options.jar, "archive");
+    // The archive stays in its file: only its end is read here, for the ZIP check.
+    FileSpan jar{options.jar, 0};
+    Bytes jarEnd;
+    if (!options.jar.empty()) jarEnd = readEnd(options.jar, "archive", jar.size, kZipEndSearch);
+    FileData icon;
     if (!options.icon.empty()) icon = readFile(options.icon, "icon");
 
     if (config.size == 0) throw PackError("the configuration " + options.config + " is empty");
     if (!std::memchr(config.bytes.get(), '=', config.size))
         throw PackError("the configuration " + options.config + " has no key=value entry");
     if (config.size > 0x7fffffffu) throw PackError("the configuration " + options.config + " is too large");
-    if (!options.jar.empty() && !isZipArchive(jar.view()))
+    if (!options.jar.empty() && !isZipArchive(ByteView{jarEnd.data(), jarEnd.size()}, jar.size))
         throw PackError("the archive " + options.jar + " is not a JAR (ZIP) file");
+    if (jar.size > 0x7fffffffu) throw PackError("the archive " + options.jar + " is too large (2 GB at most)");
     const bool embedded = configurationValue(config.view(), "embedjar") == "true";
     if (embedded && options.jar.empty())
         warnings.push_back("the configuration " + options.config +
@@ -231,7 +282,7 @@ void pack(const PackOptions& options, std::vector<std::string>& warnings) {
     Bytes iconGroup;
     auto withNew = [&](std::vector<Resource> resources) {
         resources.push_back(javaResource(kConfigId, config.view()));
-        if (!options.jar.empty()) resources.push_back(javaResource(kJarId, jar.view()));
+        if (!options.jar.empty()) resources.push_back(javaResource(kJarId, ByteView{}, &jar));
         return resources;
     };
     try {

@@ -1,6 +1,7 @@
 // Packing: a launcher, a configuration and optionally an archive and an icon become one executable.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -25,8 +26,9 @@ void pack(const PackOptions& options, std::vector<std::string>& warnings);
 // here, so that the packer itself does not pass for a launcher.
 std::string launcherMark();
 
-// True when `data` ends in a ZIP end-of-central-directory record that fits the file.
-bool isZipArchive(ByteView data);
+// True when `end`, the last bytes of a file of `fileSize` bytes, holds a ZIP end-of-central-directory
+// record whose central directory lies inside the file.
+bool isZipArchive(ByteView end, std::uint64_t fileSize);
 
 // The value of `key` in a configuration text as the launcher reads it: the last key=value entry
 // wins, the value trimmed and unescaped; "" when absent.

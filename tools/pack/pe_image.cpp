@@ -283,7 +283,8 @@ void PeImage::rebuild(const std::vector<Resource>& resources, Pieces& out, std::
     writeU32(opt + 56, static_cast<std::uint32_t>(alignUp(virtualAddress + contentSize, sectionAlignment)));
     writeU32(opt + 8, static_cast<std::uint32_t>(readU32(opt + 8) - oldRawSize + rawSize));
     writeU32(opt + 64, 0);
-    unsigned char* written = out.own(std::move(headers));
+    out.own(std::move(headers));
+    out.setChecksumOffset(optionalOffset + 64);
 
     // Debug data kept in the moving tail is found through file offsets in the debug directory.
     std::vector<std::pair<std::uint64_t, std::uint32_t>> patches;
@@ -308,7 +309,6 @@ void PeImage::rebuild(const std::vector<Resource>& resources, Pieces& out, std::
     out.append(std::move(section));
     out.zeros(static_cast<std::size_t>(rawSize - contentSize));
     out.view(d + tailStart, static_cast<std::size_t>(tailSize));
-    writeU32(written + optionalOffset + 64, checksum(out));
 }
 
 std::vector<std::uint64_t> PeImage::debugEntryOffsets() const {
@@ -321,33 +321,6 @@ std::vector<std::uint64_t> PeImage::debugEntryOffsets() const {
     const std::uint64_t offset = rvaToOffset(rva, size);
     for (std::uint32_t i = 0; i + 28 <= size; i += 28) entries.push_back(offset + i);
     return entries;
-}
-
-std::uint32_t PeImage::checksum(const Pieces& file) {
-    // A ones'-complement sum of 16-bit words: summing wider words and folding gives the same.
-    std::uint64_t sum = 0;
-    std::uint64_t position = 0;
-    for (const Pieces::Part& part : file.list()) {
-        const unsigned char* p = part.data;
-        std::size_t left = part.size;
-        while (left && (position & 3)) {
-            sum += std::uint64_t(*p++) << (8 * (position & 1));
-            ++position;
-            --left;
-        }
-        const std::size_t words = left / 4;
-        for (std::size_t i = 0; i < words; ++i) sum += readU32(p + 4 * i);
-        p += words * 4;
-        position += words * 4;
-        left -= words * 4;
-        while (left) {
-            sum += std::uint64_t(*p++) << (8 * (position & 1));
-            ++position;
-            --left;
-        }
-    }
-    while (sum >> 16) sum = (sum & 0xffff) + (sum >> 16);
-    return static_cast<std::uint32_t>(sum + position);
 }
 
 std::uint32_t buildResourceSection(std::vector<Resource> resources, std::uint32_t sectionRva, Pieces& out) {
@@ -400,7 +373,7 @@ std::uint32_t buildResourceSection(std::vector<Resource> resources, std::uint32_
             }
     const std::uint64_t treeSize = alignUp(position, 8);
     std::uint64_t dataSize = 0;
-    for (const Resource& r : resources) dataSize = alignUp(dataSize, 8) + r.data.size;
+    for (const Resource& r : resources) dataSize = alignUp(dataSize, 8) + r.size();
     if (treeSize + dataSize > 0x7fffffffu) throw PackError("the resources are too large for one executable");
 
     Bytes tree(static_cast<std::size_t>(treeSize), 0);
@@ -444,9 +417,9 @@ std::uint32_t buildResourceSection(std::vector<Resource> resources, std::uint32_
     for (std::size_t i = 0; i < resources.size(); ++i) {
         dataAt = alignUp(dataAt, 8);
         writeU32(&tree[dataEntry[i]], static_cast<std::uint32_t>(sectionRva + dataAt));
-        writeU32(&tree[dataEntry[i] + 4], static_cast<std::uint32_t>(resources[i].data.size));
+        writeU32(&tree[dataEntry[i] + 4], static_cast<std::uint32_t>(resources[i].size()));
         writeU32(&tree[dataEntry[i] + 8], resources[i].codePage);
-        dataAt += resources[i].data.size;
+        dataAt += resources[i].size();
     }
 
     out.own(std::move(tree));
@@ -454,8 +427,8 @@ std::uint32_t buildResourceSection(std::vector<Resource> resources, std::uint32_
     for (const Resource& r : resources) {
         const std::uint64_t aligned = alignUp(written, 8);
         out.zeros(static_cast<std::size_t>(aligned - written));
-        out.view(r.data.data, r.data.size);
-        written = aligned + r.data.size;
+        r.appendTo(out);
+        written = aligned + r.size();
     }
     return static_cast<std::uint32_t>(written);
 }

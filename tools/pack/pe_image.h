@@ -32,12 +32,9 @@ public:
     std::vector<Resource> readResources() const;
     // True when `needle` occurs in the raw data of a section other than the resource section.
     bool codeContains(const std::string& needle) const;
-    // The whole file with its resources replaced by `resources` (which may view this file).
-    // Adds `notes` about what was dropped (a signature).
+    // The whole file with its resources replaced by `resources` (which may view this file); the
+    // writer fills in the checksum. Adds `notes` about what was dropped (a signature).
     void rebuild(const std::vector<Resource>& resources, Pieces& out, std::vector<std::string>& notes) const;
-
-    // The PE checksum of a file whose checksum field reads zero.
-    static std::uint32_t checksum(const Pieces& file);
 
 private:
     std::uint64_t rvaToOffset(std::uint32_t rva, std::uint32_t size) const;

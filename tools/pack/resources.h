@@ -32,6 +32,15 @@ struct Resource {
     std::uint16_t language = 0;
     std::uint32_t codePage = 0;
     ByteView data;
+    const FileSpan* file = nullptr;  // the bytes are in this file instead of `data`
+
+    std::uint64_t size() const { return file ? file->size : data.size; }
+    void appendTo(Pieces& out) const {
+        if (file)
+            out.file(file);
+        else
+            out.view(data.data, data.size);
+    }
 };
 
 // Well-known numeric resource types.
