@@ -115,8 +115,8 @@ TEST(RealVmInProcess, StartsTheEmbeddedSampleApplication) {
     const std::vector<std::string> traces = capture.lines();
     const std::string prefix = "Created temporary filename to hold the jar (";
     ASSERT_FALSE(traces.empty());
-    const auto copyLine = std::find_if(traces.begin(), traces.end(),
-                                       [&](const std::string& line) { return line.rfind(prefix, 0) == 0; });
+    const auto copyLine =
+        std::find_if(traces.begin(), traces.end(), [&](const std::string& line) { return line.rfind(prefix, 0) == 0; });
     ASSERT_NE(copyLine, traces.end());
     const std::string archive = copyLine->substr(prefix.size(), copyLine->size() - prefix.size() - 1);
     const std::string classPath = archive + ":" + FileTools::getExecutableDirectory() + "lib/extra.jar:";
@@ -155,10 +155,10 @@ TEST(RealVmInProcess, MissingMainClassThenASecondAttempt) {
     EXPECT_FALSE(vm.runInProcess(store, "registry"));
     std::vector<std::string> traces = capture.lines();
     ASSERT_GE(traces.size(), 5u);
-    EXPECT_EQ(std::vector<std::string>(traces.end() - 5, traces.end()),
-              (std::vector<std::string>{"VM Created !!", "FOUND java.lang.system !", "Look for sample/NoSuchApp",
-                                        "Cant find <sample/NoSuchApp> at all!",
-                                        "Can't Find CLASS <sample/NoSuchApp>"}));
+    EXPECT_EQ(
+        std::vector<std::string>(traces.end() - 5, traces.end()),
+        (std::vector<std::string>{"VM Created !!", "FOUND java.lang.system !", "Look for sample/NoSuchApp",
+                                  "Cant find <sample/NoSuchApp> at all!", "Can't Find CLASS <sample/NoSuchApp>"}));
     capture.clear();
     EXPECT_FALSE(vm.runInProcess(store, "registry"));
     traces = capture.lines();

@@ -1,7 +1,6 @@
 // In-process launches against copies of the stand-in VM library, with the launcher's exact Windows texts.
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <filesystem>
 #include <fstream>
@@ -122,23 +121,13 @@ TEST(StandinInProcessTest, LaunchesWithTheOptionsInOrderAndCallsMain) {
 
     const std::string exe = FileTools::getExecutableDirectory();
     const std::string classPath = ";" + exe + "program.jar;" + exe + "lib\\comm.jar;";
-    EXPECT_EQ(capture.lines(), (Lines{"Launching <" + vmHome.home + "><" + library + "><1.6.0>",
-                                      "RUNNING L VM 1.6.0",
-                                      "ARG:: <-title>",
-                                      "ARG:: <My App>",
-                                      "ARG:: <a b>",
-                                      "VM12 LOADED!",
-                                      "CREATEJAVAVM FN LOADED",
-                                      "ClassPath element 0=" + exe + "program.jar",
-                                      "ClassPath element 1=" + exe + "lib\\comm.jar",
-                                      "Classpath: -Djava.class.path=" + classPath,
-                                      "OPTIONS SET!",
-                                      "VM Created !!",
-                                      "FOUND java.lang.system !",
-                                      "Look for com/acme/Main",
-                                      "CLASS FOUND",
-                                      "VM CALLED !!",
-                                      "VM DESTROYED !!"}));
+    EXPECT_EQ(
+        capture.lines(),
+        (Lines{"Launching <" + vmHome.home + "><" + library + "><1.6.0>", "RUNNING L VM 1.6.0", "ARG:: <-title>",
+               "ARG:: <My App>", "ARG:: <a b>", "VM12 LOADED!", "CREATEJAVAVM FN LOADED",
+               "ClassPath element 0=" + exe + "program.jar", "ClassPath element 1=" + exe + "lib\\comm.jar",
+               "Classpath: -Djava.class.path=" + classPath, "OPTIONS SET!", "VM Created !!", "FOUND java.lang.system !",
+               "Look for com/acme/Main", "CLASS FOUND", "VM CALLED !!", "VM DESTROYED !!"}));
     EXPECT_EQ(StandinHome::record(library), (Lines{"library " + library,
                                                    "GetDefaultJavaVMInitArgs version=0x10002",
                                                    "CreateJavaVM version=0x10002 nOptions=5 ignoreUnrecognized=0",
@@ -180,7 +169,8 @@ TEST(StandinInProcessTest, EmbeddedArchiveLeadsTheClassPath) {
     ASSERT_EQ(lines[0].rfind(prefix, 0), 0u) << lines[0];
     const std::string archive = lines[0].substr(prefix.size(), lines[0].size() - prefix.size() - 1);
     EXPECT_EQ(readFile(archive), "PK archive");
-    const std::string option = "-Djava.class.path=" + archive + ";" + FileTools::getExecutableDirectory() + "program.jar;";
+    const std::string option =
+        "-Djava.class.path=" + archive + ";" + FileTools::getExecutableDirectory() + "program.jar;";
     EXPECT_TRUE(contains(lines, "Classpath: " + option));
     EXPECT_TRUE(contains(StandinHome::record(library), "option " + option));
     EXPECT_EQ(dllDirectory(), vmHome.home + "\\jre\\bin");
@@ -249,8 +239,7 @@ TEST_P(StandinArgumentTest, ArgumentsReachMainSplit) {
     }
     EXPECT_EQ(passed, c.arguments);
     EXPECT_TRUE(contains(record, "NewObjectArray " + std::to_string(c.arguments.size()) + " java/lang/String made"));
-    EXPECT_TRUE(
-        contains(record, "CallStaticVoidMethod com/acme/Main main " + std::to_string(c.arguments.size())));
+    EXPECT_TRUE(contains(record, "CallStaticVoidMethod com/acme/Main main " + std::to_string(c.arguments.size())));
     std::size_t argLines = 0;
     for (const std::string& line : capture.lines()) {
         argLines += line.rfind("ARG:: <", 0) == 0 ? 1 : 0;
@@ -295,20 +284,21 @@ TEST_P(StandinFailureTest, FailsWithItsTraces) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, StandinFailureTest,
-    ::testing::Values(
-        FailureCase{"CreateFails", "create_result=-6\n", {"OPTIONS SET!", "Can't create VM"}},
-        FailureCase{"CreatePositive", "create_result=1\n", {"OPTIONS SET!", "Can't create VM"}},
-        FailureCase{"NoSystemClass",
-                    "classes=java/lang/String;com/acme/Main\n",
-                    {"VM Created !!", "java.lang.system NOT FOUND"}},
-        FailureCase{"NoMainClass",
-                    "classes=java/lang/System;java/lang/String\n",
-                    {"FOUND java.lang.system !", "Look for com/acme/Main", "Cant find <com/acme/Main> at all!",
-                     "Can't Find CLASS <com/acme/Main>"}},
-        FailureCase{"NoMainMethod", "classes=java/lang/System;java/lang/String;com/acme/Main\nmain=0\n",
-                    {"CLASS FOUND", "Can't find method !"}},
-        FailureCase{"NoArray", "classes=java/lang/System;java/lang/String;com/acme/Main\narray=0\n",
-                    {"CLASS FOUND", "Can't find method !"}}),
+    ::testing::Values(FailureCase{"CreateFails", "create_result=-6\n", {"OPTIONS SET!", "Can't create VM"}},
+                      FailureCase{"CreatePositive", "create_result=1\n", {"OPTIONS SET!", "Can't create VM"}},
+                      FailureCase{"NoSystemClass",
+                                  "classes=java/lang/String;com/acme/Main\n",
+                                  {"VM Created !!", "java.lang.system NOT FOUND"}},
+                      FailureCase{"NoMainClass",
+                                  "classes=java/lang/System;java/lang/String\n",
+                                  {"FOUND java.lang.system !", "Look for com/acme/Main",
+                                   "Cant find <com/acme/Main> at all!", "Can't Find CLASS <com/acme/Main>"}},
+                      FailureCase{"NoMainMethod",
+                                  "classes=java/lang/System;java/lang/String;com/acme/Main\nmain=0\n",
+                                  {"CLASS FOUND", "Can't find method !"}},
+                      FailureCase{"NoArray",
+                                  "classes=java/lang/System;java/lang/String;com/acme/Main\narray=0\n",
+                                  {"CLASS FOUND", "Can't find method !"}}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
 TEST(StandinInProcessTest, MissingDefaultArgsExportStopsAfterTheLoad) {
@@ -443,8 +433,7 @@ INSTANTIATE_TEST_SUITE_P(Results, StandinCreateResult11Test,
 
 // Defaults the launcher has nothing for stay as the VM gave them; a missing default class path counts as empty.
 TEST(StandinInProcess11Test, DefaultsKeptAndEmbeddedArchive) {
-    ChosenResources resources("mainclassname=com.acme.Main\nembedjar=true\nclasspath=program.jar\n",
-                              std::string("PK"));
+    ChosenResources resources("mainclassname=com.acme.Main\nembedjar=true\nclasspath=program.jar\n", std::string("PK"));
     ResourceManager store("JAVA", 103, 102);
     StandinHome vmHome;
     const std::string library = vmHome.install(

@@ -34,9 +34,9 @@ SunJVMLauncher candidate(const std::string& version, const std::string& runtimeL
 
 struct DispatchCase {
     const char* version;
-    const char* bounds;  // configuration lines for minversion/maxversion
-    bool launched;       // whether "Launching" is traced
-    const char* branch;  // the trace line naming the launch taken, "" for none
+    const char* bounds;   // configuration lines for minversion/maxversion
+    bool launched;        // whether "Launching" is traced
+    const char* branch;   // the trace line naming the launch taken, "" for none
     const char* failure;  // the first line of the failed launch, "" for none
 };
 
@@ -64,16 +64,16 @@ TEST_P(RunDispatchTest, PicksTheLaunchByVersion) {
     EXPECT_EQ(vm.version.toString(), VersionNumber(c.version).toString()) << "run never changes the candidate";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Versions, RunDispatchTest,
-    ::testing::Values(DispatchCase{"", "", false, "", ""},  // unset: no probe, no trace
-                      DispatchCase{"1.3.1", "minversion=1.4\n", false, "", ""},
-                      DispatchCase{"1.4.2", "maxversion=1.4\n", false, "", ""},
-                      DispatchCase{"1.0.2", "", true, "", ""},  // a 1.0 VM is never started
-                      DispatchCase{"1.1.8", "", true, "RUNNING L VM11 = 1.1.8", "JVM1.1: CAN'T FIND DLL !!!"},
-                      DispatchCase{"1.2.0", "", true, "RUNNING L VM 1.2.0", "CAN'T LOAD DLL"},
-                      DispatchCase{"1.4.0", "minversion=1.4\nmaxversion=1.4\n", true, "RUNNING L VM 1.4.0",
-                                   "CAN'T LOAD DLL"}));
+INSTANTIATE_TEST_SUITE_P(Versions, RunDispatchTest,
+                         ::testing::Values(DispatchCase{"", "", false, "", ""},  // unset: no probe, no trace
+                                           DispatchCase{"1.3.1", "minversion=1.4\n", false, "", ""},
+                                           DispatchCase{"1.4.2", "maxversion=1.4\n", false, "", ""},
+                                           DispatchCase{"1.0.2", "", true, "", ""},  // a 1.0 VM is never started
+                                           DispatchCase{"1.1.8", "", true, "RUNNING L VM11 = 1.1.8",
+                                                        "JVM1.1: CAN'T FIND DLL !!!"},
+                                           DispatchCase{"1.2.0", "", true, "RUNNING L VM 1.2.0", "CAN'T LOAD DLL"},
+                                           DispatchCase{"1.4.0", "minversion=1.4\nmaxversion=1.4\n", true,
+                                                        "RUNNING L VM 1.4.0", "CAN'T LOAD DLL"}));
 
 // Before the library is tried the attempt has already made its archive copy and read its arguments.
 TEST(InProcessTest, EmptyLibraryPathFailsAfterTheArchiveCopyAndTheArguments) {

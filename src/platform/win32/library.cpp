@@ -26,9 +26,7 @@ bool equalsIgnoringCase(const std::string& a, const char* b) {
     return i == a.size() && b[i] == '\0';
 }
 
-std::string::size_type lastSeparator(const std::string& path) {
-    return path.find_last_of("\\/");
-}
+std::string::size_type lastSeparator(const std::string& path) { return path.find_last_of("\\/"); }
 
 // The directory that holds a VM's own DLLs: a runtime library in bin\server or bin\client
 // depends on DLLs in bin, any other one on DLLs beside itself.

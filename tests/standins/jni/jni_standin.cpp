@@ -167,9 +167,7 @@ jclass JNICALL findClass(JNIEnv*, const char* name) {
     return found ? reinterpret_cast<jclass>(newObject(name)) : nullptr;
 }
 
-jstring JNICALL newStringUTF(JNIEnv*, const char* bytes) {
-    return reinterpret_cast<jstring>(newObject(bytes));
-}
+jstring JNICALL newStringUTF(JNIEnv*, const char* bytes) { return reinterpret_cast<jstring>(newObject(bytes)); }
 
 jmethodID JNICALL getStaticMethodID(JNIEnv*, jclass cls, const char* name, const char* signature) {
     const std::string className = cls != nullptr ? reinterpret_cast<Object*>(cls)->text : "(null)";
@@ -247,9 +245,7 @@ const JNIInvokeInterface_ vmTable = makeVMTable();
 JNIEnv_ theEnv{&envTable};
 JavaVM_ theVM{&vmTable};
 
-std::string numberOf(jint value) {
-    return std::to_string(value);
-}
+std::string numberOf(jint value) { return std::to_string(value); }
 
 void recordInitArgs11(const JDK1_1InitArgs& args) {
     record("CreateJavaVM version=" + hex(args.version));
