@@ -1,7 +1,8 @@
 # karvelo_add_launcher(NAME <name> CONFIG <properties file> [JAR <jar>] [ICON <ico>] [DEPENDS <targets>...])
 # Makes ${CMAKE_BINARY_DIR}/<name> (plus the build's executable suffix): a copy of the build's
-# launcher `karvelo` carrying that configuration, archive and icon, rebuilt when any of them
-# changes. The target is also called <name>; DEPENDS names targets that produce the inputs.
+# launcher `karvelo` carrying that configuration, archive and icon (Windows builds only: the native
+# launcher has none), rebuilt when any of them changes. The target is also called <name>; DEPENDS
+# names targets that produce the inputs.
 #
 # Packing runs on the build machine. A cross build cannot run its own karvelo-pack.exe, so it
 # compiles a host copy of the packer (standard C++ only) with the machine's compiler.
@@ -31,6 +32,9 @@ function(karvelo_add_launcher)
   get_filename_component(config ${L_CONFIG} ABSOLUTE)
   set(args --launcher $<TARGET_FILE:karvelo> --config ${config})
   set(inputs ${config})
+  if(NOT WIN32)
+    unset(L_ICON)
+  endif()
   foreach(kind JAR ICON)
     if(L_${kind})
       get_filename_component(file ${L_${kind}} ABSOLUTE)

@@ -167,6 +167,7 @@ protected:
     // Runs a packed probe and returns what it wrote, by file name.
     std::map<std::string, std::string> probeRun(const fs::path& packed) {
         const fs::path out = dir / ("probe-" + packed.stem().string());
+        fs::remove_all(out);
         fs::create_directories(out);
         const RunResult r = run(packed.string(), {out.string()}, dir / "probe-errors.txt");
         EXPECT_EQ(r.exitCode, 0) << r.errors;
@@ -217,6 +218,12 @@ TEST_F(Packing, PackingAgainReplacesTheJavaResourcesAndKeepsEverythingElse) {
     seen = probeRun(third);
     EXPECT_EQ(seen["103.bin"], "mainclassname=C\nembedjar=true\n");
     EXPECT_EQ(seen["102.bin"], jarB);
+
+    // An existing output is replaced as a whole.
+    r = pack({"--launcher", third.string(), "--config", file("d.properties", "mainclassname=D\n").string(), "-o",
+              second.string()});
+    ASSERT_EQ(r.exitCode, 0) << r.errors;
+    EXPECT_EQ(probeRun(second)["103.bin"], "mainclassname=D\n");
 
     const Carried a = readCarried(readFile(first)), b = readCarried(readFile(second)), c = readCarried(readFile(third));
     EXPECT_EQ(c.resources.size(), a.resources.size());
