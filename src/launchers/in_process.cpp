@@ -5,38 +5,18 @@
 #include <vector>
 
 #include "launchers/in_process_common.h"
+#include "launchers/launch_rules.h"
 #include "launchers/sun_jvm_launcher.h"
 #include "platform/conventions.h"
 #include "platform/library.h"
 #include "support/string_tools.h"
 #include "trace/trace_console.h"
 
-namespace {
-
-// Interim copies of the candidate's shared rules, until the candidate's own helpers are in the tree.
-bool interimVersionInRange(const VersionNumber& version, const ResourceManager& resourceManager) {
-    const VersionNumber max(resourceManager.getProperty("maxversion"));
-    const VersionNumber min(resourceManager.getProperty("minversion"));
-    return version.isValid() && !(min.isValid() && version < min) && !(max.isValid() && max < version);
-}
-
-std::string interimHeapSizeText(std::int32_t bytes) {
-    if (bytes > 1048576) {
-        return StringTools::toString(bytes / 1048576) + "m";
-    }
-    if (bytes > 1024) {
-        return StringTools::toString(bytes / 1024) + "k";
-    }
-    return StringTools::toString(bytes);
-}
-
-}  // namespace
-
 bool SunJVMLauncher::run(ResourceManager& resourceManager, const std::string& origin) {
-    if (!version.isValid() || !interimVersionInRange(version, resourceManager)) {
+    if (!version.isValid() || !LaunchRules::VersionBounds::read(resourceManager).admits(version)) {
         return false;
     }
-    trace("Launching <" + javaHome + "><" + runtimeLibPath + "><" + version.toString() + ">");
+    trace("Launching " + toString());
     if (VersionNumber("1.2") <= version) {
         trace("RUNNING L VM " + version.toString());
         return runInProcess(resourceManager, origin);
@@ -76,11 +56,11 @@ bool SunJVMLauncher::runInProcess(ResourceManager& resourceManager, const std::s
     // No blank after the size: the VM takes it as part of the number and refuses to start.
     const std::string maxHeap = resourceManager.getProperty("maxheap");
     if (!maxHeap.empty()) {
-        optionTexts.push_back("-Xmx" + interimHeapSizeText(StringTools::parseInt(maxHeap)));
+        optionTexts.push_back("-Xmx" + heapSizeText(StringTools::parseInt(maxHeap)));
     }
     const std::string initialHeap = resourceManager.getProperty("initialheap");
     if (!initialHeap.empty()) {
-        optionTexts.push_back("-Xms" + interimHeapSizeText(StringTools::parseInt(initialHeap)));
+        optionTexts.push_back("-Xms" + heapSizeText(StringTools::parseInt(initialHeap)));
     }
     // Unquoted: the VM keeps quote characters as part of the first and last entries.
     const std::string classPathOption =

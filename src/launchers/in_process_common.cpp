@@ -1,20 +1,11 @@
 // What the two in-process launches share: the loaded VM exports and the call of the application's main.
 #include "launchers/in_process_common.h"
 
+#include "launchers/launch_rules.h"
 #include "support/string_tools.h"
 #include "trace/trace_console.h"
 
 namespace InProcess {
-
-namespace {
-
-// The in-process launches name their spawn type "JVMDLL"; the property list itself keeps the variables.
-std::string replaceVmVariables(const std::string& value, const std::string& origin) {
-    return StringTools::replaceAll(StringTools::replaceAll(value, "${VMSELECTION}", origin), "${VMSPAWNTYPE}",
-                                   "JVMDLL");
-}
-
-}  // namespace
 
 bool findExports(platform::LibraryHandle library, VMExports& exports) {
     exports.createJavaVM =
@@ -31,7 +22,8 @@ std::vector<std::string> splitArguments(const std::string& text) {
 std::vector<std::string> propertyAssignments(const ResourceManager& resourceManager, const std::string& origin) {
     std::vector<std::string> result;
     for (const JavaProperty& property : resourceManager.getJavaProperties()) {
-        result.push_back(property.getName() + "=" + replaceVmVariables(property.getValue(), origin));
+        result.push_back(property.getName() + "=" +
+                         LaunchRules::replaceVmVariables(property.getValue(), origin, "JVMDLL"));
     }
     return result;
 }
