@@ -33,8 +33,9 @@ int main(int argc, char** argv) {
             writeFile(dir + std::to_string(id) + ".absent", "");
     }
     ResourceManager store("JAVA", 103, 102);
-    writeFile(dir + "store.txt", "mainclassname=" + store.getMainClass() + "\nembedded=" +
-                                     (store.isJarEmbedded() ? "true" : "false") + "\nlastError=" + store.getLastError() + "\n");
+    writeFile(dir + "store.txt", "mainclassname=" + store.getMainClass() +
+                                     "\nembedded=" + (store.isJarEmbedded() ? "true" : "false") +
+                                     "\nlastError=" + store.getLastError() + "\n");
     const std::string copy = store.saveJarInTempFile();
     if (!copy.empty()) {
         std::ifstream in(copy, std::ios::binary);

@@ -89,7 +89,8 @@ Carried readCarried(const std::string& f) {
     auto offsetOf = [&](std::uint32_t rva) -> std::size_t {
         for (int i = 0; i < c.sections; ++i) {
             const std::size_t h = table + 40 * i;
-            if (rva >= u32(f, h + 12) && rva < u32(f, h + 12) + u32(f, h + 16)) return u32(f, h + 20) + rva - u32(f, h + 12);
+            if (rva >= u32(f, h + 12) && rva < u32(f, h + 12) + u32(f, h + 16))
+                return u32(f, h + 20) + rva - u32(f, h + 12);
         }
         ADD_FAILURE() << "RVA " << rva << " outside every section";
         return 0;
@@ -143,8 +144,8 @@ std::string makeJar(const std::string& entryText) {
     std::string central = std::string("PK\1\2\x14\0\x0a\0\0\0\0\0\0\0\0\0", 16) + le32(crc) + le32(data.size()) +
                           le32(data.size()) + le16(name.size()) + le16(0) + le16(0) + le16(0) + le16(0) + le32(0) +
                           le32(0) + name;
-    std::string end = std::string("PK\5\6\0\0\0\0", 8) + le16(1) + le16(1) + le32(central.size()) +
-                      le32(local.size()) + le16(0);
+    std::string end =
+        std::string("PK\5\6\0\0\0\0", 8) + le16(1) + le16(1) + le32(central.size()) + le32(local.size()) + le16(0);
     return local + central + end;
 }
 
@@ -185,7 +186,7 @@ TEST_F(Packing, PackedLauncherReadsItsConfigurationAndArchiveThroughTheLauncherC
     const std::string jar = makeJar("hello from the archive");
     const fs::path packed = dir / exe("probe-packed");
     const RunResult r = pack({"--launcher", probe, "--config", file("app.properties", config).string(), "--jar",
-                        file("app.jar", jar).string(), "-o", packed.string()});
+                              file("app.jar", jar).string(), "-o", packed.string()});
     ASSERT_EQ(r.exitCode, 0) << r.errors;
     EXPECT_EQ(r.errors, "");
 
@@ -205,15 +206,17 @@ TEST_F(Packing, PackingAgainReplacesTheJavaResourcesAndKeepsEverythingElse) {
               0);
     // The second configuration is longer and comes without an archive: the old archive goes.
     const std::string configB = "mainclassname=B.Longer.Name\nskel_Debug=0\nclasspath=lib/b.jar\n";
-    RunResult r = pack({"--launcher", first.string(), "--config", file("b.properties", configB).string(), "-o", second.string()});
+    RunResult r =
+        pack({"--launcher", first.string(), "--config", file("b.properties", configB).string(), "-o", second.string()});
     ASSERT_EQ(r.exitCode, 0) << r.errors;
     auto seen = probeRun(second);
     EXPECT_EQ(seen["103.bin"], configB);
     EXPECT_EQ(seen.count("102.absent"), 1u);
     EXPECT_EQ(seen["store.txt"], "mainclassname=B.Longer.Name\nembedded=false\nlastError=Can't find JAR resource!\n");
 
-    r = pack({"--launcher", second.string(), "--config", file("c.properties", "mainclassname=C\nembedjar=true\n").string(),
-              "--jar", file("c.jar", jarB).string(), "-o", third.string()});
+    r = pack({"--launcher", second.string(), "--config",
+              file("c.properties", "mainclassname=C\nembedjar=true\n").string(), "--jar", file("c.jar", jarB).string(),
+              "-o", third.string()});
     ASSERT_EQ(r.exitCode, 0) << r.errors;
     seen = probeRun(third);
     EXPECT_EQ(seen["103.bin"], "mainclassname=C\nembedjar=true\n");
@@ -242,8 +245,8 @@ TEST_F(Packing, TheLauncherKeepsItsManifestAndTakesTheIcon) {
     const std::string ico = readFile(fs::path(sourceDir) / "tests/pack/app.ico");
     const fs::path packed = dir / exe("MyApp");
     const RunResult r = pack({"--launcher", launcher, "--config", file("app.properties", config).string(), "--jar",
-                        file("app.jar", jar).string(), "--icon", (fs::path(sourceDir) / "tests/pack/app.ico").string(),
-                        "-o", packed.string()});
+                              file("app.jar", jar).string(), "--icon",
+                              (fs::path(sourceDir) / "tests/pack/app.ico").string(), "-o", packed.string()});
     ASSERT_EQ(r.exitCode, 0) << r.errors;
     const Carried before = readCarried(readFile(launcher));
     const Carried after = readCarried(readFile(packed));
@@ -277,8 +280,8 @@ TEST_F(Packing, TheLauncherKeepsItsManifestAndTakesTheIcon) {
 
 TEST_F(Packing, EmbedJarWithoutArchiveWarnsAndStillPacks) {
     const fs::path packed = dir / exe("warned");
-    const RunResult r = pack({"--launcher", probe, "--config", file("app.properties", "embedjar=true\n").string(), "-o",
-                        packed.string()});
+    const RunResult r = pack(
+        {"--launcher", probe, "--config", file("app.properties", "embedjar=true\n").string(), "-o", packed.string()});
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_NE(r.errors.find("karvelo-pack: WARNING: the configuration"), std::string::npos) << r.errors;
     EXPECT_NE(r.errors.find("sets embedjar=true but no --jar is given"), std::string::npos) << r.errors;
@@ -305,32 +308,48 @@ TEST_F(Packing, BadInputIsRefusedWithItsReasonAndLeavesNoFile) {
     };
     const std::string out = (dir / exe("out")).string();
     const std::vector<Case> cases = {
-        {"a text file as launcher", {"--launcher", text.string(), "--config", good.string(), "-o", out},
-         "is not a Karvelo launcher: neither a Windows nor an ELF executable", 1},
-        {"an executable that is no launcher", {"--launcher", packer, "--config", good.string(), "-o", out},
-         "is not a Karvelo launcher: it does not carry the launcher mark", 1},
-        {"a truncated launcher", {"--launcher", truncated.string(), "--config", good.string(), "-o", out},
-         "(truncated?)", 1},
+        {"a text file as launcher",
+         {"--launcher", text.string(), "--config", good.string(), "-o", out},
+         "is not a Karvelo launcher: neither a Windows nor an ELF executable",
+         1},
+        {"an executable that is no launcher",
+         {"--launcher", packer, "--config", good.string(), "-o", out},
+         "is not a Karvelo launcher: it does not carry the launcher mark",
+         1},
+        {"a truncated launcher",
+         {"--launcher", truncated.string(), "--config", good.string(), "-o", out},
+         "(truncated?)",
+         1},
         {"an empty configuration", {"--launcher", launcher, "--config", empty.string(), "-o", out}, "is empty", 1},
-        {"a configuration without entries", {"--launcher", launcher, "--config", noEntry.string(), "-o", out},
-         "has no key=value entry", 1},
-        {"a missing configuration", {"--launcher", launcher, "--config", (dir / "missing").string(), "-o", out},
-         "cannot read the configuration", 1},
+        {"a configuration without entries",
+         {"--launcher", launcher, "--config", noEntry.string(), "-o", out},
+         "has no key=value entry",
+         1},
+        {"a missing configuration",
+         {"--launcher", launcher, "--config", (dir / "missing").string(), "-o", out},
+         "cannot read the configuration",
+         1},
         {"an archive that is no ZIP",
          {"--launcher", launcher, "--config", good.string(), "--jar", notZip.string(), "-o", out},
-         "is not a JAR (ZIP) file", 1},
+         "is not a JAR (ZIP) file",
+         1},
         {"an icon that is no icon",
          {"--launcher", launcher, "--config", good.string(), "--icon", notIcon.string(), "-o", out},
-         windows ? "not an icon file" : "", windows ? 1 : 0},
+         windows ? "not an icon file" : "",
+         windows ? 1 : 0},
         {"the output is the launcher",
          {"--launcher", existingOutput.string(), "--config", good.string(), "-o", existingOutput.string()},
-         "is the launcher itself", 1},
+         "is the launcher itself",
+         1},
         {"the output is the archive",
          {"--launcher", launcher, "--config", good.string(), "--jar", jar.string(), "-o", jar.string()},
-         "is the archive itself", 1},
+         "is the archive itself",
+         1},
         {"no output", {"--launcher", launcher, "--config", good.string()}, "-o is required", 2},
-        {"an unknown option", {"--launcher", launcher, "--config", good.string(), "--jra", jar.string(), "-o", out},
-         "unknown argument --jra", 2},
+        {"an unknown option",
+         {"--launcher", launcher, "--config", good.string(), "--jra", jar.string(), "-o", out},
+         "unknown argument --jra",
+         2},
     };
     const auto filesBefore = std::distance(fs::directory_iterator(dir), fs::directory_iterator());
     const auto launcherSize = fs::file_size(existingOutput);

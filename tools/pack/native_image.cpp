@@ -18,7 +18,10 @@ constexpr char kMagic[] = "KARVRES1";
 }  // namespace
 
 bool NativeImage::looksLikeElf(ByteView f) {
-    return f.size >= 4 && std::memcmp(f.data, "\x7f" "ELF", 4) == 0;
+    return f.size >= 4 && std::memcmp(f.data,
+                                      "\x7f"
+                                      "ELF",
+                                      4) == 0;
 }
 
 NativeImage::NativeImage(ByteView f) : file(f), image(f.size) {
@@ -51,7 +54,8 @@ NativeImage::NativeImage(ByteView f) : file(f), image(f.size) {
             const std::uint64_t offset = readU64(d + at + 4);
             const std::uint64_t size = readU64(d + at + 12);
             at += 20;
-            if (offset < imageSize || !fits(offset, size, tableOffset)) damaged("a resource lies outside the resource data");
+            if (offset < imageSize || !fits(offset, size, tableOffset))
+                damaged("a resource lies outside the resource data");
             r.data = ByteView{d + offset, static_cast<std::size_t>(size)};
             existing.push_back(r);
         }
@@ -74,7 +78,8 @@ NativeImage::NativeImage(ByteView f) : file(f), image(f.size) {
         const unsigned char* p = d + phoff + std::uint64_t(i) * phentsize;
         const std::uint64_t offset = is64 ? readU64(p + 8) : readU32(p + 4);
         const std::uint64_t size = is64 ? readU64(p + 32) : readU32(p + 16);
-        if (readU32(p) != 0 && !fits(offset, size, image)) damaged("a segment runs past the end of the file (truncated?)");
+        if (readU32(p) != 0 && !fits(offset, size, image))
+            damaged("a segment runs past the end of the file (truncated?)");
     }
 }
 

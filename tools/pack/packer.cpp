@@ -87,11 +87,20 @@ std::string unescaped(const std::string& s) {
         }
         if (++i == s.size()) break;
         switch (s[i]) {
-            case '\\': out.push_back('\\'); break;
-            case 'n': out.push_back('\n'); break;
-            case 'r': out.push_back('\r'); break;
-            case 't': out.push_back('\t'); break;
-            default: break;
+            case '\\':
+                out.push_back('\\');
+                break;
+            case 'n':
+                out.push_back('\n');
+                break;
+            case 'r':
+                out.push_back('\r');
+                break;
+            case 't':
+                out.push_back('\t');
+                break;
+            default:
+                break;
         }
     }
     return out;
@@ -102,8 +111,8 @@ class TemporaryFile {
 public:
     explicit TemporaryFile(const fs::path& target) {
         std::random_device device;
-        std::mt19937_64 random(device() ^ static_cast<std::uint64_t>(
-                                              std::chrono::steady_clock::now().time_since_epoch().count()));
+        std::mt19937_64 random(device() ^
+                               static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
         fs::path dir = target.parent_path();
         for (int attempt = 0; attempt < 100 && !file; ++attempt) {
             char suffix[32];
@@ -149,7 +158,8 @@ public:
                 if (std::fwrite(buffer.data(), 1, chunk, file.get()) != chunk) fail();
                 left -= chunk;
             }
-            if (std::fgetc(in.get()) != EOF) throw PackError("cannot read " + p.file->path + ": it changed while being packed");
+            if (std::fgetc(in.get()) != EOF)
+                throw PackError("cannot read " + p.file->path + ": it changed while being packed");
         }
         if (pieces.wantsChecksum()) {
             unsigned char field[4];
@@ -245,10 +255,12 @@ std::string configurationValue(ByteView text, const std::string& key) {
 void pack(const PackOptions& options, std::vector<std::string>& warnings) {
     const fs::path output(options.output);
     if (output.filename().empty()) throw PackError("the output " + options.output + " names no file");
-    for (const auto& [input, what] : {std::pair{options.launcher, "launcher"}, std::pair{options.config, "configuration"},
-                                      std::pair{options.jar, "archive"}, std::pair{options.icon, "icon"}})
+    for (const auto& [input, what] :
+         {std::pair{options.launcher, "launcher"}, std::pair{options.config, "configuration"},
+          std::pair{options.jar, "archive"}, std::pair{options.icon, "icon"}})
         if (!input.empty() && sameFile(input, options.output))
-            throw PackError("the output " + options.output + " is the " + std::string(what) + " itself; choose another output");
+            throw PackError("the output " + options.output + " is the " + std::string(what) +
+                            " itself; choose another output");
 
     const FileData launcher = readFile(options.launcher, "launcher");
     const FileData config = readFile(options.config, "configuration");
@@ -318,7 +330,8 @@ void pack(const PackOptions& options, std::vector<std::string>& warnings) {
     const fs::perms permissions = fs::status(options.launcher, ec).permissions();
     TemporaryFile temporary(output);
     temporary.write(out);
-    temporary.commit(output, ec ? fs::perms::owner_read | fs::perms::owner_write : permissions | fs::perms::owner_write);
+    temporary.commit(output,
+                     ec ? fs::perms::owner_read | fs::perms::owner_write : permissions | fs::perms::owner_write);
 }
 
 }  // namespace pack

@@ -26,9 +26,7 @@ std::uint64_t span(const PeSection& s) { return s.virtualSize ? s.virtualSize : 
 
 }  // namespace
 
-bool PeImage::looksLikePe(ByteView f) {
-    return f.size >= 2 && f.data[0] == 'M' && f.data[1] == 'Z';
-}
+bool PeImage::looksLikePe(ByteView f) { return f.size >= 2 && f.data[0] == 'M' && f.data[1] == 'Z'; }
 
 PeImage::PeImage(ByteView f) : file(f) {
     const unsigned char* d = f.data;
@@ -48,9 +46,16 @@ PeImage::PeImage(ByteView f) : file(f) {
     const unsigned char* opt = d + optionalOffset;
     std::uint32_t directoriesAt = 0;
     switch (readU16(opt)) {
-        case 0x10b: pe32Plus = false; directoriesAt = 96; break;
-        case 0x20b: pe32Plus = true; directoriesAt = 112; break;
-        default: damaged("unknown optional header magic");
+        case 0x10b:
+            pe32Plus = false;
+            directoriesAt = 96;
+            break;
+        case 0x20b:
+            pe32Plus = true;
+            directoriesAt = 112;
+            break;
+        default:
+            damaged("unknown optional header magic");
     }
     if (sizeOfOptionalHeader < directoriesAt) damaged("the optional header is too short");
     numberOfDirectories = readU32(opt + directoriesAt - 4);
@@ -144,14 +149,16 @@ std::vector<Resource> PeImage::readResources() const {
         if (!fits(at + 2, std::uint64_t(length) * 2, area)) damaged("a resource name runs past the resource section");
         ResourceName name;
         name.named = true;
-        for (std::uint32_t i = 0; i < length; ++i) name.text.push_back(static_cast<char16_t>(readU16(base + at + 2 + 2 * i)));
+        for (std::uint32_t i = 0; i < length; ++i)
+            name.text.push_back(static_cast<char16_t>(readU16(base + at + 2 + 2 * i)));
         return name;
     };
     std::function<void(std::uint32_t, int, Resource&)> readDirectory = [&](std::uint32_t at, int level, Resource& r) {
         if (!visited.insert(at).second) damaged("the resource tree refers to one directory twice");
         if (!fits(at, 16, area)) damaged("a resource directory lies outside the resource section");
         const std::uint32_t count = std::uint32_t(readU16(base + at + 12)) + readU16(base + at + 14);
-        if (!fits(at + 16, std::uint64_t(count) * 8, area)) damaged("a resource directory runs past the resource section");
+        if (!fits(at + 16, std::uint64_t(count) * 8, area))
+            damaged("a resource directory runs past the resource section");
         for (std::uint32_t i = 0; i < count; ++i) {
             const unsigned char* e = base + at + 16 + i * 8;
             const std::uint32_t nameField = readU32(e);
@@ -195,7 +202,8 @@ void PeImage::rebuild(const std::vector<Resource>& resources, Pieces& out, std::
     const std::uint64_t n = file.size;
     std::uint64_t lastRawEnd = sizeOfHeaders;
     for (const PeSection& s : sectionList)
-        if (s.sizeOfRawData) lastRawEnd = std::max<std::uint64_t>(lastRawEnd, std::uint64_t(s.pointerToRawData) + s.sizeOfRawData);
+        if (s.sizeOfRawData)
+            lastRawEnd = std::max<std::uint64_t>(lastRawEnd, std::uint64_t(s.pointerToRawData) + s.sizeOfRawData);
 
     // What follows the sections in the file (the COFF symbols, an overlay) moves behind the new
     // resource section, so that sections stay in file order and no file offset exceeds its RVA;
@@ -218,7 +226,8 @@ void PeImage::rebuild(const std::vector<Resource>& resources, Pieces& out, std::
                    !(symbolsEnd && symbolTableOffset >= lastSection.pointerToRawData && symbolTableOffset < lastRawEnd);
     for (std::size_t i = 0; inPlace && i < last; ++i)
         if (sectionList[i].sizeOfRawData &&
-            sectionList[i].pointerToRawData + std::uint64_t(sectionList[i].sizeOfRawData) > lastSection.pointerToRawData)
+            sectionList[i].pointerToRawData + std::uint64_t(sectionList[i].sizeOfRawData) >
+                lastSection.pointerToRawData)
             inPlace = false;
 
     std::uint64_t cut, virtualAddress, headerAt;
@@ -234,8 +243,9 @@ void PeImage::rebuild(const std::vector<Resource>& resources, Pieces& out, std::
         std::uint64_t firstRaw = sizeOfHeaders;
         for (const PeSection& s : sectionList)
             if (s.sizeOfRawData) firstRaw = std::min<std::uint64_t>(firstRaw, s.pointerToRawData);
-        const bool room = headerAt + kSectionHeaderSize <= firstRaw &&
-                          std::all_of(d + headerAt, d + headerAt + kSectionHeaderSize, [](unsigned char c) { return c == 0; });
+        const bool room =
+            headerAt + kSectionHeaderSize <= firstRaw &&
+            std::all_of(d + headerAt, d + headerAt + kSectionHeaderSize, [](unsigned char c) { return c == 0; });
         if (!room) throw PackError("the launcher's headers have no room for another section");
         if (numberOfSections >= 0xffff) throw PackError("the launcher has too many sections");
         ++numberOfSections;
@@ -247,7 +257,8 @@ void PeImage::rebuild(const std::vector<Resource>& resources, Pieces& out, std::
     if (virtualAddress > 0x7fffffffu) throw PackError("the launcher's image is too large");
 
     Pieces section;
-    const std::uint64_t contentSize = buildResourceSection(resources, static_cast<std::uint32_t>(virtualAddress), section);
+    const std::uint64_t contentSize =
+        buildResourceSection(resources, static_cast<std::uint32_t>(virtualAddress), section);
     const std::uint64_t rawPointer = alignUp(cut, fileAlignment);
     const std::uint64_t rawSize = alignUp(contentSize, fileAlignment);
     const std::uint64_t tailStart = lastRawEnd;
@@ -262,8 +273,10 @@ void PeImage::rebuild(const std::vector<Resource>& resources, Pieces& out, std::
     unsigned char* opt = h + optionalOffset;
     unsigned char* dirs = opt + (pe32Plus ? 112 : 96);
     for (std::size_t i = 0; i < sectionList.size(); ++i)
-        if (sectionList[i].name == ".rsrc" && i != last) std::memcpy(h + sectionTableOffset + i * kSectionHeaderSize, ".oldrsrc", 8);
-    if (!inPlace && sectionList[last].name == ".rsrc") std::memcpy(h + sectionTableOffset + last * kSectionHeaderSize, ".oldrsrc", 8);
+        if (sectionList[i].name == ".rsrc" && i != last)
+            std::memcpy(h + sectionTableOffset + i * kSectionHeaderSize, ".oldrsrc", 8);
+    if (!inPlace && sectionList[last].name == ".rsrc")
+        std::memcpy(h + sectionTableOffset + last * kSectionHeaderSize, ".oldrsrc", 8);
     unsigned char* sh = h + headerAt;
     std::memset(sh, 0, kSectionHeaderSize);
     std::memcpy(sh, ".rsrc", 5);
@@ -334,11 +347,14 @@ std::uint32_t buildResourceSection(std::vector<Resource> resources, std::uint32_
         if ((!r.type.named && r.type.id >= kSubdirectory) || (!r.name.named && r.name.id >= kSubdirectory))
             throw PackError("resource id out of range: " + r.name.describe());
         if (r.type.text.size() > 0xffff || r.name.text.size() > 0xffff) throw PackError("resource name too long");
-        if (i && resources[i - 1].type == r.type && resources[i - 1].name == r.name && resources[i - 1].language == r.language)
+        if (i && resources[i - 1].type == r.type && resources[i - 1].name == r.name &&
+            resources[i - 1].language == r.language)
             throw PackError("duplicate resource " + r.type.describe() + "/" + r.name.describe());
     }
     // Groups as index ranges: types, then the names of each type, then the languages of each name.
-    struct Range { std::size_t begin, end; };
+    struct Range {
+        std::size_t begin, end;
+    };
     std::vector<Range> types, names;
     std::vector<std::vector<std::size_t>> namesOfType;
     for (std::size_t i = 0; i < resources.size(); ++i) {
@@ -384,7 +400,8 @@ std::uint32_t buildResourceSection(std::vector<Resource> resources, std::uint32_
     auto nameField = [&](const ResourceName& n) {
         return n.named ? kSubdirectory | static_cast<std::uint32_t>(strings[n.text]) : n.id;
     };
-    auto writeDirectory = [&](std::uint64_t at, const std::vector<std::pair<const ResourceName*, std::uint32_t>>& entries) {
+    auto writeDirectory = [&](std::uint64_t at,
+                              const std::vector<std::pair<const ResourceName*, std::uint32_t>>& entries) {
         std::uint16_t named = 0;
         for (const auto& e : entries) named += e.first->named;
         writeU16(&tree[at + 12], named);
@@ -396,12 +413,14 @@ std::uint32_t buildResourceSection(std::vector<Resource> resources, std::uint32_
     };
     std::vector<std::pair<const ResourceName*, std::uint32_t>> entries;
     for (std::size_t t = 0; t < types.size(); ++t)
-        entries.push_back({&resources[types[t].begin].type, kSubdirectory | static_cast<std::uint32_t>(typeDirectory[t])});
+        entries.push_back(
+            {&resources[types[t].begin].type, kSubdirectory | static_cast<std::uint32_t>(typeDirectory[t])});
     writeDirectory(0, entries);
     for (std::size_t t = 0; t < types.size(); ++t) {
         entries.clear();
         for (std::size_t n : namesOfType[t])
-            entries.push_back({&resources[names[n].begin].name, kSubdirectory | static_cast<std::uint32_t>(nameDirectory[n])});
+            entries.push_back(
+                {&resources[names[n].begin].name, kSubdirectory | static_cast<std::uint32_t>(nameDirectory[n])});
         writeDirectory(typeDirectory[t], entries);
     }
     std::vector<ResourceName> languages(resources.size());

@@ -39,9 +39,8 @@ bool sameNameIgnoringCase(const ResourceName& a, const ResourceName& b) {
     if (a.named != b.named) return false;
     if (!a.named) return a.id == b.id;
     auto upper = [](char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c; };
-    return a.text.size() == b.text.size() &&
-           std::equal(a.text.begin(), a.text.end(), b.text.begin(),
-                      [&](char16_t x, char16_t y) { return upper(x) == upper(y); });
+    return a.text.size() == b.text.size() && std::equal(a.text.begin(), a.text.end(), b.text.begin(),
+                                                        [&](char16_t x, char16_t y) { return upper(x) == upper(y); });
 }
 
 }  // namespace pack
