@@ -278,6 +278,47 @@ TEST_F(Packing, TheLauncherKeepsItsManifestAndTakesTheIcon) {
     EXPECT_EQ(after.storedChecksum, after.computedChecksum);
 }
 
+// debug-tail.exe: a small PE carrying the mark, with a COFF symbol table behind its sections and a
+// debug directory entry whose data lies in that symbol table. The new resource section goes in
+// front of those bytes, so both file offsets must follow them.
+TEST_F(Packing, DataBehindTheSectionsMovesWithTheOffsetsThatPointAtIt) {
+    const fs::path fixture = fs::path(sourceDir) / "tests/pack/debug-tail.exe";
+    const fs::path packed = dir / "debug-tail-packed.exe";
+    // A configuration larger than the old resource section, so that what follows it has to move.
+    const std::string config = "a=" + std::string(3000, 'x') + "\n";
+    const RunResult r = pack(
+        {"--launcher", fixture.string(), "--config", file("c.properties", config).string(), "-o", packed.string()});
+    ASSERT_EQ(r.exitCode, 0) << r.errors;
+    const std::string in = readFile(fixture), out = readFile(packed);
+    const std::size_t pe = u32(in, 0x3c), opt = pe + 24, table = opt + u16(in, pe + 20);
+    // Its resource section is the last one, so it is rebuilt in place, in front of the symbols.
+    ASSERT_EQ(u16(out, pe + 6), u16(in, pe + 6));
+
+    const std::uint32_t symbolsIn = u32(in, pe + 12), symbolsOut = u32(out, pe + 12);
+    const std::uint32_t symbolBytes = u32(in, pe + 16) * 18;
+    const std::uint32_t stringBytes = u32(in, symbolsIn + symbolBytes);
+    EXPECT_GT(symbolsOut, symbolsIn);
+    EXPECT_EQ(out.substr(symbolsOut, symbolBytes + stringBytes), in.substr(symbolsIn, symbolBytes + stringBytes));
+
+    // The debug directory itself stays where it is; its data pointer follows the moved bytes.
+    const std::uint32_t debugRva = u32(in, opt + 112 + 6 * 8);
+    std::size_t entry = 0;
+    for (std::size_t i = 0; i < u16(in, pe + 6); ++i) {
+        const std::size_t h = table + 40 * i;
+        if (debugRva >= u32(in, h + 12) && debugRva < u32(in, h + 12) + u32(in, h + 16))
+            entry = u32(in, h + 20) + debugRva - u32(in, h + 12);
+    }
+    ASSERT_NE(entry, 0u);
+    const std::uint32_t dataIn = u32(in, entry + 24), dataOut = u32(out, entry + 24);
+    EXPECT_EQ(dataOut - dataIn, symbolsOut - symbolsIn);
+    EXPECT_EQ(out.substr(dataOut, 32), in.substr(dataIn, 32));
+
+    const Carried carried = readCarried(out);
+    EXPECT_EQ(carried.resources.at("JAVA/103"), config);
+    EXPECT_EQ(carried.resources.at("24/1"), readCarried(in).resources.at("24/1"));
+    EXPECT_EQ(carried.storedChecksum, carried.computedChecksum);
+}
+
 TEST_F(Packing, EmbedJarWithoutArchiveWarnsAndStillPacks) {
     const fs::path packed = dir / exe("warned");
     const RunResult r = pack(

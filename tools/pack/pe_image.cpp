@@ -304,7 +304,8 @@ void PeImage::rebuild(const std::vector<Resource>& resources, Pieces& out, std::
     for (std::uint64_t entry : debugEntryOffsets()) {
         const std::uint32_t pointer = readU32(d + entry + 24);
         if (pointer >= tailStart && pointer < tailEnd) {
-            if (entry + 28 > cut) throw PackError("the launcher's debug directory lies inside its resources");
+            if (entry + 28 > cut || entry < sizeOfHeaders)
+                throw PackError("the launcher's debug directory lies inside its headers or resources");
             patches.push_back({entry + 24, moved(pointer)});
         }
     }
