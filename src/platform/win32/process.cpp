@@ -29,6 +29,12 @@ private:
     HANDLE handle = nullptr;
 };
 
+// Owns the argument list CommandLineToArgvW allocates.
+struct LocalFreeDeleter {
+    void operator()(LPWSTR* list) const { LocalFree(list); }
+};
+using ArgumentList = std::unique_ptr<LPWSTR, LocalFreeDeleter>;
+
 // The launcher's own startup information as the base of a child's; the reserved fields describe
 // the launcher's own start and must not be handed on.
 STARTUPINFOA ownStartupInfo() {
@@ -197,18 +203,18 @@ std::vector<std::string> splitCommandLine(const std::string& commandLine) {
     std::wstring wide(static_cast<std::size_t>(wideSize > 0 ? wideSize : 1), L'\0');
     MultiByteToWideChar(CP_ACP, 0, commandLine.c_str(), -1, wide.data(), wideSize);
     int count = 0;
-    LPWSTR* list = CommandLineToArgvW(wide.c_str(), &count);
-    if (list == nullptr) {
+    const ArgumentList list(CommandLineToArgvW(wide.c_str(), &count));
+    if (!list) {
         return arguments;
     }
     for (int i = 0; i < count; ++i) {
-        const int size = WideCharToMultiByte(CP_ACP, 0, list[i], -1, nullptr, 0, nullptr, nullptr);
+        const LPWSTR item = list.get()[i];
+        const int size = WideCharToMultiByte(CP_ACP, 0, item, -1, nullptr, 0, nullptr, nullptr);
         std::string argument(static_cast<std::size_t>(size > 0 ? size : 1), '\0');
-        WideCharToMultiByte(CP_ACP, 0, list[i], -1, argument.data(), size, nullptr, nullptr);
+        WideCharToMultiByte(CP_ACP, 0, item, -1, argument.data(), size, nullptr, nullptr);
         argument.resize(argument.size() - 1);
         arguments.push_back(argument);
     }
-    LocalFree(list);
     return arguments;
 }
 

@@ -1,0 +1,144 @@
+// The Microsoft VM launch: the version check against 1.1.99, the jview command line, its failures.
+#include "launchers/microsoft_vm_launcher.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "helpers/chosen_resources.h"
+#include "helpers/fake_vm.h"
+#include "helpers/fixture_directory.h"
+#include "helpers/trace_capture.h"
+#include "platform/conventions.h"
+#include "platform/environment.h"
+#include "support/file_tools.h"
+
+using testing::ElementsAre;
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+class MicrosoftVMTest : public testing::Test {
+protected:
+    MicrosoftVMTest() {
+        fixture.makeDirectory("tmp");
+        fixture.makeDirectory("msvm");
+    }
+    ~MicrosoftVMTest() override { platform::setEnvironmentVariable("PATH", savedPath); }
+
+    std::unique_ptr<ResourceManager> store(const std::string& text) {
+        ChosenResources resources(text, "PK archive");
+        return std::make_unique<ResourceManager>("JAVA", 103, 102);
+    }
+
+    // jview found through the PATH, as the system looks up a bare program name.
+    void installJview() {
+        FakeVm::install(fixture.path("msvm/jview.exe"));
+        platform::setEnvironmentVariable("PATH", fixture.path("msvm") + ";" + savedPath.value_or(""));
+    }
+
+    FixtureDirectory fixture;
+    TemporaryDirectoryOverride temporaryDirectory{fixture.path("tmp")};
+    std::string tmp = fixture.path("tmp") + platform::directorySeparator;
+    std::string exeDir = FileTools::getExecutableDirectory();
+    std::optional<std::string> savedPath = platform::getEnvironmentVariable("PATH");
+    MicrosoftVMLauncher launcher;
+};
+
+TEST_F(MicrosoftVMTest, JviewCommandLine) {
+    if (!platform::microsoftVMSupported) {
+        GTEST_SKIP() << "no Microsoft VM on this system";
+    }
+    installJview();
+    auto resources = store("mainclassname=JFrame\narguments=not for jview\nembedjar=true\n"
+                           "classpath=program.jar;lib\\\\comm.jar\njavapropertiescount=2\n"
+                           "javaproperty_name_0=sample.how\njavaproperty_value_0=${VMSELECTION}/${VMSPAWNTYPE}\n"
+                           "javaproperty_name_1=sample.dir\njavaproperty_value_1=C:\\\\dir\\\\\n");
+    TraceCapture capture;
+    EXPECT_TRUE(launcher.runProc(*resources, true));
+    const std::string temp0 = tmp + "temp0.jar";
+    const std::string program = exeDir + "program.jar";
+    const std::string comm = exeDir + "lib\\comm.jar";
+    // A trailing backslash is passed as it is; no arguments follow the main class.
+    const std::string commandLine = "jview.exe  \"/d:sample.how=jview/PROC\" \"/d:sample.dir=C:\\dir\\\" /cp:p \"" +
+                                    temp0 + ";" + program + ";" + comm + ";\" JFrame";
+    EXPECT_EQ(capture.lines(), (Lines{
+                                   "Running JVIEW new process",
+                                   "Created temporary filename to hold the jar (" + temp0 + ")",
+                                   "ClassPath element 0=" + program,
+                                   "ClassPath element 1=" + comm,
+                                   "CLASSNAME = <JFrame>",
+                                   "EXELINE: " + commandLine,
+                                   "JVIEW result = 1",
+                               }));
+    const std::vector<VmStart> starts = FakeVm::starts(fixture.path("msvm"));
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_EQ(starts[0].commandLine, commandLine);
+    EXPECT_TRUE(starts[0].ended);
+    EXPECT_EQ(starts[0].standardOutput, "none");
+}
+
+TEST_F(MicrosoftVMTest, SampleLineWithoutProperties) {
+    if (!platform::microsoftVMSupported) {
+        GTEST_SKIP() << "no Microsoft VM on this system";
+    }
+    installJview();
+    struct Case {
+        std::string settings;
+        std::string classPath;
+    };
+    const Case cases[] = {
+        {"embedjar=true\nclasspath=program.jar\n", tmp + "temp0.jar;" + exeDir + "program.jar;"},
+        {"classpath=program.jar\n", exeDir + "program.jar;"},
+        {"", ""},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.settings);
+        std::filesystem::remove(fixture.path("msvm/standin-record.txt"));
+        auto resources = store("mainclassname=JFrame\n" + k.settings);
+        EXPECT_TRUE(launcher.runProc(*resources, false));
+        const std::vector<VmStart> starts = FakeVm::starts(fixture.path("msvm"));
+        ASSERT_EQ(starts.size(), 1u);
+        EXPECT_EQ(starts[0].commandLine, "jview.exe  /cp:p \"" + k.classPath + "\" JFrame");
+        EXPECT_NE(starts[0].standardOutput, "none");
+    }
+}
+
+TEST_F(MicrosoftVMTest, VersionBoundsAgainst1_1_99) {
+    installJview();
+    struct Case {
+        std::string bounds;
+        bool admitted;
+    };
+    const Case cases[] = {
+        {"minversion=1.2\n", false},  {"minversion=1.1\n", true},       {"maxversion=1.1\n", false},
+        {"maxversion=1.1.99\n", true}, {"maxversion=1.1.98\n", false}, {"", true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.bounds);
+        auto resources = store("mainclassname=Main\n" + k.bounds);
+        TraceCapture capture;
+        const bool started = launcher.runProc(*resources, true);
+        EXPECT_EQ(started, k.admitted && platform::microsoftVMSupported);
+        if (!k.admitted || !platform::microsoftVMSupported) {
+            EXPECT_THAT(capture.lines(), ElementsAre("Running JVIEW new process"));
+        }
+    }
+}
+
+TEST_F(MicrosoftVMTest, MissingJview) {
+    if (!platform::microsoftVMSupported) {
+        GTEST_SKIP() << "no Microsoft VM on this system";
+    }
+    auto resources = store("mainclassname=Main\n");
+    TraceCapture capture;
+    EXPECT_FALSE(launcher.runProc(*resources, true));
+    const Lines lines = capture.lines();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2], "JVIEW result = 0");
+    EXPECT_EQ(lines.back(), "ERROR JVIEW : 2");
+}
+
+}  // namespace

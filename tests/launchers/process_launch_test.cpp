@@ -1,0 +1,461 @@
+// The child-process launch of a Sun VM: the command lines the VM receives, the probing and choice of executable, the traces.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+
+#include "helpers/chosen_resources.h"
+#include "helpers/fake_vm.h"
+#include "helpers/fixture_directory.h"
+#include "helpers/trace_capture.h"
+#include "launchers/sun_jvm_launcher.h"
+#include "platform/conventions.h"
+#include "platform/process.h"
+#include "support/file_tools.h"
+
+using testing::ElementsAre;
+using testing::ElementsAreArray;
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+const std::string sep = platform::classPathSeparator;
+const std::string ds = platform::directorySeparatorText;
+
+class ProcessLaunchTest : public testing::Test {
+protected:
+    ProcessLaunchTest() { fixture.makeDirectory("tmp"); }
+
+    // A configuration store built from `text` (keys and values as a configuration carries them),
+    // with an archive resource whose bytes are `archive`.
+    std::unique_ptr<ResourceManager> store(const std::string& text, const std::string& archive = "PK archive") {
+        ChosenResources resources(text, archive);
+        return std::make_unique<ResourceManager>("JAVA", 103, 102);
+    }
+
+    // A candidate whose home is `relativeHome` in the fixture, with `version` ("" for unset).
+    SunJVMLauncher candidate(const std::string& relativeHome, const std::string& version) {
+        SunJVMLauncher vm;
+        vm.javaHome = fixture.path(relativeHome);
+        vm.version = VersionNumber(version);
+        return vm;
+    }
+
+    // The command line the tool received is exactly `commandLine`: read back whole from the
+    // Windows stand-in, as the arguments it means on POSIX.
+    static void expectStartedWith(const VmStart& start, const std::string& commandLine) {
+        if (FakeVm::windowsTools()) {
+            EXPECT_EQ(start.commandLine, commandLine);
+        }
+        EXPECT_THAT(start.arguments, ElementsAreArray(platform::splitCommandLine(commandLine)));
+    }
+
+    std::string tempJar(int n) const { return tmp + "temp" + std::to_string(n) + ".jar"; }
+
+    FixtureDirectory fixture;
+    TemporaryDirectoryOverride temporaryDirectory{fixture.path("tmp")};
+    std::string tmp = fixture.path("tmp") + platform::directorySeparator;
+    std::string exeDir = FileTools::getExecutableDirectory();
+    std::string program = exeDir + "program.jar";
+    std::string comm = exeDir + "lib" + ds + "comm.jar";
+    std::string sampleClassPath = "classpath=program.jar;" + configValue("lib" + ds + "comm.jar") + "\n";
+};
+
+TEST_F(ProcessLaunchTest, SampleCommandLineAndTraces) {
+    auto resources = store("arguments=a2b\nmainclassname=JFrame\nminversion=1.4\nembedjar=true\n" + sampleClassPath +
+                           "maxheap=67108864\njavapropertiescount=0\n");
+    SunJVMLauncher vm = candidate("jre", "1.4.2");
+    const std::string javaw = vm.javaHome + platform::javaWindowedSuffix;
+    FakeVm::install(javaw);
+    FakeVm::setSetting(javaw, "delay-ms.txt", "300");
+
+    TraceCapture capture;
+    EXPECT_TRUE(vm.runProc(*resources, true, "registry"));
+    const std::string commandLine =
+        javaw + "  -Xmx64m  -classpath \"" + tempJar(0) + sep + program + sep + comm + sep + "\" JFrame a2b";
+    const std::vector<VmStart> starts = FakeVm::starts(fixture.path("jre/bin"));
+    ASSERT_EQ(starts.size(), 1u);
+    expectStartedWith(starts[0], commandLine);
+    // The launch returned only after the VM had ended.
+    EXPECT_TRUE(starts[0].ended);
+    EXPECT_EQ(capture.lines(), (Lines{
+                                   "RUN PROC registry ... 1.4.0 <= 1.4.2<= 0.0.0",
+                                   "RUN PROC... version OK",
+                                   "RUNVM12PROC",
+                                   "Running new proc for " + javaw,
+                                   "Created temporary filename to hold the jar (" + tempJar(0) + ")",
+                                   "ClassPath element 0=" + program,
+                                   "ClassPath element 1=" + comm,
+                                   "ADDCP= " + program + sep + comm + sep,
+                                   "CLASSNAME = <JFrame>",
+                                   "COMMAND LINE: " + commandLine,
+                                   "RESULT: 1",
+                                   "WAITING: 1",
+                                   "WAIT ENDED",
+                               }));
+    // The archive copy the VM was given is the embedded archive.
+    EXPECT_EQ(FixtureDirectory::read(tempJar(0)), "PK archive");
+}
+
+TEST_F(ProcessLaunchTest, ClassPathShapes) {
+    fixture.makeFile("vm11/lib/classes.zip");
+    fixture.makeFile("vm11/lib/rt.jar");
+    fixture.makeDirectory("bare");
+    const std::string h1 = fixture.path("vm11") + ds + "lib" + ds + "classes.zip";
+    const std::string h2 = fixture.path("vm11") + ds + "lib" + ds + "rt.jar";
+    const std::string tool = fixture.path("tools") + platform::javaWindowedSuffix;
+    FakeVm::install(tool);
+    const std::string t = tempJar(0);
+    const std::string c = program + sep + comm + sep;
+    struct Case {
+        const char* name;
+        bool archive;
+        bool configured;
+        std::string home;
+        bool expand;
+        std::string classPath;
+    };
+    const Case cases[] = {
+        {"archive, no expansion", true, true, "vm11", false, t + sep + c},
+        {"no archive, no expansion", false, true, "vm11", false, sep + c},
+        {"archive, expansion with two archives", true, true, "vm11", true, t + sep + h1 + sep + h2 + sep + sep + c},
+        {"archive, expansion that finds nothing", true, true, "bare", true, t + sep + sep + c},
+        {"archive, empty configured class path", true, false, "vm11", false, t + sep},
+        {"no archive, no class path", false, false, "vm11", false, sep},
+        {"expansion with an empty home", true, true, "", true, t + sep + c},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        std::filesystem::remove(fixture.path("tools/bin/standin-record.txt"));
+        auto resources = store(std::string("mainclassname=Main\nembedjar=") + (k.archive ? "true" : "false") + "\n" +
+                               (k.configured ? sampleClassPath : ""));
+        SunJVMLauncher vm;
+        vm.javaHome = k.home.empty() ? "" : fixture.path(k.home);
+        TraceCapture capture;
+        EXPECT_TRUE(vm.runExe(tool, k.expand, *resources, true, "1.2+", "path"));
+        const std::vector<VmStart> starts = FakeVm::starts(fixture.path("tools/bin"));
+        ASSERT_EQ(starts.size(), 1u);
+        // No properties, no heap, no arguments: two blanks before -classpath and a blank at the end.
+        expectStartedWith(starts[0], tool + "  -classpath \"" + k.classPath + "\" Main ");
+        if (k.expand && k.home == "vm11") {
+            EXPECT_TRUE(capture.has("ZIP FILE: " + h1));
+            EXPECT_TRUE(capture.has("JAR FILE: " + h2));
+            EXPECT_TRUE(capture.has("FULL CP FILE: " + h1));
+            EXPECT_TRUE(capture.has("FULL CP FILE: " + h2));
+        }
+    }
+}
+
+TEST_F(ProcessLaunchTest, HeapOptionsByVersionLabel) {
+    const std::string tool = fixture.path("vm") + platform::javaConsoleSuffix;
+    FakeVm::install(tool);
+    struct Case {
+        std::string settings;
+        std::string label;
+        std::string options;
+    };
+    const Case cases[] = {
+        {"maxheap=16777216\ninitialheap=4194304\n", "1.1", " -mx16m  -ms4m "},
+        {"maxheap=16777216\ninitialheap=4194304\n", "1.2+", " -Xmx16m  -Xms4m "},
+        {"maxheap=16777216\n", "1.2", " -Xmx16m "},
+        {"initialheap=4194304\n", "1.1", " -ms4m "},
+        {"maxheap=1048576\n", "1.2+", " -Xmx1024k "},
+        {"maxheap=1000\n", "1.2+", " -Xmx1000 "},
+        {"maxheap=64m\n", "1.2+", " -Xmx64 "},
+        {"maxheap=lots\n", "1.1", " -mx0 "},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.settings + k.label);
+        std::filesystem::remove(fixture.path("vm/bin/standin-record.txt"));
+        auto resources = store("mainclassname=Main\narguments=x y\n" + k.settings);
+        SunJVMLauncher vm;
+        EXPECT_TRUE(vm.runExe(tool, false, *resources, false, k.label, "registry"));
+        const std::vector<VmStart> starts = FakeVm::starts(fixture.path("vm/bin"));
+        ASSERT_EQ(starts.size(), 1u);
+        expectStartedWith(starts[0], tool + " " + k.options + " -classpath \"" + sep + "\" Main x y");
+    }
+}
+
+TEST_F(ProcessLaunchTest, JavaPropertiesReachTheVM) {
+    const std::string tool = fixture.path("vm") + platform::javaWindowedSuffix;
+    FakeVm::install(tool);
+    auto resources = store("mainclassname=Main\njavapropertiescount=5\n"
+                           "javaproperty_name_0=sample.dir\njavaproperty_value_0=C:\\\\dir\\\\\n"
+                           "javaproperty_name_1=sample.how\njavaproperty_value_1=${VMSELECTION}-${VMSPAWNTYPE}\n"
+                           "javaproperty_name_2=sample.plain\njavaproperty_value_2=a\\\\b c\n"
+                           "javaproperty_name_3=sample.two\njavaproperty_value_3=x\\\\\\\\\n"
+                           "javaproperty_name_4=${VMSELECTION}\njavaproperty_value_4=\n");
+    SunJVMLauncher vm;
+    vm.javaHome = fixture.path("vm");
+    EXPECT_TRUE(vm.runExe(tool, false, *resources, true, "1.2+", "registry"));
+    const std::vector<VmStart> starts = FakeVm::starts(fixture.path("vm/bin"));
+    ASSERT_EQ(starts.size(), 1u);
+    // Trailing backslashes are doubled so that the closing quote still closes; names stay as they are.
+    const std::string options = " \"-Dsample.dir=C:\\dir\\\\\" \"-Dsample.how=registry-PROC\" \"-Dsample.plain=a\\b c\""
+                                " \"-Dsample.two=x\\\\\\\\\" \"-D${VMSELECTION}=\"";
+    expectStartedWith(starts[0], tool + " " + options + " -classpath \"" + sep + "\" Main ");
+    EXPECT_THAT(starts[0].arguments, ElementsAre(tool, "-Dsample.dir=C:\\dir\\", "-Dsample.how=registry-PROC",
+                                                 "-Dsample.plain=a\\b c", "-Dsample.two=x\\\\",
+                                                 "-D${VMSELECTION}=", "-classpath", sep, "Main"));
+}
+
+TEST_F(ProcessLaunchTest, HomeUnderADirectoryWithABlank) {
+    auto resources = store("mainclassname=Main\n");
+    SunJVMLauncher vm = candidate("my vm/jre", "");
+    const std::string javaw = vm.javaHome + platform::javaWindowedSuffix;
+    FakeVm::install(javaw);
+    FakeVm::setSetting(javaw, "version.txt", "java version \"1.5.0_22\"\n");
+    // The file that an unquoted command line would start in its place.
+    FakeVm::install(fixture.path(FakeVm::windowsTools() ? "my.exe" : "my"));
+    TraceCapture capture;
+    EXPECT_TRUE(vm.runProc(*resources, true, "bundled"));
+    EXPECT_EQ(vm.version.toString(), "1.5.0");
+    EXPECT_TRUE(FakeVm::starts(fixture.path("")).empty());
+    const std::vector<VmStart> starts = FakeVm::starts(fixture.path("my vm/jre/bin"));
+    ASSERT_EQ(starts.size(), 2u);
+    expectStartedWith(starts[0], "\"" + javaw + "\" -version");
+    const std::string commandLine = "\"" + javaw + "\"  -classpath \"" + sep + "\" Main ";
+    expectStartedWith(starts[1], commandLine);
+    EXPECT_TRUE(capture.has("COMMAND LINE: " + commandLine));
+    EXPECT_TRUE(capture.has("Running new proc for " + javaw));
+}
+
+TEST_F(ProcessLaunchTest, UnsetVersionIsProbedWithTheWindowedJavaFirst) {
+    auto resources = store("mainclassname=Main\nminversion=1.4\n");
+    SunJVMLauncher vm = candidate("jdk", "");
+    const std::string javaw = vm.javaHome + platform::javaWindowedSuffix;
+    FakeVm::install(javaw);
+    FakeVm::setSetting(javaw, "version.txt", "java version \"1.4.2_05\"\n");
+    TraceCapture capture;
+    EXPECT_TRUE(vm.runProc(*resources, true, "javahome"));
+    EXPECT_EQ(vm.version.toString(), "1.4.2");
+    const Lines lines = capture.lines();
+    const Lines expectedStart = {
+        "RUN PROC javahome ... 1.4.0 <= 0.0.0<= 0.0.0",
+        "javahome: check version for " + javaw,
+        "REDIRECTED TMP TO " + tmp + "temp0.tmp",
+        "DATA READ: java version \"1.4.2_05\"\n",
+        "Java Version detected: 1.4.2",
+        "RUN PROC... version OK",
+        "RUNVM12PROC",
+        "Running new proc for " + javaw,
+    };
+    ASSERT_GE(lines.size(), expectedStart.size());
+    EXPECT_EQ(Lines(lines.begin(), lines.begin() + expectedStart.size()), expectedStart);
+    const std::vector<VmStart> starts = FakeVm::starts(fixture.path("jdk/bin"));
+    ASSERT_EQ(starts.size(), 2u);
+    expectStartedWith(starts[0], javaw + " -version");
+    expectStartedWith(starts[1], javaw + "  -classpath \"" + sep + "\" Main ");
+}
+
+TEST_F(ProcessLaunchTest, JreAnswersWhereJavaIsSilent) {
+    if (!FakeVm::windowsTools()) {
+        GTEST_SKIP() << "a POSIX VM home has one tool for both roles";
+    }
+    auto resources = store("mainclassname=Main\n");
+    SunJVMLauncher vm = candidate("jre", "");
+    const std::string javaw = vm.javaHome + platform::javaWindowedSuffix;
+    const std::string jrew = vm.javaHome + platform::jreWindowedSuffix;
+    FakeVm::install(javaw);
+    FakeVm::install(jrew);
+    FakeVm::setSetting(jrew, "version.txt", "java version \"1.4.2\"\n");
+    TraceCapture capture;
+    EXPECT_TRUE(vm.runProc(*resources, true, "jrehome"));
+    EXPECT_EQ(vm.version.toString(), "1.4.2");
+    const Lines lines = capture.lines();
+    const Lines expectedStart = {
+        "RUN PROC jrehome ... 0.0.0 <= 0.0.0<= 0.0.0",
+        "jrehome: check version for " + javaw,
+        "REDIRECTED TMP TO " + tmp + "temp0.tmp",
+        "DATA READ: ",
+        "Java Version detected: 0.0.0",
+        "jrehome: check version for " + jrew,
+        "REDIRECTED TMP TO " + tmp + "temp0.tmp",
+        "DATA READ: java version \"1.4.2\"\n",
+        "JRE Version detected: 1.4.2",
+        "RUN PROC... version OK",
+        "RUNVM12PROC",
+        "Running new proc for " + javaw,
+    };
+    ASSERT_GE(lines.size(), expectedStart.size());
+    EXPECT_EQ(Lines(lines.begin(), lines.begin() + expectedStart.size()), expectedStart);
+    const std::vector<VmStart> starts = FakeVm::starts(fixture.path("jre/bin"));
+    ASSERT_EQ(starts.size(), 3u);
+    EXPECT_EQ(starts[0].program, javaw);
+    EXPECT_EQ(starts[1].program, jrew);
+    // A 1.2-or-later VM starts its java tool first.
+    expectStartedWith(starts[2], javaw + "  -classpath \"" + sep + "\" Main ");
+}
+
+TEST_F(ProcessLaunchTest, HomeWithoutBinLearnsNothing) {
+    auto resources = store("mainclassname=Main\n");
+    fixture.makeDirectory("empty");
+    SunJVMLauncher vm = candidate("empty", "");
+    TraceCapture capture;
+    EXPECT_FALSE(vm.runProc(*resources, true, "jdkhome"));
+    EXPECT_FALSE(vm.version.isValid());
+    EXPECT_EQ(capture.lines(), (Lines{
+                                   "RUN PROC jdkhome ... 0.0.0 <= 0.0.0<= 0.0.0",
+                                   "jdkhome: check version for " + vm.javaHome + platform::javaWindowedSuffix,
+                                   "REDIRECTED TMP TO " + tmp + "temp0.tmp",
+                                   "Java Version detected: 0.0.0",
+                                   "jdkhome: check version for " + vm.javaHome + platform::jreWindowedSuffix,
+                                   "REDIRECTED TMP TO " + tmp + "temp0.tmp",
+                                   "JRE Version detected: 0.0.0",
+                               }));
+    EXPECT_TRUE(std::filesystem::is_empty(fixture.path("tmp")));
+}
+
+TEST_F(ProcessLaunchTest, VersionBoundsAndGenerations) {
+    struct Case {
+        std::string bounds;
+        std::string version;
+        bool started;
+        std::string way;  // the trace line that picks the way, "" when none
+    };
+    const Case cases[] = {
+        {"minversion=1.4\n", "1.3.1", false, ""},
+        {"maxversion=1.4\n", "1.4.1", false, ""},
+        {"maxversion=1.4.1\n", "1.4.1", true, "RUNVM12PROC"},
+        {"minversion=1.4\n", "1.4", true, "RUNVM12PROC"},
+        {"", "1.2.0", true, "RUNVM12PROC"},
+        {"", "1.1.8", true, "RUNVM11PROC"},
+        {"", "1.0.2", false, ""},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.bounds + k.version);
+        std::filesystem::remove_all(fixture.path("vm"));
+        auto resources = store("mainclassname=Main\n" + k.bounds);
+        SunJVMLauncher vm = candidate("vm", k.version);
+        FakeVm::install(vm.javaHome + platform::javaWindowedSuffix);
+        FakeVm::install(vm.javaHome + platform::jreWindowedSuffix);
+        TraceCapture capture;
+        EXPECT_EQ(vm.runProc(*resources, true, "registry"), k.started);
+        EXPECT_EQ(FakeVm::starts(fixture.path("vm/bin")).size(), k.started ? 1u : 0u);
+        const Lines lines = capture.lines();
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines[0].rfind("RUN PROC registry ... ", 0), 0u);
+        const bool inRange = k.started || k.version == "1.0.2";
+        EXPECT_EQ(capture.has("RUN PROC... version OK"), inRange);
+        if (!inRange) {
+            EXPECT_EQ(lines.size(), 1u);
+        }
+        if (!k.way.empty()) {
+            EXPECT_TRUE(capture.has(k.way));
+        }
+    }
+}
+
+TEST_F(ProcessLaunchTest, OldVMTriesItsJreToolFirstWithHomeArchives) {
+    fixture.makeFile("vm11/lib/classes.zip");
+    auto resources = store("mainclassname=Main\nmaxheap=16777216\n");
+    SunJVMLauncher vm = candidate("vm11", "1.1.8");
+    const std::string jrew = vm.javaHome + platform::jreWindowedSuffix;
+    FakeVm::install(jrew);
+    TraceCapture capture;
+    EXPECT_TRUE(vm.runProc(*resources, true, "registry"));
+    const std::vector<VmStart> starts = FakeVm::starts(fixture.path("vm11/bin"));
+    ASSERT_EQ(starts.size(), 1u);
+    const std::string zip = vm.javaHome + ds + "lib" + ds + "classes.zip";
+    expectStartedWith(starts[0], jrew + "  -mx16m  -classpath \"" + sep + zip + sep + sep + "\" Main ");
+    EXPECT_TRUE(capture.has("RUNVM11PROC"));
+}
+
+TEST_F(ProcessLaunchTest, SecondToolWhenTheFirstCannotStart) {
+    if (!FakeVm::windowsTools()) {
+        GTEST_SKIP() << "a POSIX VM home has one tool for both roles";
+    }
+    auto resources = store("mainclassname=Main\nembedjar=true\n");
+    SunJVMLauncher vm = candidate("vm", "1.4.2");
+    const std::string javaw = vm.javaHome + platform::javaWindowedSuffix;
+    const std::string jrew = vm.javaHome + platform::jreWindowedSuffix;
+    FakeVm::install(jrew);
+    TraceCapture capture;
+    EXPECT_TRUE(vm.runProc(*resources, true, "registry"));
+    const std::string first = javaw + "  -classpath \"" + tempJar(0) + sep + "\" Main ";
+    // Each try writes its own archive copy.
+    const std::string second = jrew + "  -classpath \"" + tempJar(1) + sep + "\" Main ";
+    EXPECT_TRUE(capture.has("COMMAND LINE: " + first));
+    EXPECT_TRUE(capture.has("RESULT: 0"));
+    EXPECT_TRUE(capture.has("Can't run " + first));
+    EXPECT_TRUE(capture.has("COMMAND LINE: " + second));
+    const std::vector<VmStart> starts = FakeVm::starts(fixture.path("vm/bin"));
+    ASSERT_EQ(starts.size(), 1u);
+    expectStartedWith(starts[0], second);
+}
+
+TEST_F(ProcessLaunchTest, NoToolAtAllFails) {
+    auto resources = store("mainclassname=Main\n");
+    fixture.makeDirectory("vm/bin");
+    SunJVMLauncher vm = candidate("vm", "1.4.2");
+    TraceCapture capture;
+    EXPECT_FALSE(vm.runProc(*resources, true, "registry"));
+    const std::string first = vm.javaHome + platform::javaWindowedSuffix + "  -classpath \"" + sep + "\" Main ";
+    const std::string second = vm.javaHome + platform::jreWindowedSuffix + "  -classpath \"" + sep + "\" Main ";
+    EXPECT_TRUE(capture.has("Can't run " + first));
+    EXPECT_TRUE(capture.has("Can't run " + second));
+    EXPECT_FALSE(capture.has("WAIT ENDED"));
+}
+
+TEST_F(ProcessLaunchTest, ConsoleToolsShareTheLauncherHandles) {
+    auto resources = store("mainclassname=Main\n");
+    SunJVMLauncher vm = candidate("vm", "");
+    const std::string java = vm.javaHome + platform::javaConsoleSuffix;
+    FakeVm::install(java);
+    FakeVm::setSetting(java, "version.txt", "java version \"1.6.0\"\n");
+    FakeVm::setSetting(java, "exit-code.txt", "3");
+    // A VM that ends with an error still counts as started.
+    EXPECT_TRUE(vm.runProc(*resources, false, "path"));
+    const std::vector<VmStart> starts = FakeVm::starts(fixture.path("vm/bin"));
+    ASSERT_EQ(starts.size(), 2u);
+    EXPECT_EQ(starts[1].program, java);
+    EXPECT_EQ(starts[1].exitCode, "3");
+    if (FakeVm::windowsTools()) {
+        EXPECT_NE(starts[1].standardOutput, "none");
+    } else {
+        EXPECT_FALSE(starts[1].sessionLeader);
+        EXPECT_NE(starts[1].standardOutput, "/dev/null");
+    }
+}
+
+// The real VM of the machine runs the sample application as a detached child.
+TEST_F(ProcessLaunchTest, RealJdkRunsTheSampleApplication) {
+    const std::string home = "/usr/lib/jvm/java-17-openjdk-amd64";
+    if (FakeVm::windowsTools() || !std::filesystem::exists(home + "/bin/java")) {
+        GTEST_SKIP() << "needs the machine's OpenJDK 17 in a native build";
+    }
+    std::string jar = platform::getEnvironmentVariable("KARVELO_SAMPLE_JAR").value_or("");
+    if (jar.empty()) {
+        jar = exeDir + "sample/sample.jar";
+    }
+    ASSERT_TRUE(std::filesystem::exists(jar)) << jar;
+    auto resources = store("mainclassname=sample.SampleApp\narguments=a2b \"two words\"\nembedjar=true\n"
+                           "classpath=lib/missing.jar\nmaxheap=67108864\njavapropertiescount=3\n"
+                           "javaproperty_name_0=sample.origin\njavaproperty_value_0=${VMSELECTION}/${VMSPAWNTYPE}\n"
+                           "javaproperty_name_1=sample.dir\njavaproperty_value_1=C:\\\\dir\\\\\n"
+                           "javaproperty_name_2=sample.blank\njavaproperty_value_2=a b\n",
+                           FixtureDirectory::read(jar));
+    const std::string output = fixture.path("sample-output.txt");
+    const std::optional<std::string> savedOutput = platform::getEnvironmentVariable("SAMPLE_OUTPUT");
+    platform::setEnvironmentVariable("SAMPLE_OUTPUT", output);
+    SunJVMLauncher vm;
+    vm.javaHome = home;
+    TraceCapture capture;
+    const bool started = vm.runProc(*resources, true, "registry");
+    platform::setEnvironmentVariable("SAMPLE_OUTPUT", savedOutput);
+    EXPECT_TRUE(started);
+    EXPECT_EQ(vm.version.getMajor(), 17);
+    EXPECT_TRUE(capture.has("RUNVM12PROC"));
+    EXPECT_EQ(FixtureDirectory::read(output), "SAMPLE STARTED\n"
+                                              "class path: " + tempJar(0) + ":" + exeDir + "lib/missing.jar:\n"
+                                              "property sample.blank=a b\n"
+                                              "property sample.dir=C:\\dir\\\n"
+                                              "property sample.origin=registry/PROC\n"
+                                              "argument 0: <a2b>\n"
+                                              "argument 1: <two words>\n");
+}
+
+}  // namespace
