@@ -1,0 +1,101 @@
+#!/usr/bin/env bash
+# Native runs of configured launchers with the machine's JDK: the embedded sample application
+# started through JAVA_HOME, through the PATH, through a bundled VM directory, and in-process
+# through the standard VM directories; then the "No Java?" question on a terminal.
+# Usage: native_runs.sh <native build dir> <JDK home>
+set -u
+build=$1
+jdk=$2
+source "$(dirname "$0")/lib.sh"
+trap 'rm -rf "$e2e_work"' EXIT
+export TMPDIR=$e2e_work/tmp
+mkdir -p "$TMPDIR"
+unset JAVA_HOME JRE_HOME JDK_HOME DISPLAY WAYLAND_DISPLAY
+export SAMPLE_OUTPUT=$e2e_work/sample-output
+
+# Runs a copy of the launcher e2e_<name> from an application directory of its own; sets
+# e2e_status and e2e_report (what the sample application reported).
+run_sample() {  # run_sample <name> <application directory> [arguments...]
+  local name=$1 app=$2
+  shift 2
+  mkdir -p "$app"
+  cp "$build/e2e_$name" "$app/$name"
+  rm -f "$SAMPLE_OUTPUT"
+  timeout 60 "$app/$name" "$@" >"$e2e_work/stdout" 2>"$e2e_work/stderr" </dev/null
+  e2e_status=$?
+  e2e_report=$(cat "$SAMPLE_OUTPUT" 2>/dev/null)
+  [ -n "$e2e_report" ] || e2e_fail "the sample application reported nothing; its output:"$'\n'"$(cat "$e2e_work/stdout" "$e2e_work/stderr")"
+}
+
+# The report of the embedded sample: the archive copy first on the class path, then the property
+# and the arguments.
+expect_report() {  # expect_report <origin-spawn type> <argument>...
+  local expected=SAMPLE\ STARTED origin=$1 i=0
+  shift
+  local first
+  first=$(sed -n 's/^class path: //p' <<<"$e2e_report" | cut -d: -f1)
+  [[ "$first" == "$TMPDIR"/temp*.jar ]] || e2e_fail "the class path does not begin with the archive copy: $first"
+  expected+=$'\n'"class path: $(sed -n 's/^class path: //p' <<<"$e2e_report")"
+  expected+=$'\n'"property sample.origin=$origin"
+  for argument in "$@"; do
+    expected+=$'\n'"argument $i: <$argument>"
+    i=$((i + 1))
+  done
+  e2e_expect_equal "the sample's report" "$expected" "$e2e_report"
+  e2e_expect_status
+  e2e_expect_equal "files left in the temporary directory" "" "$(ls "$TMPDIR")"
+}
+
+e2e_case="through JAVA_HOME, with the command line's arguments"
+JAVA_HOME=$jdk run_sample native "$e2e_work/app1" one "two three"
+expect_report javahome-PROC one "two three"
+
+e2e_case="through the PATH, with the configured arguments"
+[ -x "$(command -v java)" ] || e2e_fail "no java on the PATH"
+run_sample native "$e2e_work/app2"
+expect_report path-PROC configured "two words"
+
+e2e_case="through a bundled VM directory (a link to the JDK)"
+mkdir -p "$e2e_work/app3"
+ln -s "$jdk" "$e2e_work/app3/jre"
+run_sample native "$e2e_work/app3" "it's"
+expect_report bundled-PROC "it's"
+
+e2e_case="in-process through the standard VM directories"
+run_sample native_inprocess "$e2e_work/app4"
+expect_report registry-JVMDLL in process
+
+# The question on the terminal; the answer y has xdg-open (here one that records) open skel_URL.
+opened=$e2e_work/opened
+mkdir -p "$e2e_work/bin"
+cat >"$e2e_work/bin/xdg-open" <<EOT
+#!/bin/sh
+printf '%s\n' "\$#" "\$@" >>"$opened"
+EOT
+chmod +x "$e2e_work/bin/xdg-open"
+cp "$e2e_work/bin/xdg-open" "$e2e_work/bin/open"
+cp "$build/e2e_native_nojava" "$e2e_work/nojava"
+url='http://www.java.com/en/download/?from=karvelo&x=1'
+
+for answer in n y; do
+  e2e_case="no VM: the question on the terminal, answered $answer"
+  rm -f "$opened"
+  PATH=$e2e_work/bin:$PATH E2E_PROMPT='[y/N]' E2E_ANSWER=$answer$'\n' e2e_on_terminal 30 "$e2e_work/nojava"
+  e2e_expect_status
+  [[ "$e2e_output" == *$'No Java?\nNo compatible Java version has been found on your computer. Do you want to download it?\n[y/N]'* ]] ||
+    e2e_fail "the question is not on the terminal:"$'\n'"$e2e_output"
+  if [ $answer = y ]; then
+    e2e_expect_equal "what was opened" $'1\n'"$url" "$(cat "$opened" 2>/dev/null)"
+  else
+    e2e_expect_equal "what was opened" "" "$(cat "$opened" 2>/dev/null)"
+  fi
+done
+
+e2e_case="no VM, no terminal, no display: the answer is Cancel"
+rm -f "$opened"
+PATH=$e2e_work/bin:$PATH timeout 30 "$e2e_work/nojava" </dev/null >/dev/null 2>&1
+e2e_status=$?
+e2e_expect_status
+e2e_expect_equal "what was opened" "" "$(cat "$opened" 2>/dev/null)"
+
+e2e_finish
