@@ -24,13 +24,16 @@ if(CMAKE_CROSSCOMPILING)
 endif()
 
 function(karvelo_add_launcher)
-  cmake_parse_arguments(L "" "NAME;CONFIG;JAR;ICON" "DEPENDS" ${ARGN})
+  cmake_parse_arguments(L "" "NAME;CONFIG;JAR;ICON;LAUNCHER" "DEPENDS" ${ARGN})
   if(NOT L_NAME OR NOT L_CONFIG)
     message(FATAL_ERROR "karvelo_add_launcher needs NAME and CONFIG")
   endif()
   set(output ${CMAKE_BINARY_DIR}/${L_NAME}${CMAKE_EXECUTABLE_SUFFIX})
   get_filename_component(config ${L_CONFIG} ABSOLUTE)
-  set(args --launcher $<TARGET_FILE:karvelo> --config ${config})
+  if(NOT L_LAUNCHER)
+    set(L_LAUNCHER karvelo)
+  endif()
+  set(args --launcher $<TARGET_FILE:${L_LAUNCHER}> --config ${config})
   set(inputs ${config})
   if(NOT WIN32)
     unset(L_ICON)
@@ -53,7 +56,7 @@ function(karvelo_add_launcher)
   add_custom_command(
     OUTPUT ${output}
     COMMAND ${packer} ${args} -o ${output}
-    DEPENDS karvelo ${inputs} ${L_DEPENDS}
+    DEPENDS ${L_LAUNCHER} ${inputs} ${L_DEPENDS}
     COMMENT "Packing ${L_NAME}${CMAKE_EXECUTABLE_SUFFIX}"
     VERBATIM)
   add_custom_target(${L_NAME} ALL DEPENDS ${output})

@@ -1,0 +1,131 @@
+#!/usr/bin/env bash
+# Runs the configuration probe unpacked and as launchers packed with and without an archive, natively
+# or under Wine, and checks what it read from its own resources; its archive copies must be gone once
+# it has ended. Natively, also launchers whose resource trailer is damaged, which must read as none.
+# Usage: readback.sh <probe> <probe packed with archive> <probe packed without archive> <archive> <configuration>
+set -u
+plain=$1 withjar=$2 nojar=$3 jar=$4 config=$5
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+windows=${KARVELO_WINDOWS:-0}
+if [ "$windows" = 1 ]; then sep='\'; cps=';'; else sep=/; cps=:; fi
+# A path as the probe sees it: Wine shows the Unix root as drive Z:.
+seen() { if [ "$windows" = 1 ]; then local p="Z:$1"; echo "${p//\//\\}"; else echo "$1"; fi; }
+
+# run <program> <name>: output in $work/<name>.out, temporary directory $work/<name>.tmp
+run() {
+  local out=$work/$2.out tmp=$work/$2.tmp
+  mkdir -p "$tmp"
+  if [ "$windows" = 1 ]; then
+    KARVELO_READBACK=value "$KARVELO_SOURCE_DIR/scripts/wine-run" "$1" "$(seen "$tmp")" 2>"$work/$2.err" |
+      tr -d '\r' >"$out"
+  else
+    KARVELO_READBACK=value "$1" "$tmp" >"$out" 2>"$work/$2.err"
+  fi
+  [ -s "$out" ] || fail "$2: no output ($(cat "$work/$2.err"))"
+  [ -z "$(ls -A "$tmp")" ] || fail "$2: archive copies left after the end: $(ls -A "$tmp")"
+}
+expect() {
+  grep -Fxq -- "$2" "$work/$1.out" || fail "$1: missing line '$2'"
+}
+expect_none() {
+  ! grep -q -- "$2" "$work/$1.out" || fail "$1: unexpected line matching '$2'"
+}
+
+# Unpacked: the program carries no resources at all, so every key reads as "".
+run "$plain" plain
+expect plain "resource 103: absent"
+expect plain "resource 102: absent"
+expect plain "lastError=Can't find resource 'main name'"
+expect plain "mainclass="
+expect plain "currentDirectory="
+expect plain "trace:  - Property count: 0"
+expect plain "classpath="
+expect plain "copy: none"
+expect_none plain "^javaproperty"
+
+# Packed with configuration and archive.
+run "$withjar" withjar
+dir=$(seen "$(dirname "$withjar")")$sep
+name=$(basename "$withjar")
+tmp=$(seen "$work/withjar.tmp")$sep
+computer=$(sed -n 's/^computerName=//p' "$work/withjar.out")
+[ -n "$computer" ] || fail "withjar: no computer name"
+expect withjar "resource 103: $(stat -c %s "$config") bytes"
+expect withjar "resource 102: $(stat -c %s "$jar") bytes"
+expect withjar "lastError="
+expect withjar "mainclass=org.example.Main"
+expect withjar "executableDirectory=$dir"
+expect withjar "executableFileName=$name"
+expect withjar "currentDirectory=${dir}app"
+expect withjar "trace: ResourceManager resource configuration:"
+expect withjar "trace:  - Resource category: JAVA"
+expect withjar "trace:  - Current directory: ${dir}app"
+expect withjar "trace:  - Property count: 13"
+expect withjar "trace:  - Property: classpath=program.jar;lib"
+expect withjar "trace:  - Property: javaproperty_value_0=\${EXECUTABLEPATH}data"
+expect withjar "javaproperty home=${dir}data"
+expect withjar "javaproperty exe=$name"
+expect withjar "javaproperty host=$computer-$computer"
+expect withjar "javaproperty env=value!"
+expect withjar "trace: ClassPath element 0=${dir}app${sep}program.jar"
+expect withjar "trace: ClassPath element 1=${dir}app${sep}lib"
+expect withjar "classpath=${dir}app${sep}program.jar${cps}${dir}app${sep}lib${cps}"
+expect withjar "copy: ${tmp}temp0.jar holds the archive"
+expect withjar "copy: ${tmp}temp1.jar holds the archive"
+
+# Packed without an archive: the configuration only, no Java system properties, no working directory;
+# embedjar=true still gives (empty) copies.
+run "$nojar" nojar
+tmp=$(seen "$work/nojar.tmp")$sep
+expect nojar "resource 103: $(stat -c %s "$config") bytes"
+expect nojar "resource 102: absent"
+expect nojar "lastError=Can't find JAR resource!"
+expect nojar "mainclass=org.example.Main"
+expect nojar "currentDirectory="
+expect nojar "trace:  - Current directory: "
+expect nojar "trace:  - Property count: 13"
+expect_none nojar "^javaproperty"
+expect nojar "copy: ${tmp}temp0.jar holds the archive"
+expect nojar "copy: ${tmp}temp1.jar holds the archive"
+
+if [ "$windows" != 1 ]; then
+  # poke <file> <offset> <bytes as \x escapes>
+  poke() { printf "$3" | dd of="$1" bs=1 seek="$2" conv=notrunc status=none; }
+  u64() { od -An -t u8 -j "$2" -N 8 "$1" | tr -d ' '; }
+  damaged() {
+    local copy=$work/$1/$(basename "$withjar")
+    mkdir -p "$work/$1"
+    cp "$withjar" "$copy"
+    echo "$copy"
+  }
+  size=$(stat -c %s "$withjar")
+  table=$(u64 "$withjar" $((size - 24)))
+  copy=$(damaged intact)
+  run "$copy" intact
+  expect intact "resource 102: $(stat -c %s "$jar") bytes"
+  expect intact "executableDirectory=$work/intact/"
+  copy=$(damaged magic); poke "$copy" $((size - 1)) '2'; run "$copy" magic
+  copy=$(damaged version); poke "$copy" $((size - 12)) '\x02'; run "$copy" version
+  copy=$(damaged truncated); truncate -s -1 "$copy"; run "$copy" truncated
+  copy=$(damaged extended); printf 'x' >>"$copy"; run "$copy" extended
+  copy=$(damaged count); poke "$copy" $((size - 16)) '\xff\xff\xff\x7f'; run "$copy" count
+  # The first entry: typeLength (2), "JAVA" (4), id (4), offset (8), size (8).
+  copy=$(damaged offset); poke "$copy" $((table + 10)) '\x00\x00\x00\x00\x00\x00\x00\x00'; run "$copy" offset
+  copy=$(damaged length); poke "$copy" $((table + 18)) '\xff\xff\xff\xff\xff\xff\xff\x00'; run "$copy" length
+  copy=$(damaged imagesize); poke "$copy" $((size - 32)) '\xff\xff\xff\xff\xff\xff\xff\x7f'; run "$copy" imagesize
+  for case in magic version truncated extended count offset length imagesize; do
+    expect $case "resource 103: absent"
+    expect $case "resource 102: absent"
+    expect $case "lastError=Can't find resource 'main name'"
+  done
+fi
+
+if [ $failures -ne 0 ]; then
+  echo "$failures failures; outputs:"
+  for f in "$work"/*.out; do echo "--- $f"; cat "$f"; done
+  exit 1
+fi
+echo PASS
