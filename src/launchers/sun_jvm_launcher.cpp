@@ -52,9 +52,7 @@ std::string SunJVMLauncher::toString() const {
     return "<" + javaHome + "><" + runtimeLibPath + "><" + version.toString() + ">";
 }
 
-bool SunJVMLauncher::versionLess(const SunJVMLauncher& a, const SunJVMLauncher& b) {
-    return a.version < b.version;
-}
+bool SunJVMLauncher::versionLess(const SunJVMLauncher& a, const SunJVMLauncher& b) { return a.version < b.version; }
 
 std::string SunJVMLauncher::heapSizeText(std::int32_t bytes) {
     if (bytes > 1048576) {

@@ -12,9 +12,7 @@ std::int64_t weight(const VersionNumber& v) {
 }
 }  // namespace
 
-VersionNumber::VersionNumber(const std::string& text) {
-    parse(text);
-}
+VersionNumber::VersionNumber(const std::string& text) { parse(text); }
 
 void VersionNumber::parse(const std::string& text) {
     const std::vector<std::string> pieces = StringTools::split(text, ".", "", true);
@@ -23,9 +21,7 @@ void VersionNumber::parse(const std::string& text) {
     if (pieces.size() > 2) micro = StringTools::parseInt(pieces[2]);
 }
 
-bool VersionNumber::isValid() const {
-    return major != 0 || minor != 0 || micro != 0;
-}
+bool VersionNumber::isValid() const { return major != 0 || minor != 0 || micro != 0; }
 
 bool VersionNumber::operator<(const VersionNumber& other) const {
     if (!isValid() || !other.isValid()) {

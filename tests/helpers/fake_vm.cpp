@@ -85,9 +85,7 @@ std::string toolName(const std::string& path) {
 
 namespace FakeVm {
 
-bool windowsTools() {
-    return platform::directorySeparator == '\\';
-}
+bool windowsTools() { return platform::directorySeparator == '\\'; }
 
 void install(const std::string& path) {
     const std::filesystem::path target(path);

@@ -52,10 +52,11 @@ TEST_F(MicrosoftVMTest, JviewCommandLine) {
         GTEST_SKIP() << "no Microsoft VM on this system";
     }
     installJview();
-    auto resources = store("mainclassname=JFrame\narguments=not for jview\nembedjar=true\n"
-                           "classpath=program.jar;lib\\\\comm.jar\njavapropertiescount=2\n"
-                           "javaproperty_name_0=sample.how\njavaproperty_value_0=${VMSELECTION}/${VMSPAWNTYPE}\n"
-                           "javaproperty_name_1=sample.dir\njavaproperty_value_1=C:\\\\dir\\\\\n");
+    auto resources = store(
+        "mainclassname=JFrame\narguments=not for jview\nembedjar=true\n"
+        "classpath=program.jar;lib\\\\comm.jar\njavapropertiescount=2\n"
+        "javaproperty_name_0=sample.how\njavaproperty_value_0=${VMSELECTION}/${VMSPAWNTYPE}\n"
+        "javaproperty_name_1=sample.dir\njavaproperty_value_1=C:\\\\dir\\\\\n");
     TraceCapture capture;
     EXPECT_TRUE(launcher.runProc(*resources, true));
     const std::string temp0 = tmp + "temp0.jar";
@@ -113,7 +114,7 @@ TEST_F(MicrosoftVMTest, VersionBoundsAgainst1_1_99) {
         bool admitted;
     };
     const Case cases[] = {
-        {"minversion=1.2\n", false},  {"minversion=1.1\n", true},       {"maxversion=1.1\n", false},
+        {"minversion=1.2\n", false},   {"minversion=1.1\n", true},     {"maxversion=1.1\n", false},
         {"maxversion=1.1.99\n", true}, {"maxversion=1.1.98\n", false}, {"", true},
     };
     for (const Case& k : cases) {

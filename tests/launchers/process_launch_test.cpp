@@ -1,4 +1,4 @@
-// The child-process launch of a Sun VM: the command lines the VM receives, the probing and choice of executable, the traces.
+// The child-process launch of a Sun VM: command lines as the VM receives them, probing, choice of executable, traces.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -182,24 +182,26 @@ TEST_F(ProcessLaunchTest, HeapOptionsByVersionLabel) {
 TEST_F(ProcessLaunchTest, JavaPropertiesReachTheVM) {
     const std::string tool = fixture.path("vm") + platform::javaWindowedSuffix;
     FakeVm::install(tool);
-    auto resources = store("mainclassname=Main\njavapropertiescount=5\n"
-                           "javaproperty_name_0=sample.dir\njavaproperty_value_0=C:\\\\dir\\\\\n"
-                           "javaproperty_name_1=sample.how\njavaproperty_value_1=${VMSELECTION}-${VMSPAWNTYPE}\n"
-                           "javaproperty_name_2=sample.plain\njavaproperty_value_2=a\\\\b c\n"
-                           "javaproperty_name_3=sample.two\njavaproperty_value_3=x\\\\\\\\\n"
-                           "javaproperty_name_4=${VMSELECTION}\njavaproperty_value_4=\n");
+    auto resources = store(
+        "mainclassname=Main\njavapropertiescount=5\n"
+        "javaproperty_name_0=sample.dir\njavaproperty_value_0=C:\\\\dir\\\\\n"
+        "javaproperty_name_1=sample.how\njavaproperty_value_1=${VMSELECTION}-${VMSPAWNTYPE}\n"
+        "javaproperty_name_2=sample.plain\njavaproperty_value_2=a\\\\b c\n"
+        "javaproperty_name_3=sample.two\njavaproperty_value_3=x\\\\\\\\\n"
+        "javaproperty_name_4=${VMSELECTION}\njavaproperty_value_4=\n");
     SunJVMLauncher vm;
     vm.javaHome = fixture.path("vm");
     EXPECT_TRUE(vm.runExe(tool, false, *resources, true, "1.2+", "registry"));
     const std::vector<VmStart> starts = FakeVm::starts(fixture.path("vm/bin"));
     ASSERT_EQ(starts.size(), 1u);
     // Trailing backslashes are doubled so that the closing quote still closes; names stay as they are.
-    const std::string options = " \"-Dsample.dir=C:\\dir\\\\\" \"-Dsample.how=registry-PROC\" \"-Dsample.plain=a\\b c\""
-                                " \"-Dsample.two=x\\\\\\\\\" \"-D${VMSELECTION}=\"";
+    const std::string options =
+        " \"-Dsample.dir=C:\\dir\\\\\" \"-Dsample.how=registry-PROC\" \"-Dsample.plain=a\\b c\""
+        " \"-Dsample.two=x\\\\\\\\\" \"-D${VMSELECTION}=\"";
     expectStartedWith(starts[0], tool + " " + options + " -classpath \"" + sep + "\" Main ");
-    EXPECT_THAT(starts[0].arguments, ElementsAre(tool, "-Dsample.dir=C:\\dir\\", "-Dsample.how=registry-PROC",
-                                                 "-Dsample.plain=a\\b c", "-Dsample.two=x\\\\",
-                                                 "-D${VMSELECTION}=", "-classpath", sep, "Main"));
+    EXPECT_THAT(starts[0].arguments,
+                ElementsAre(tool, "-Dsample.dir=C:\\dir\\", "-Dsample.how=registry-PROC", "-Dsample.plain=a\\b c",
+                            "-Dsample.two=x\\\\", "-D${VMSELECTION}=", "-classpath", sep, "Main"));
 }
 
 TEST_F(ProcessLaunchTest, HomeUnderADirectoryWithABlank) {
@@ -432,12 +434,13 @@ TEST_F(ProcessLaunchTest, RealJdkRunsTheSampleApplication) {
         jar = exeDir + "sample/sample.jar";
     }
     ASSERT_TRUE(std::filesystem::exists(jar)) << jar;
-    auto resources = store("mainclassname=sample.SampleApp\narguments=a2b \"two words\"\nembedjar=true\n"
-                           "classpath=lib/missing.jar\nmaxheap=67108864\njavapropertiescount=3\n"
-                           "javaproperty_name_0=sample.origin\njavaproperty_value_0=${VMSELECTION}/${VMSPAWNTYPE}\n"
-                           "javaproperty_name_1=sample.dir\njavaproperty_value_1=C:\\\\dir\\\\\n"
-                           "javaproperty_name_2=sample.blank\njavaproperty_value_2=a b\n",
-                           FixtureDirectory::read(jar));
+    auto resources = store(
+        "mainclassname=sample.SampleApp\narguments=a2b \"two words\"\nembedjar=true\n"
+        "classpath=lib/missing.jar\nmaxheap=67108864\njavapropertiescount=3\n"
+        "javaproperty_name_0=sample.origin\njavaproperty_value_0=${VMSELECTION}/${VMSPAWNTYPE}\n"
+        "javaproperty_name_1=sample.dir\njavaproperty_value_1=C:\\\\dir\\\\\n"
+        "javaproperty_name_2=sample.blank\njavaproperty_value_2=a b\n",
+        FixtureDirectory::read(jar));
     const std::string output = fixture.path("sample-output.txt");
     const std::optional<std::string> savedOutput = platform::getEnvironmentVariable("SAMPLE_OUTPUT");
     platform::setEnvironmentVariable("SAMPLE_OUTPUT", output);
@@ -449,13 +452,16 @@ TEST_F(ProcessLaunchTest, RealJdkRunsTheSampleApplication) {
     EXPECT_TRUE(started);
     EXPECT_EQ(vm.version.getMajor(), 17);
     EXPECT_TRUE(capture.has("RUNVM12PROC"));
-    EXPECT_EQ(FixtureDirectory::read(output), "SAMPLE STARTED\n"
-                                              "class path: " + tempJar(0) + ":" + exeDir + "lib/missing.jar:\n"
-                                              "property sample.blank=a b\n"
-                                              "property sample.dir=C:\\dir\\\n"
-                                              "property sample.origin=registry/PROC\n"
-                                              "argument 0: <a2b>\n"
-                                              "argument 1: <two words>\n");
+    EXPECT_EQ(FixtureDirectory::read(output),
+              "SAMPLE STARTED\n"
+              "class path: " +
+                  tempJar(0) + ":" + exeDir +
+                  "lib/missing.jar:\n"
+                  "property sample.blank=a b\n"
+                  "property sample.dir=C:\\dir\\\n"
+                  "property sample.origin=registry/PROC\n"
+                  "argument 0: <a2b>\n"
+                  "argument 1: <two words>\n");
 }
 
 }  // namespace

@@ -51,8 +51,7 @@ TEST_F(VersionProbeTest, AnswersOfVMs) {
         {"modern", "openjdk version \"17.0.15\" 2025-04-15\nOpenJDK Runtime Environment (build 17.0.15+6)\n",
          "17.0.15"},
         {"modern without minor", "openjdk version \"21\" 2023-09-19 LTS\n", "21.0.0"},
-        {"error text", "Error: could not find java.dll\nError: Could not find Java SE Runtime Environment.\n",
-         "0.0.0"},
+        {"error text", "Error: could not find java.dll\nError: Could not find Java SE Runtime Environment.\n", "0.0.0"},
         {"nothing", "", "0.0.0"},
         // Only the first 127 bytes count: the version's first digit is byte 126, its rest is cut off.
         {"cut inside the version", std::string(125, 'x') + " 1.4.2\n", "1.0.0"},

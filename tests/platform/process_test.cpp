@@ -94,7 +94,8 @@ TEST_F(ChildProcessTest, BareNameIsLookedUpOnThePath) {
     FakeVm::install(tool);
     const std::optional<std::string> savedPath = platform::getEnvironmentVariable("PATH");
     platform::setEnvironmentVariable("PATH", bin + (FakeVm::windowsTools() ? ";" : ":") + savedPath.value_or(""));
-    platform::ChildProcess child = platform::ChildProcess::start(FakeVm::windowsTools() ? "java.exe x" : "java x", true);
+    platform::ChildProcess child =
+        platform::ChildProcess::start(FakeVm::windowsTools() ? "java.exe x" : "java x", true);
     platform::setEnvironmentVariable("PATH", savedPath);
     ASSERT_TRUE(child.created());
     child.wait();

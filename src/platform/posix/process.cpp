@@ -15,9 +15,7 @@ namespace platform {
 
 namespace {
 
-bool isBlank(char c) {
-    return c == ' ' || c == '\t';
-}
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
 void closeDescriptor(int fd) {
     if (fd >= 0) {
@@ -77,9 +75,7 @@ struct ChildProcess::State {
     std::int32_t exitCode = -1;
 };
 
-ChildOutputFile::~ChildOutputFile() {
-    close();
-}
+ChildOutputFile::~ChildOutputFile() { close(); }
 
 ChildOutputFile::ChildOutputFile(ChildOutputFile&& other) noexcept : handle(other.handle) {
     other.handle = invalidHandle;
@@ -240,17 +236,11 @@ ChildProcess ChildProcess::startWithOutput(const std::string& commandLine, const
     return ChildProcess(spawn(commandLine, Streams::output, static_cast<int>(output.nativeHandle())));
 }
 
-bool ChildProcess::created() const {
-    return state && state->creationResult != 0;
-}
+bool ChildProcess::created() const { return state && state->creationResult != 0; }
 
-std::int32_t ChildProcess::creationResult() const {
-    return state ? state->creationResult : 0;
-}
+std::int32_t ChildProcess::creationResult() const { return state ? state->creationResult : 0; }
 
-std::uint32_t ChildProcess::errorCode() const {
-    return state ? state->errorCode : 0;
-}
+std::uint32_t ChildProcess::errorCode() const { return state ? state->errorCode : 0; }
 
 std::int32_t ChildProcess::wait() {
     if (!created()) {

@@ -2,6 +2,7 @@
 #include "platform/process.h"
 
 #include <windows.h>
+// After windows.h, whose types it uses.
 #include <shellapi.h>
 
 namespace platform {
@@ -84,9 +85,7 @@ std::unique_ptr<ChildProcess::State> create(const std::string& commandLine, STAR
 
 }  // namespace
 
-ChildOutputFile::~ChildOutputFile() {
-    close();
-}
+ChildOutputFile::~ChildOutputFile() { close(); }
 
 ChildOutputFile::ChildOutputFile(ChildOutputFile&& other) noexcept : handle(other.handle) {
     other.handle = invalidHandle;
@@ -167,17 +166,11 @@ ChildProcess ChildProcess::startWithOutput(const std::string& commandLine, const
     return ChildProcess(create(commandLine, startup, TRUE, NORMAL_PRIORITY_CLASS));
 }
 
-bool ChildProcess::created() const {
-    return state && state->creationResult != 0;
-}
+bool ChildProcess::created() const { return state && state->creationResult != 0; }
 
-std::int32_t ChildProcess::creationResult() const {
-    return state ? state->creationResult : 0;
-}
+std::int32_t ChildProcess::creationResult() const { return state ? state->creationResult : 0; }
 
-std::uint32_t ChildProcess::errorCode() const {
-    return state ? state->errorCode : 0;
-}
+std::uint32_t ChildProcess::errorCode() const { return state ? state->errorCode : 0; }
 
 std::int32_t ChildProcess::wait() {
     if (!created()) {

@@ -64,10 +64,14 @@ std::string handleKind(DWORD which) {
         return "none";
     }
     switch (GetFileType(handle)) {
-        case FILE_TYPE_CHAR: return "console";
-        case FILE_TYPE_DISK: return "file";
-        case FILE_TYPE_PIPE: return "pipe";
-        default: return "unknown";
+        case FILE_TYPE_CHAR:
+            return "console";
+        case FILE_TYPE_DISK:
+            return "file";
+        case FILE_TYPE_PIPE:
+            return "pipe";
+        default:
+            return "unknown";
     }
 }
 
