@@ -98,4 +98,39 @@ e2e_status=$?
 e2e_expect_status
 e2e_expect_equal "what was opened" "" "$(cat "$opened" 2>/dev/null)"
 
+# Without a terminal but with a display, the question is a zenity dialog (when zenity is there).
+if command -v Xvfb >/dev/null && command -v xdotool >/dev/null && command -v zenity >/dev/null; then
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$e2e_work/display" >/dev/null 2>&1 &
+  xvfb=$!
+  trap 'kill $xvfb; rm -rf "$e2e_work"' EXIT
+  for _ in $(seq 50); do [ -s "$e2e_work/display" ] && break; sleep 0.1; done
+  for key in Escape Return; do
+    e2e_case="no VM, no terminal: the zenity question, answered with $key"
+    rm -f "$opened"
+    DISPLAY=:$(head -n 1 "$e2e_work/display") PATH=$e2e_work/bin:$PATH timeout 60 "$e2e_work/nojava" </dev/null >/dev/null 2>&1 &
+    launcher=$!
+    window=
+    for _ in $(seq 100); do
+      window=$(DISPLAY=:$(head -n 1 "$e2e_work/display") xdotool search --name '^No Java\?$' 2>/dev/null | head -n 1)
+      [ -n "$window" ] && break
+      sleep 0.1
+    done
+    if [ -z "$window" ]; then
+      e2e_fail "no question window appeared"
+    else
+      DISPLAY=:$(head -n 1 "$e2e_work/display") xdotool windowfocus --sync "$window" key "$key"
+    fi
+    wait "$launcher"
+    e2e_status=$?
+    e2e_expect_status
+    if [ $key = Return ]; then
+      e2e_expect_equal "what was opened" $'1\n'"$url" "$(cat "$opened" 2>/dev/null)"
+    else
+      e2e_expect_equal "what was opened" "" "$(cat "$opened" 2>/dev/null)"
+    fi
+  done
+else
+  echo "note: Xvfb, xdotool or zenity missing: the zenity question is not tried"
+fi
+
 e2e_finish
