@@ -98,6 +98,14 @@ TEST(ResourceManagerTest, MissingPropertiesResourceLeavesAnEmptyStore) {
                                                          " - Property count: 0"}));
 }
 
+TEST(ResourceManagerTest, TheTestProgramItselfCarriesNoResources) {
+    platform::resetTestResources();
+    EXPECT_FALSE(platform::findResource("JAVA", 103));
+    EXPECT_FALSE(platform::findResource("JAVA", 102));
+    ResourceManager store("JAVA", 103, 102);
+    EXPECT_EQ(store.getLastError(), "Can't find resource 'main name'");
+}
+
 TEST(ResourceManagerTest, ResourcesAreLookedUpByTheGivenTypeAndIds) {
     platform::setTestResource("OTHER", 7, std::string("mainclassname=Seven\n"));
     platform::setTestResource("OTHER", 8, std::string("jar"));
