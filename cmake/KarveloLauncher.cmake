@@ -1,8 +1,10 @@
-# karvelo_add_launcher(NAME <name> CONFIG <properties file> [JAR <jar>] [ICON <ico>] [DEPENDS <targets>...])
+# karvelo_add_launcher(NAME <name> CONFIG <properties file> [JAR <jar>] [ICON <ico>] [LAUNCHER <target>]
+#                      [DEPENDS <targets>...])
 # Makes ${CMAKE_BINARY_DIR}/<name> (plus the build's executable suffix): a copy of the build's
 # launcher `karvelo` carrying that configuration, archive and icon (Windows builds only: the native
-# launcher has none), rebuilt when any of them changes. The target is also called <name>; DEPENDS
-# names targets that produce the inputs.
+# launcher has none), rebuilt when any of them changes. The target is called <name>_packing; DEPENDS
+# names targets that produce the inputs. LAUNCHER packs another marked program in place of `karvelo`
+# (tests use it to read the resources back).
 #
 # Packing runs on the build machine. A cross build cannot run its own karvelo-pack.exe, so it
 # compiles a host copy of the packer (standard C++ only) with the machine's compiler.
@@ -59,5 +61,7 @@ function(karvelo_add_launcher)
     DEPENDS ${L_LAUNCHER} ${inputs} ${L_DEPENDS}
     COMMENT "Packing ${L_NAME}${CMAKE_EXECUTABLE_SUFFIX}"
     VERBATIM)
-  add_custom_target(${L_NAME} ALL DEPENDS ${output})
+  # Not named <name> itself: natively the output file has that name, and make would take the
+  # target for a rule that depends on itself.
+  add_custom_target(${L_NAME}_packing ALL DEPENDS ${output})
 endfunction()
