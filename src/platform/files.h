@@ -12,9 +12,16 @@ namespace platform {
 class OutputFile {
 public:
     OutputFile() = default;
-    ~OutputFile();
-    OutputFile(OutputFile&& other) noexcept;
-    OutputFile& operator=(OutputFile&& other) noexcept;
+    ~OutputFile() { close(); }
+    OutputFile(OutputFile&& other) noexcept : handle(other.handle) { other.handle = invalidHandle; }
+    OutputFile& operator=(OutputFile&& other) noexcept {
+        if (this != &other) {
+            close();
+            handle = other.handle;
+            other.handle = invalidHandle;
+        }
+        return *this;
+    }
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 

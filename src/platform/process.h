@@ -15,9 +15,16 @@ namespace platform {
 class ChildOutputFile {
 public:
     ChildOutputFile() = default;
-    ~ChildOutputFile();
-    ChildOutputFile(ChildOutputFile&& other) noexcept;
-    ChildOutputFile& operator=(ChildOutputFile&& other) noexcept;
+    ~ChildOutputFile() { close(); }
+    ChildOutputFile(ChildOutputFile&& other) noexcept : handle(other.handle) { other.handle = invalidHandle; }
+    ChildOutputFile& operator=(ChildOutputFile&& other) noexcept {
+        if (this != &other) {
+            close();
+            handle = other.handle;
+            other.handle = invalidHandle;
+        }
+        return *this;
+    }
     ChildOutputFile(const ChildOutputFile&) = delete;
     ChildOutputFile& operator=(const ChildOutputFile&) = delete;
 

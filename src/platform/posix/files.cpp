@@ -12,23 +12,6 @@
 
 namespace platform {
 
-OutputFile::~OutputFile() {
-    close();
-}
-
-OutputFile::OutputFile(OutputFile&& other) noexcept : handle(other.handle) {
-    other.handle = invalidHandle;
-}
-
-OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
-    if (this != &other) {
-        close();
-        handle = other.handle;
-        other.handle = invalidHandle;
-    }
-    return *this;
-}
-
 bool OutputFile::writeAll(const void* data, std::size_t size) {
     if (!isOpen()) {
         return false;

@@ -75,21 +75,6 @@ struct ChildProcess::State {
     std::int32_t exitCode = -1;
 };
 
-ChildOutputFile::~ChildOutputFile() { close(); }
-
-ChildOutputFile::ChildOutputFile(ChildOutputFile&& other) noexcept : handle(other.handle) {
-    other.handle = invalidHandle;
-}
-
-ChildOutputFile& ChildOutputFile::operator=(ChildOutputFile&& other) noexcept {
-    if (this != &other) {
-        close();
-        handle = other.handle;
-        other.handle = invalidHandle;
-    }
-    return *this;
-}
-
 ChildOutputFile ChildOutputFile::createNew(const std::string& path) {
     ChildOutputFile file;
     // Close-on-exec: the child gets the file as its standard output through dup2, so no other child

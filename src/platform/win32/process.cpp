@@ -85,21 +85,6 @@ std::unique_ptr<ChildProcess::State> create(const std::string& commandLine, STAR
 
 }  // namespace
 
-ChildOutputFile::~ChildOutputFile() { close(); }
-
-ChildOutputFile::ChildOutputFile(ChildOutputFile&& other) noexcept : handle(other.handle) {
-    other.handle = invalidHandle;
-}
-
-ChildOutputFile& ChildOutputFile::operator=(ChildOutputFile&& other) noexcept {
-    if (this != &other) {
-        close();
-        handle = other.handle;
-        other.handle = invalidHandle;
-    }
-    return *this;
-}
-
 ChildOutputFile ChildOutputFile::createNew(const std::string& path) {
     SECURITY_ATTRIBUTES inheritable;
     inheritable.nLength = sizeof inheritable;
