@@ -62,9 +62,7 @@ private:
     static inline int counter = 0;
 };
 
-std::string javaTool(const std::string& home) {
-    return home + platform::javaWindowedSuffix;
-}
+std::string javaTool(const std::string& home) { return home + platform::javaWindowedSuffix; }
 
 std::string versionText(const std::string& version) {
     return "java version \"" + version + "\"\nJava(TM) Runtime Environment\n";
@@ -141,9 +139,9 @@ TEST_F(SearchTest, TheKeywordsDecideTheMethodsAndTheirOrder) {
         {"", defaultOutline},
         {";", {"Karvelo will now try to use the VM in the following order: ;", "Couldn't run any suitable JVM!"}},
         {"jview,javahome",
-         {"Karvelo will now try to use the VM in the following order: jview,javahome",
-          "------------------------------", "- Trying to launch the application with JVIEW",
-          "------------------------------", "- Trying to use JAVAHOME", "Couldn't run any suitable JVM!"}},
+         {"Karvelo will now try to use the VM in the following order: jview,javahome", "------------------------------",
+          "- Trying to launch the application with JVIEW", "------------------------------", "- Trying to use JAVAHOME",
+          "Couldn't run any suitable JVM!"}},
         {";;jrepath;",
          {"Karvelo will now try to use the VM in the following order: ;;jrepath;", "------------------------------",
           "- Trying to use JRE_HOME", "Couldn't run any suitable JVM!"}},
@@ -205,7 +203,8 @@ TEST_F(SearchTest, RegistryCandidatesAreTriedInOrderWithTheCallsTheFlagsSelect) 
         std::vector<std::string> perCandidate;  // "RUN PROC" stands for that line of the candidate
     } cases[] = {
         {true, false, {"RUN PROC"}},
-        {true, true,
+        {true,
+         true,
          {"Trying to run the JVM as a DLL call (executing in this process)...",
           "Well, couldn't use a DLL (see traces above), so falling back into normal process creation mode",
           "RUN PROC"}},
@@ -229,9 +228,9 @@ TEST_F(SearchTest, RegistryCandidatesAreTriedInOrderWithTheCallsTheFlagsSelect) 
         for (const SunJVMLauncher& candidate : candidates) {
             expected.push_back("- Trying registry: " + candidate.toString());
             for (const std::string& line : c.perCandidate) {
-                expected.push_back(line == "RUN PROC" ? "RUN PROC registry ... 99.0.0 <= " +
-                                                            candidate.version.toString() + "<= 99.1.0"
-                                                      : line);
+                expected.push_back(line == "RUN PROC"
+                                       ? "RUN PROC registry ... 99.0.0 <= " + candidate.version.toString() + "<= 99.1.0"
+                                       : line);
             }
             expected.push_back("Couldn't use this VM, now trying something else");
         }
@@ -246,8 +245,8 @@ TEST_F(SearchTest, EnvironmentCandidatesStartAsChildProcessesWithTheirOrigin) {
         const char* variable;
         const char* keyword;
         const char* origin;
-    } cases[] = {{"JAVA_HOME", "javahome", "javahome"}, {"JRE_HOME", "jrepath", "jrehome"},
-                 {"JDK_HOME", "jdkpath", "jdkhome"}};
+    } cases[] = {
+        {"JAVA_HOME", "javahome", "javahome"}, {"JRE_HOME", "jrepath", "jrehome"}, {"JDK_HOME", "jdkpath", "jdkhome"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.keyword);
         FixtureDirectory home;
@@ -255,8 +254,9 @@ TEST_F(SearchTest, EnvironmentCandidatesStartAsChildProcessesWithTheirOrigin) {
         FakeVm::setSetting(javaTool(home.path()), "version.txt", versionText("1.5.0_06"));
         VariableOverride variable(c.variable, home.path());
         ChosenResources resources(std::string("mainclassname=app.Main\narguments=a2b\njvmsearch=registry;") +
-                                  c.keyword + "\nminversion=1.4\nmaxversion=1.9\njavapropertiescount=1\n"
-                                  "javaproperty_name_0=how\njavaproperty_value_0=${VMSELECTION}-${VMSPAWNTYPE}\n",
+                                      c.keyword +
+                                      "\nminversion=1.4\nmaxversion=1.9\njavapropertiescount=1\n"
+                                      "javaproperty_name_0=how\njavaproperty_value_0=${VMSELECTION}-${VMSPAWNTYPE}\n",
                                   "archive, not embedded");
         ResourceManager store("JAVA", 103, 102);
         JVMSearchManager search(&store);

@@ -72,9 +72,9 @@ TEST_F(RegistryJVMFinderOnWindows, BothKeysMergedNewestFirstEqualVersionsKeepThe
     TraceCapture capture;
     const std::vector<SunJVMLauncher> found = RegistryJVMFinder::findAll();
     // The sub-keys enumerate in name order: 1.4, 1.4.0, 1.4.2_05, 1.5, 1.5.0_06, letters.
-    EXPECT_EQ(homes(found), (std::vector<std::string>{"C:\\jre-1.5", "C:\\jre-1.5.0_06", "C:\\jdk-1.5.0_06",
-                                                      "C:\\jre-1.4.2_05", "C:\\jre-1.4", "C:\\jre-1.4.0",
-                                                      "C:\\jre-letters"}));
+    EXPECT_EQ(homes(found),
+              (std::vector<std::string>{"C:\\jre-1.5", "C:\\jre-1.5.0_06", "C:\\jdk-1.5.0_06", "C:\\jre-1.4.2_05",
+                                        "C:\\jre-1.4", "C:\\jre-1.4.0", "C:\\jre-letters"}));
     EXPECT_EQ(capture.lines().size(), 7u);
     EXPECT_TRUE(capture.has("JVM Lookup: found VM (V(0)(0)(0)) in registry."));
 }
@@ -99,18 +99,17 @@ TEST(RegistryJVMFinderOnPosix, TheStandardVmDirectoriesNewestFirst) {
 
     // The machine's OpenJDK 17 is there once, under its real directory, with its runtime library.
     const std::string jdk17 = "/usr/lib/jvm/java-17-openjdk-amd64";
-    const auto real = std::find_if(found.begin(), found.end(),
-                                   [&](const SunJVMLauncher& vm) { return vm.javaHome == jdk17; });
+    const auto real =
+        std::find_if(found.begin(), found.end(), [&](const SunJVMLauncher& vm) { return vm.javaHome == jdk17; });
     ASSERT_NE(real, found.end());
     EXPECT_EQ(real->runtimeLibPath, jdk17 + "/lib/server/libjvm.so");
     EXPECT_EQ(real->version.getMajor(), 17);
-    EXPECT_TRUE(capture.has("JVM Lookup: found VM (V(17)(0)(" + std::to_string(real->version.getMicro()) +
-                            ")) in registry."));
-    EXPECT_EQ(std::count_if(found.begin(), found.end(),
-                            [](const SunJVMLauncher& vm) {
-                                return vm.javaHome == "/usr/lib/jvm/java-1.17.0-openjdk-amd64";
-                            }),
-              0);
+    EXPECT_TRUE(
+        capture.has("JVM Lookup: found VM (V(17)(0)(" + std::to_string(real->version.getMicro()) + ")) in registry."));
+    EXPECT_EQ(
+        std::count_if(found.begin(), found.end(),
+                      [](const SunJVMLauncher& vm) { return vm.javaHome == "/usr/lib/jvm/java-1.17.0-openjdk-amd64"; }),
+        0);
     for (std::size_t i = 1; i < found.size(); ++i) {
         if (found[i].version.isValid()) {
             EXPECT_TRUE(found[i - 1].version.isValid());

@@ -98,8 +98,8 @@ std::string iconName(HWND iconControl) {
     const struct {
         LPCSTR id;
         const char* name;
-    } candidates[] = {{IDI_QUESTION, "question"}, {IDI_HAND, "error"}, {IDI_EXCLAMATION, "warning"},
-                      {IDI_ASTERISK, "information"}};
+    } candidates[] = {
+        {IDI_QUESTION, "question"}, {IDI_HAND, "error"}, {IDI_EXCLAMATION, "warning"}, {IDI_ASTERISK, "information"}};
     std::string best = "unknown";
     long bestDifference = -1;
     for (const auto& candidate : candidates) {

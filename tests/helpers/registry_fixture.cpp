@@ -9,9 +9,7 @@
 #include "platform/environment.h"
 #include "platform/system.h"
 
-bool RegistryFixture::available() {
-    return platform::directorySeparator == '\\';
-}
+bool RegistryFixture::available() { return platform::directorySeparator == '\\'; }
 
 namespace {
 

@@ -119,9 +119,9 @@ TEST_F(DriverTest, TheConsoleOpensForEveryNonZeroNumber) {
     const struct {
         const char* line;
         bool console;
-    } cases[] = {{"skel_Debug=0\n", false}, {"skel_Debug=\n", false}, {"", false},
-                 {"skel_Debug=off\n", false}, {"skel_Debug=1\n", true}, {"skel_Debug=2\n", true},
-                 {"skel_Debug=-1\n", true},  {"skel_Debug=-3\n", true}, {"skel_Debug= 7x\n", true}};
+    } cases[] = {{"skel_Debug=0\n", false},   {"skel_Debug=\n", false},  {"", false},
+                 {"skel_Debug=off\n", false}, {"skel_Debug=1\n", true},  {"skel_Debug=2\n", true},
+                 {"skel_Debug=-1\n", true},   {"skel_Debug=-3\n", true}, {"skel_Debug= 7x\n", true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
         EXPECT_EQ(runDriver(std::string(c.line) + "jvmsearch=;\n"), 0);
@@ -224,8 +224,10 @@ private:
 
 TEST_F(DriverTest, NoJavaBoxCancelOpensNothingOkOpensTheAddress) {
     ShellOpenRecorder recorder(environment.pathDirectory);
-    const std::string configuration = "jvmsearch=;\nskel_Message=No compatible Java version. Download it?\n"
-                                      "skel_URL=" + configValue(recorder.address) + "\n";
+    const std::string configuration =
+        "jvmsearch=;\nskel_Message=No compatible Java version. Download it?\n"
+        "skel_URL=" +
+        configValue(recorder.address) + "\n";
     answerOk = false;
     EXPECT_EQ(runDriver(configuration), 0);
     ASSERT_EQ(questions.size(), 1u);
@@ -242,7 +244,8 @@ TEST_F(DriverTest, NoJavaBoxCancelOpensNothingOkOpensTheAddress) {
 // A run whose VM starts: no box, the closing lines all the same, and the archive copy it made is
 // gone once the exit handler has run.
 TEST_F(DriverTest, ASuccessfulRunEndsNormallyAndTheExitHandlerDeletesTheArchiveCopies) {
-    const std::string name = "driver-fixture-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
+    const std::string name =
+        "driver-fixture-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
     const std::string home = FileTools::getExecutableDirectory() + name + sep + "jre";
     struct Remove {
         std::string path;

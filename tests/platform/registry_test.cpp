@@ -19,8 +19,8 @@ TEST(Registry, ReadsSubKeysAndValuesUpToTheBufferSize) {
     }
     RegistryFixture registry;
     registry.own("HKEY_CURRENT_USER\\" + testKey);
-    const std::string fits(1023, 'a');      // 1024 bytes with its NUL
-    const std::string tooLong(1024, 'b');   // 1025 bytes
+    const std::string fits(1023, 'a');     // 1024 bytes with its NUL
+    const std::string tooLong(1024, 'b');  // 1025 bytes
     ASSERT_TRUE(registry.import({
         "[HKEY_CURRENT_USER\\" + testKey + "\\first]",
         "\"Text\"=" + RegistryFixture::quoted("C:\\Program Files\\Java"),

@@ -20,25 +20,15 @@ RegistryKey::~RegistryKey() = default;
 RegistryKey::RegistryKey(RegistryKey&& other) noexcept = default;
 RegistryKey& RegistryKey::operator=(RegistryKey&& other) noexcept = default;
 
-RegistryKey RegistryKey::open(RegistryRoot, const std::string&) {
-    return RegistryKey();
-}
+RegistryKey RegistryKey::open(RegistryRoot, const std::string&) { return RegistryKey(); }
 
-bool RegistryKey::isOpen() const {
-    return false;
-}
+bool RegistryKey::isOpen() const { return false; }
 
-RegistryKey RegistryKey::openSubKey(const std::string&) const {
-    return RegistryKey();
-}
+RegistryKey RegistryKey::openSubKey(const std::string&) const { return RegistryKey(); }
 
-std::optional<std::string> RegistryKey::subKeyName(std::uint32_t) const {
-    return std::nullopt;
-}
+std::optional<std::string> RegistryKey::subKeyName(std::uint32_t) const { return std::nullopt; }
 
-std::optional<std::string> RegistryKey::stringValue(const std::string&) const {
-    return std::nullopt;
-}
+std::optional<std::string> RegistryKey::stringValue(const std::string&) const { return std::nullopt; }
 
 namespace {
 
@@ -97,9 +87,7 @@ struct Entry {
 
 }  // namespace
 
-std::vector<InstalledVM> listInstalledVMs() {
-    return listInstalledVMs(standardRoot);
-}
+std::vector<InstalledVM> listInstalledVMs() { return listInstalledVMs(standardRoot); }
 
 std::vector<InstalledVM> listInstalledVMs(const std::string& root) {
     std::vector<Entry> entries;

@@ -43,9 +43,7 @@ RegistryKey RegistryKey::open(RegistryRoot root, const std::string& path) {
     return result;
 }
 
-bool RegistryKey::isOpen() const {
-    return owner != nullptr;
-}
+bool RegistryKey::isOpen() const { return owner != nullptr; }
 
 RegistryKey RegistryKey::openSubKey(const std::string& name) const {
     RegistryKey result;
@@ -81,12 +79,8 @@ std::optional<std::string> RegistryKey::stringValue(const std::string& name) con
     return std::string(buffer);
 }
 
-std::vector<InstalledVM> listInstalledVMs() {
-    return {};
-}
+std::vector<InstalledVM> listInstalledVMs() { return {}; }
 
-std::vector<InstalledVM> listInstalledVMs(const std::string&) {
-    return {};
-}
+std::vector<InstalledVM> listInstalledVMs(const std::string&) { return {}; }
 
 }  // namespace platform
