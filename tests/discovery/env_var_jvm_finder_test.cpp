@@ -3,23 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include "helpers/search_environment.h"
 #include "helpers/trace_capture.h"
 #include "platform/environment.h"
 
 namespace {
-
-class VariableOverride {
-public:
-    VariableOverride(std::string name, std::optional<std::string> value)
-        : name(std::move(name)), saved(platform::getEnvironmentVariable(this->name)) {
-        platform::setEnvironmentVariable(this->name, value);
-    }
-    ~VariableOverride() { platform::setEnvironmentVariable(name, saved); }
-
-private:
-    std::string name;
-    std::optional<std::string> saved;
-};
 
 TEST(EnvVarJVMFinder, ASetVariableGivesOneCandidateWithTheValueUnchanged) {
     const std::string longValue = "C:\\" + std::string(700, 'x') + "\\jdk";
