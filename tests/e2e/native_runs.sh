@@ -110,13 +110,14 @@ if command -v Xvfb >/dev/null && command -v xdotool >/dev/null && command -v zen
     DISPLAY=:$(head -n 1 "$e2e_work/display") PATH=$e2e_work/bin:$PATH timeout 60 "$e2e_work/nojava" </dev/null >/dev/null 2>&1 &
     launcher=$!
     window=
-    for _ in $(seq 100); do
+    # A loaded machine can take many seconds to bring up a GTK window.
+    for _ in $(seq 300); do
       window=$(DISPLAY=:$(head -n 1 "$e2e_work/display") xdotool search --name '^No Java\?$' 2>/dev/null | head -n 1)
       [ -n "$window" ] && break
       sleep 0.1
     done
     if [ -z "$window" ]; then
-      e2e_fail "no question window appeared"
+      e2e_fail "no question window appeared; windows: $(DISPLAY=:$(head -n 1 "$e2e_work/display") xdotool search --name . getwindowname %@ 2>&1 | tr '\n' '|')"
     else
       DISPLAY=:$(head -n 1 "$e2e_work/display") xdotool windowfocus --sync "$window" key "$key"
     fi
