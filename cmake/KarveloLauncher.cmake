@@ -11,14 +11,16 @@
 if(CMAKE_CROSSCOMPILING)
   find_program(KARVELO_HOST_CXX NAMES c++ g++ clang++ REQUIRED)
   file(GLOB KARVELO_HOST_PACK_SOURCES CONFIGURE_DEPENDS
-    ${CMAKE_CURRENT_LIST_DIR}/../tools/pack/*.cpp ${CMAKE_CURRENT_LIST_DIR}/../tools/pack/*.h)
+    ${CMAKE_CURRENT_LIST_DIR}/../tools/pack/*.cpp ${CMAKE_CURRENT_LIST_DIR}/../tools/pack/*.h
+    ${CMAKE_CURRENT_LIST_DIR}/../src/format/*.cpp ${CMAKE_CURRENT_LIST_DIR}/../src/format/*.h)
   set(KARVELO_HOST_PACK ${CMAKE_BINARY_DIR}/host/karvelo-pack)
   set(host_sources ${KARVELO_HOST_PACK_SOURCES})
   list(FILTER host_sources INCLUDE REGEX "\\.cpp$")
   add_custom_command(
     OUTPUT ${KARVELO_HOST_PACK}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/host
-    COMMAND ${KARVELO_HOST_CXX} -std=c++17 -O2 -Wall -Wextra -Werror ${host_sources} -o ${KARVELO_HOST_PACK}
+    COMMAND ${KARVELO_HOST_CXX} -std=c++17 -O2 -Wall -Wextra -Werror
+            -I${CMAKE_CURRENT_LIST_DIR}/../src ${host_sources} -o ${KARVELO_HOST_PACK}
     DEPENDS ${KARVELO_HOST_PACK_SOURCES}
     COMMENT "Building the host packer"
     VERBATIM)

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "discovery/jvm_search_manager.h"
+#include "format/resource_ids.h"
 #include "platform/desktop.h"
 #include "platform/system.h"
 #include "support/string_tools.h"
@@ -21,7 +22,8 @@ void exitHandler() {
 int WinMain(void*, void*, const char* commandLine, int) {
     std::atexit(exitHandler);
 
-    globalResourceManager = std::make_unique<ResourceManager>("JAVA", 103, 102);
+    globalResourceManager =
+        std::make_unique<ResourceManager>(format::resourceType, format::configurationId, format::archiveId);
     ResourceManager& resources = *globalResourceManager;
 
     if (StringTools::parseInt(resources.getProperty("skel_Debug")) != 0) {

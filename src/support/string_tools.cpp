@@ -3,16 +3,13 @@
 
 #include <climits>
 
+#include "format/properties_text.h"
 #include "platform/environment.h"
 #include "trace/trace_console.h"
 
 namespace StringTools {
 
 namespace {
-
-bool isBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
 
 bool contains(const std::string& set, char c) {
     return set.find(c) != std::string::npos;
@@ -104,15 +101,8 @@ std::string join(const std::vector<std::string>& list, const std::string& separa
 }
 
 std::string trim(const std::string& text) {
-    std::size_t first = 0;
-    while (first < text.size() && isBlank(text[first])) {
-        ++first;
-    }
-    std::size_t last = text.size();
-    while (last > first && isBlank(text[last - 1])) {
-        --last;
-    }
-    return text.substr(first, last - first);
+    // The configuration text's own rule for values, so that launcher and packer read them alike.
+    return format::trimBlanks(text);
 }
 
 std::string expandEnvironmentVariables(const std::string& text) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "config/resource_manager.h"
+#include "format/resource_ids.h"
 #include "platform/console.h"
 #include "platform/environment.h"
 #include "platform/resources.h"
@@ -40,15 +41,15 @@ int main(int argc, char** argv) {
         }
     }
     std::string archive;
-    for (int id : {103, 102}) {
-        const auto resource = platform::findResource("JAVA", id);
+    for (int id : {format::configurationId, format::archiveId}) {
+        const auto resource = platform::findResource(format::resourceType, id);
         say("resource " + std::to_string(id) + ": " + (resource ? std::to_string(resource->size) + " bytes" : "absent"));
-        if (resource && id == 102) {
+        if (resource && id == format::archiveId) {
             archive.assign(reinterpret_cast<const char*>(resource->data), resource->size);
         }
     }
     std::atexit([] { store.reset(); });
-    store = std::make_unique<ResourceManager>("JAVA", 103, 102);
+    store = std::make_unique<ResourceManager>(format::resourceType, format::configurationId, format::archiveId);
 
     // Trace lines go to standard output, each as "trace: <line>".
     std::string pending;

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "config/resource_manager.h"
+#include "format/resource_ids.h"
 #include "helpers/chosen_resources.h"
 #include "helpers/fixture_directory.h"
 #include "helpers/trace_capture.h"
@@ -30,7 +31,7 @@ TEST(EmbeddedArchiveTest, EmbeddedOnlyWhenEmbedjarIsExactlyTrue) {
     FixtureDirectory fixture;
     TemporaryDirectoryOverride temp(fixture.path());
     ChosenResources resources(std::string("embedjar=true\n"), archive);
-    ResourceManager store("JAVA", 103, 102);
+    ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
     EXPECT_TRUE(store.isJarEmbedded());
     for (const char* value : {"True", "1", "true ", " true", "TRUE", "", "yes"}) {
         store.setProperty("embedjar", value);
@@ -47,7 +48,7 @@ TEST(EmbeddedArchiveTest, EachCopyIsANewFileWithTheArchiveAndAllGoWithTheStore) 
     std::string first, second;
     {
         ChosenResources resources(std::string("embedjar=true\n"), archive);
-        ResourceManager store("JAVA", 103, 102);
+        ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
         TraceCapture capture;
         first = store.saveJarInTempFile();
         second = store.saveJarInTempFile();
@@ -71,7 +72,7 @@ TEST(EmbeddedArchiveTest, TakenNamesArePassedOverAndLeftAlone) {
     std::string copy;
     {
         ChosenResources resources(std::string("embedjar=true\n"), archive);
-        ResourceManager store("JAVA", 103, 102);
+        ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
         copy = store.saveJarInTempFile();
         EXPECT_EQ(copy, fixture.withSeparator() + "temp2.jar");
         EXPECT_EQ(FixtureDirectory::read(copy), archive);
@@ -87,7 +88,7 @@ TEST(EmbeddedArchiveTest, ATemporaryDirectoryThatTakesNoFilesGivesNoCopyAndNoRec
     ChosenResources resources(std::string("embedjar=true\n"), archive);
     const std::string expected = missing + platform::directorySeparator + "temp0.jar";
     {
-        ResourceManager store("JAVA", 103, 102);
+        ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
         TraceCapture capture;
         // The name is handed back all the same, as for any copy that could not be written.
         EXPECT_EQ(store.saveJarInTempFile(), expected);
@@ -107,7 +108,7 @@ TEST(EmbeddedArchiveTest, MissingArchiveResourceGivesAnEmptyCopy) {
     std::string copy;
     {
         ChosenResources resources(std::string("embedjar=true\n"));
-        ResourceManager store("JAVA", 103, 102);
+        ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
         copy = store.saveJarInTempFile();
         EXPECT_EQ(copy, fixture.withSeparator() + "temp0.jar");
         EXPECT_TRUE(FileTools::fileExists(copy));
@@ -123,7 +124,7 @@ TEST(EmbeddedArchiveTest, SaveJarInFileTruncatesAndRecords) {
     const std::string unwritable = fixture.path("missing/other.jar");
     {
         ChosenResources resources(std::string("embedjar=false\n"), archive);
-        ResourceManager store("JAVA", 103, 102);
+        ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
         // Writing to a path does not depend on embedjar.
         store.saveJarInFile(target);
         EXPECT_EQ(FixtureDirectory::read(target), archive);
@@ -149,7 +150,7 @@ TEST(EmbeddedArchiveTest, AShortWriteLeavesNoDamagedCopy) {
     const std::string chosen = fixture.path("chosen.jar");
     {
         ChosenResources resources(std::string("embedjar=true\n"), big);
-        ResourceManager store("JAVA", 103, 102);
+        ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
         TraceCapture capture;
         EXPECT_EQ(store.saveJarInTempFile(), expected);
         EXPECT_FALSE(FileTools::fileExists(expected));
@@ -197,7 +198,7 @@ TEST(EmbeddedArchiveTest, ClassPathIsResolvedAgainstTheExecutableDirectory) {
     for (const Case& c : cases) {
         // The class path does not need the archive resource.
         ChosenResources resources(c.configuration);
-        ResourceManager store("JAVA", 103, 102);
+        ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
         EXPECT_EQ(store.getClassPathElements(), c.expected) << c.configuration;
         std::string text;
         for (const std::string& entry : c.expected) {
@@ -209,7 +210,7 @@ TEST(EmbeddedArchiveTest, ClassPathIsResolvedAgainstTheExecutableDirectory) {
 
 TEST(EmbeddedArchiveTest, ClassPathEntriesAreTracedAndKeepTheirBlanks) {
     ChosenResources resources(std::string("classpath=x\n"));
-    ResourceManager store("JAVA", 103, 102);
+    ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
     store.setProperty("classpath", " a.jar ;b.jar");
     const std::string exe = FileTools::getExecutableDirectory();
     TraceCapture capture;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "config/sample_configuration.h"
+#include "format/resource_ids.h"
 #include "helpers/chosen_resources.h"
 #include "helpers/trace_capture.h"
 #include "platform/conventions.h"
@@ -40,7 +41,7 @@ std::vector<std::string> sampleDumpProperties() {
 
 TEST(ResourceManagerTest, SampleConfigurationDumpWithoutArchive) {
     ChosenResources resources(sampleConfigurationText());
-    ResourceManager store("JAVA", 103, 102);
+    ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
     EXPECT_EQ(store.getLastError(), "Can't find JAR resource!");
     EXPECT_EQ(store.getCurrentDirectory(), "");
     TraceCapture capture;
@@ -59,7 +60,7 @@ TEST(ResourceManagerTest, SampleConfigurationDumpWithoutArchive) {
 
 TEST(ResourceManagerTest, SampleConfigurationDumpWithArchiveShowsTheExecutableDirectory) {
     ChosenResources resources(sampleConfigurationText(), "PK");
-    ResourceManager store("JAVA", 103, 102);
+    ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
     EXPECT_EQ(store.getLastError(), "");
     TraceCapture capture;
     store.traceConfiguration();
@@ -71,7 +72,7 @@ TEST(ResourceManagerTest, SampleConfigurationDumpWithArchiveShowsTheExecutableDi
 
 TEST(ResourceManagerTest, DumpShowsTheStateAtTheTimeOfTheCall) {
     ChosenResources resources(std::string("b=2\na=1\n"), "");
-    ResourceManager store("JAVA", 103, 102);
+    ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
     store.setProperty("arguments", "x y");
     TraceCapture capture;
     store.traceConfiguration();
@@ -84,7 +85,7 @@ TEST(ResourceManagerTest, DumpShowsTheStateAtTheTimeOfTheCall) {
 
 TEST(ResourceManagerTest, MissingPropertiesResourceLeavesAnEmptyStore) {
     ChosenResources resources(std::nullopt, "PK");
-    ResourceManager store("JAVA", 103, 102);
+    ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
     EXPECT_EQ(store.getLastError(), "Can't find resource 'main name'");
     EXPECT_EQ(store.getProperty("mainclassname"), "");
     EXPECT_EQ(store.getMainClass(), "");
@@ -100,16 +101,16 @@ TEST(ResourceManagerTest, MissingPropertiesResourceLeavesAnEmptyStore) {
 
 TEST(ResourceManagerTest, TheTestProgramItselfCarriesNoResources) {
     platform::resetTestResources();
-    EXPECT_FALSE(platform::findResource("JAVA", 103));
-    EXPECT_FALSE(platform::findResource("JAVA", 102));
-    ResourceManager store("JAVA", 103, 102);
+    EXPECT_FALSE(platform::findResource(format::resourceType, format::configurationId));
+    EXPECT_FALSE(platform::findResource(format::resourceType, format::archiveId));
+    ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
     EXPECT_EQ(store.getLastError(), "Can't find resource 'main name'");
 }
 
 TEST(ResourceManagerTest, ResourcesAreLookedUpByTheGivenTypeAndIds) {
     platform::setTestResource("OTHER", 7, std::string("mainclassname=Seven\n"));
     platform::setTestResource("OTHER", 8, std::string("jar"));
-    platform::setTestResource("JAVA", 103, std::string("mainclassname=Wrong\n"));
+    platform::setTestResource(format::resourceType, format::configurationId, std::string("mainclassname=Wrong\n"));
     ResourceManager store("OTHER", 7, 8);
     platform::resetTestResources();
     EXPECT_EQ(store.getMainClass(), "Seven");
@@ -121,7 +122,7 @@ TEST(ResourceManagerTest, ResourcesAreLookedUpByTheGivenTypeAndIds) {
 
 TEST(ResourceManagerTest, PropertiesAreExactAndCaseSensitive) {
     ChosenResources resources(sampleConfigurationText());
-    ResourceManager store("JAVA", 103, 102);
+    ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
     EXPECT_EQ(store.getMainClass(), "JFrame");
     EXPECT_EQ(store.getProperty("mainclassname"), "JFrame");
     EXPECT_EQ(store.getProperty("MainClassName"), "");
@@ -149,7 +150,7 @@ TEST(ResourceManagerTest, CurrentDirectoryIsTheExecutableDirectoryJoinedWithCurr
     };
     for (const Case& c : cases) {
         ChosenResources resources(c.configuration, "");
-        ResourceManager store("JAVA", 103, 102);
+        ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
         EXPECT_EQ(store.getCurrentDirectory(), c.expected) << c.configuration;
     }
 }
@@ -162,7 +163,7 @@ struct JavaPropertyCase {
 std::vector<std::pair<std::string, std::string>> javaPropertiesOf(const std::string& configuration,
                                                                   std::optional<std::string> archive = "PK") {
     ChosenResources resources(configuration, std::move(archive));
-    ResourceManager store("JAVA", 103, 102);
+    ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
     std::vector<std::pair<std::string, std::string>> result;
     for (const JavaProperty& property : store.getJavaProperties()) {
         result.emplace_back(property.getName(), property.getValue());

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "discovery/registry_jvm_finder.h"
+#include "format/resource_ids.h"
 #include "helpers/chosen_resources.h"
 #include "helpers/fake_vm.h"
 #include "helpers/fixture_directory.h"
@@ -72,7 +73,7 @@ TEST_F(SearchTest, ConstructionTracesEverySourceAndTheBundledHome) {
     VariableOverride java("JAVA_HOME", "C:\\j2sdk1.4.2\\");
     VariableOverride jdk("JDK_HOME", "");
     ChosenResources resources("bundledvm=jre\n", "archive");
-    ResourceManager store("JAVA", 103, 102);
+    ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
     TraceCapture capture;
     JVMSearchManager search(&store);
 
@@ -107,7 +108,7 @@ TEST_F(SearchTest, ConstructionTracesEverySourceAndTheBundledHome) {
 
 TEST_F(SearchTest, WithoutAnArchiveResourceTheBundledHomeIsTheValueItself) {
     ChosenResources resources("bundledvm=myjre\njvmsearch=;\n");
-    ResourceManager store("JAVA", 103, 102);
+    ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
     TraceCapture capture;
     JVMSearchManager search(&store);
     EXPECT_TRUE(capture.has("Current directory is "));
@@ -155,7 +156,7 @@ TEST_F(SearchTest, TheKeywordsDecideTheMethodsAndTheirOrder) {
         SCOPED_TRACE(c.jvmsearch);
         // A minimum no VM reaches keeps every registered or installed VM from starting.
         ChosenResources resources("minversion=99\n");
-        ResourceManager store("JAVA", 103, 102);
+        ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
         // Set directly: the configuration text would trim the leading blank.
         store.setProperty("jvmsearch", c.jvmsearch);
         JVMSearchManager search(&store);
@@ -214,7 +215,7 @@ TEST_F(SearchTest, RegistryCandidatesAreTriedInOrderWithTheCallsTheFlagsSelect) 
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.noConsole) + std::to_string(c.singleProcess));
         ChosenResources resources("minversion=99\nmaxversion=99.1\njvmsearch=registry\n");
-        ResourceManager store("JAVA", 103, 102);
+        ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
         JVMSearchManager search(&store);
         TraceCapture capture;
         EXPECT_FALSE(search.run(c.noConsole, c.singleProcess));
@@ -258,7 +259,7 @@ TEST_F(SearchTest, EnvironmentCandidatesStartAsChildProcessesWithTheirOrigin) {
                                       "\nminversion=1.4\nmaxversion=1.9\njavapropertiescount=1\n"
                                       "javaproperty_name_0=how\njavaproperty_value_0=${VMSELECTION}-${VMSPAWNTYPE}\n",
                                   "archive, not embedded");
-        ResourceManager store("JAVA", 103, 102);
+        ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
         JVMSearchManager search(&store);
         TraceCapture capture;
         EXPECT_TRUE(search.run(true, false));
@@ -303,7 +304,7 @@ TEST_F(SearchTest, ThePathVmIsProbedCheckedHereAndStarted) {
         FakeVm::setSetting(tool, "version.txt", versionText(c.version));
         ChosenResources resources(std::string(c.bounds) +
                                   "jvmsearch=exepath;javahome\nmainclassname=Main\nmaxheap=16777216\n");
-        ResourceManager store("JAVA", 103, 102);
+        ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
         VariableOverride java("JAVA_HOME", "nowhere");
         JVMSearchManager search(&store);
         TraceCapture capture;
@@ -336,7 +337,7 @@ TEST_F(SearchTest, ABundledVmThatStartsEndsTheSearchBeforeAnyMethod) {
     FakeVm::install(javaTool(home));
     FakeVm::setSetting(javaTool(home), "version.txt", versionText("1.4.2"));
     ChosenResources resources("currentdir=" + directory.name + "\nbundledvm=jre\nmainclassname=Main\n", "archive");
-    ResourceManager store("JAVA", 103, 102);
+    ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
     JVMSearchManager search(&store);
     TraceCapture capture;
     EXPECT_TRUE(search.run(true, true));
@@ -350,7 +351,7 @@ TEST_F(SearchTest, ABundledVmThatStartsEndsTheSearchBeforeAnyMethod) {
 TEST_F(SearchTest, TheMicrosoftVmIsFoundByTheSystemAndStarted) {
     FakeVm::install(emptyDirectory.path() + sep + platform::jviewExecutable);
     ChosenResources resources("jvmsearch=jview;exepath\nmainclassname=Main\n");
-    ResourceManager store("JAVA", 103, 102);
+    ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
     JVMSearchManager search(&store);
     TraceCapture capture;
     EXPECT_EQ(search.run(true, false), platform::microsoftVMSupported);

@@ -4,16 +4,17 @@
 #include <optional>
 #include <string>
 
+#include "format/resource_ids.h"
 #include "platform/resources.h"
 
 // While it lives, platform::findResource answers with these resources only; nullopt means absent.
 //     ChosenResources resources("mainclassname=Main\n", "archive bytes");
-//     ResourceManager store("JAVA", 103, 102);
+//     ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
 class ChosenResources {
 public:
     explicit ChosenResources(std::optional<std::string> configuration, std::optional<std::string> archive = std::nullopt) {
-        platform::setTestResource("JAVA", 103, std::move(configuration));
-        platform::setTestResource("JAVA", 102, std::move(archive));
+        platform::setTestResource(format::resourceType, format::configurationId, std::move(configuration));
+        platform::setTestResource(format::resourceType, format::archiveId, std::move(archive));
     }
     ~ChosenResources() { platform::resetTestResources(); }
     ChosenResources(const ChosenResources&) = delete;

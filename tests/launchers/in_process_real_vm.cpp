@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "config/resource_manager.h"
+#include "format/resource_ids.h"
 #include "helpers/chosen_resources.h"
 #include "helpers/trace_capture.h"
 #include "launchers/sun_jvm_launcher.h"
@@ -104,7 +105,7 @@ TEST(RealVmInProcess, StartsTheEmbeddedSampleApplication) {
         "javaproperty_name_1=sample.greeting\n"
         "javaproperty_value_1=hello world\n",
         sampleJar);
-    ResourceManager store("JAVA", 103, 102);
+    ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
     SunJVMLauncher vm = jdk17();
     TraceCapture capture;
     StdoutToFile output;
@@ -149,7 +150,7 @@ TEST(RealVmInProcess, MissingMainClassThenASecondAttempt) {
         GTEST_SKIP() << secondVmNote;
     }
     ChosenResources resources("mainclassname=sample.NoSuchApp\n");
-    ResourceManager store("JAVA", 103, 102);
+    ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
     SunJVMLauncher vm = jdk17();
     TraceCapture capture;
     EXPECT_FALSE(vm.runInProcess(store, "registry"));
@@ -171,7 +172,7 @@ TEST(RealVmInProcess, ClassWithoutMain) {
         GTEST_SKIP() << secondVmNote;
     }
     ChosenResources resources("mainclassname=java.lang.Object\narguments=x\n");
-    ResourceManager store("JAVA", 103, 102);
+    ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
     SunJVMLauncher vm = jdk17();
     TraceCapture capture;
     EXPECT_FALSE(vm.runInProcess(store, "registry"));
@@ -187,7 +188,7 @@ TEST(RealVmInProcess, RefusedOptionsFailTheCreation) {
         GTEST_SKIP() << secondVmNote;
     }
     ChosenResources resources("mainclassname=sample.SampleApp\nmaxheap=abc\n");
-    ResourceManager store("JAVA", 103, 102);
+    ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
     SunJVMLauncher vm = jdk17();
     TraceCapture capture;
     EXPECT_FALSE(vm.runInProcess(store, "registry"));
@@ -200,7 +201,7 @@ TEST(RealVmInProcess, RefusedOptionsFailTheCreation) {
 // A library of the JDK without the invocation exports: nothing is traced after the load.
 TEST(RealVmInProcess, LibraryWithoutTheExports) {
     ChosenResources resources("mainclassname=sample.SampleApp\n");
-    ResourceManager store("JAVA", 103, 102);
+    ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
     SunJVMLauncher vm = jdk17();
     vm.runtimeLibPath = jdkHome + "/lib/server/libjsig.so";
     ASSERT_TRUE(fs::exists(vm.runtimeLibPath));

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "config/resource_manager.h"
+#include "format/resource_ids.h"
 #include "helpers/chosen_resources.h"
 #include "helpers/trace_capture.h"
 #include "launchers/sun_jvm_launcher.h"
@@ -112,7 +113,7 @@ TEST(StandinInProcessTest, LaunchesWithTheOptionsInOrderAndCallsMain) {
         "javaproperty_name_1=app.dir\n"
         "javaproperty_value_1=${EXECUTABLEPATH}data\n",
         std::string("archive"));
-    ResourceManager store("JAVA", 103, 102);
+    ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
     StandinHome vmHome;
     const std::string library = vmHome.install("bin\\server\\jvm.dll", standardClasses);
     SunJVMLauncher vm = candidate(vmHome.home, library, "1.6.0_45");
@@ -157,7 +158,7 @@ TEST(StandinInProcessTest, LaunchesWithTheOptionsInOrderAndCallsMain) {
 TEST(StandinInProcessTest, EmbeddedArchiveLeadsTheClassPath) {
     ChosenResources resources("mainclassname=com.acme.Main\nembedjar=true\nclasspath=program.jar\n",
                               std::string("PK archive"));
-    ResourceManager store("JAVA", 103, 102);
+    ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
     StandinHome vmHome;
     const std::string library = vmHome.install("jre\\bin\\client\\jvm.dll", standardClasses);
     SunJVMLauncher vm = candidate(vmHome.home + "\\jre", library, "1.4.2");
@@ -194,7 +195,7 @@ TEST_P(StandinHeapTest, HeapOptionsWithoutTrailingBlank) {
         configuration += std::string("initialheap=") + c.initialheap + "\n";
     }
     ChosenResources resources(configuration);
-    ResourceManager store("JAVA", 103, 102);
+    ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
     StandinHome vmHome;
     const std::string library = vmHome.install("bin\\server\\jvm.dll", standardClasses);
     SunJVMLauncher vm = candidate(vmHome.home, library, "1.5.0");
@@ -224,7 +225,7 @@ class StandinArgumentTest : public ::testing::TestWithParam<ArgumentCase> {};
 TEST_P(StandinArgumentTest, ArgumentsReachMainSplit) {
     const ArgumentCase& c = GetParam();
     ChosenResources resources(std::string("mainclassname=com.acme.Main\narguments=") + c.text + "\n");
-    ResourceManager store("JAVA", 103, 102);
+    ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
     StandinHome vmHome;
     const std::string library = vmHome.install("bin\\server\\jvm.dll", standardClasses);
     SunJVMLauncher vm = candidate(vmHome.home, library, "1.5.0");
@@ -267,7 +268,7 @@ class StandinFailureTest : public ::testing::TestWithParam<FailureCase> {};
 TEST_P(StandinFailureTest, FailsWithItsTraces) {
     const FailureCase& c = GetParam();
     ChosenResources resources("mainclassname=com.acme.Main\narguments=x\n");
-    ResourceManager store("JAVA", 103, 102);
+    ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
     StandinHome vmHome;
     const std::string library = vmHome.install("bin\\server\\jvm.dll", c.control);
     SunJVMLauncher vm = candidate(vmHome.home, library, "1.5.0");
@@ -303,7 +304,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(StandinInProcessTest, MissingDefaultArgsExportStopsAfterTheLoad) {
     ChosenResources resources("mainclassname=com.acme.Main\n");
-    ResourceManager store("JAVA", 103, 102);
+    ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
     StandinHome vmHome;
     const std::string library = vmHome.install("bin\\server\\jvm.dll", standardClasses, false);
     SunJVMLauncher vm = candidate(vmHome.home, library, "1.5.0");
@@ -315,7 +316,7 @@ TEST(StandinInProcessTest, MissingDefaultArgsExportStopsAfterTheLoad) {
 
 TEST(StandinInProcessTest, LibraryThatDoesNotExist) {
     ChosenResources resources("mainclassname=com.acme.Main\n");
-    ResourceManager store("JAVA", 103, 102);
+    ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
     StandinHome vmHome;
     SunJVMLauncher vm = candidate(vmHome.home, vmHome.home + "\\bin\\server\\jvm.dll", "1.5.0");
     TraceCapture capture;
@@ -337,7 +338,7 @@ TEST(StandinInProcess11Test, LaunchesWithTheOneOneRecord) {
         "javaproperty_name_1=app.origin\n"
         "javaproperty_value_1=${VMSELECTION}\n",
         std::string("archive"));
-    ResourceManager store("JAVA", 103, 102);
+    ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
     StandinHome vmHome;
     const std::string library = vmHome.install(
         "bin\\javai.dll", std::string(standardClasses) +
@@ -393,7 +394,7 @@ TEST(StandinInProcess11Test, LaunchesWithTheOneOneRecord) {
 // The runtime library named by the candidate wins over the home's javai.dll.
 TEST(StandinInProcess11Test, RuntimeLibraryBeforeTheHomesLibrary) {
     ChosenResources resources("mainclassname=com.acme.Main\n");
-    ResourceManager store("JAVA", 103, 102);
+    ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
     StandinHome vmHome;
     const std::string named = vmHome.install("lib\\vm11.dll", standardClasses);
     const std::string homeLibrary = vmHome.install("bin\\javai.dll", standardClasses);
@@ -414,7 +415,7 @@ class StandinCreateResult11Test : public ::testing::TestWithParam<CreateResultCa
 TEST_P(StandinCreateResult11Test, NegativeFailsOthersStart) {
     const CreateResultCase& c = GetParam();
     ChosenResources resources("mainclassname=com.acme.Main\n");
-    ResourceManager store("JAVA", 103, 102);
+    ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
     StandinHome vmHome;
     const std::string library = vmHome.install(
         "bin\\javai.dll", std::string(standardClasses) + "create_result=" + std::to_string(c.result) + "\n");
@@ -434,7 +435,7 @@ INSTANTIATE_TEST_SUITE_P(Results, StandinCreateResult11Test,
 // Defaults the launcher has nothing for stay as the VM gave them; a missing default class path counts as empty.
 TEST(StandinInProcess11Test, DefaultsKeptAndEmbeddedArchive) {
     ChosenResources resources("mainclassname=com.acme.Main\nembedjar=true\nclasspath=program.jar\n", std::string("PK"));
-    ResourceManager store("JAVA", 103, 102);
+    ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
     StandinHome vmHome;
     const std::string library = vmHome.install(
         "bin\\javai.dll", std::string(standardClasses) + "default_max_heap=33554432\ndefault_property=vm.default=1\n");
@@ -471,7 +472,7 @@ TEST(StandinInProcess11Test, FailuresAfterCreationLeaveTheVm) {
     };
     for (const Row& row : rows) {
         ChosenResources resources("mainclassname=com.acme.Main\n");
-        ResourceManager store("JAVA", 103, 102);
+        ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
         StandinHome vmHome;
         const std::string library = vmHome.install("bin\\javai.dll", row.control);
         SunJVMLauncher vm = candidate(vmHome.home, "", "1.1.8");
@@ -484,7 +485,7 @@ TEST(StandinInProcess11Test, FailuresAfterCreationLeaveTheVm) {
 
 TEST(StandinInProcess11Test, MissingExportStopsAfterTheLoad) {
     ChosenResources resources("mainclassname=com.acme.Main\n");
-    ResourceManager store("JAVA", 103, 102);
+    ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
     StandinHome vmHome;
     const std::string library = vmHome.install("bin\\javai.dll", standardClasses, false);
     SunJVMLauncher vm = candidate(vmHome.home, "", "1.1.8");

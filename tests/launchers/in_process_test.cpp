@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "config/resource_manager.h"
+#include "format/resource_ids.h"
 #include "helpers/chosen_resources.h"
 #include "helpers/trace_capture.h"
 #include "launchers/sun_jvm_launcher.h"
@@ -47,7 +48,7 @@ class RunDispatchTest : public ::testing::TestWithParam<DispatchCase> {};
 TEST_P(RunDispatchTest, PicksTheLaunchByVersion) {
     const DispatchCase& c = GetParam();
     ChosenResources resources(std::string("mainclassname=com.acme.Main\n") + c.bounds);
-    ResourceManager store("JAVA", 103, 102);
+    ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
     const std::string home = missingPath("home");
     SunJVMLauncher vm = candidate(c.version, missingPath("jvm.lib"), home);
     TraceCapture capture;
@@ -79,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(Versions, RunDispatchTest,
 TEST(InProcessTest, EmptyLibraryPathFailsAfterTheArchiveCopyAndTheArguments) {
     ChosenResources resources("mainclassname=Main\nembedjar=true\narguments=one \"two three\" 'four'\n",
                               std::string("PK archive bytes"));
-    ResourceManager store("JAVA", 103, 102);
+    ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
     SunJVMLauncher vm = candidate("1.4.2", "", "");
     TraceCapture capture;
     EXPECT_FALSE(vm.runInProcess(store, "bundled"));
@@ -98,7 +99,7 @@ TEST(InProcessTest, EmptyLibraryPathFailsAfterTheArchiveCopyAndTheArguments) {
 TEST(InProcessTest, NoOneOneLibraryFailsAfterTheClassPath) {
     ChosenResources resources("mainclassname=Main\nembedjar=true\nclasspath=program.jar\narguments=a b\n",
                               std::string("archive"));
-    ResourceManager store("JAVA", 103, 102);
+    ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
     SunJVMLauncher vm = candidate("1.1.8", "", missingPath("vm11"));
     TraceCapture capture;
     EXPECT_FALSE(vm.runInProcess11(store, "registry"));
@@ -112,7 +113,7 @@ TEST(InProcessTest, NoOneOneLibraryFailsAfterTheClassPath) {
 // A file that exists but is no library is chosen, then fails to load, named in the trace.
 TEST(InProcessTest, OneOneLibraryThatCannotBeLoaded) {
     ChosenResources resources("mainclassname=Main\n");
-    ResourceManager store("JAVA", 103, 102);
+    ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
     const fs::path notALibrary = fs::temp_directory_path() / "karvelo-not-a-library.txt";
     std::ofstream(notALibrary) << "not a library\n";
     SunJVMLauncher vm = candidate("1.1.8", notALibrary.string(), missingPath("vm11"));

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "format/resource_ids.h"
 #include "helpers/chosen_resources.h"
 #include "launchers/sun_jvm_launcher.h"
 
@@ -62,7 +63,7 @@ TEST(VersionBounds, ReadFromTheConfigurationAndApplied) {
     for (const BoundsCase& c : cases) {
         SCOPED_TRACE("min '" + c.min + "' max '" + c.max + "' version '" + c.version + "'");
         ChosenResources resources("minversion=" + c.min + "\nmaxversion=" + c.max + "\n", "");
-        ResourceManager store("JAVA", 103, 102);
+        ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
         const LaunchRules::VersionBounds bounds = LaunchRules::VersionBounds::read(store);
         EXPECT_EQ(bounds.admits(VersionNumber(c.version)), c.admitted);
     }

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "format/resource_ids.h"
 #include "helpers/chosen_resources.h"
 #include "helpers/fake_vm.h"
 #include "helpers/fixture_directory.h"
@@ -30,7 +31,7 @@ protected:
 
     std::unique_ptr<ResourceManager> store(const std::string& text) {
         ChosenResources resources(text, "PK archive");
-        return std::make_unique<ResourceManager>("JAVA", 103, 102);
+        return std::make_unique<ResourceManager>(format::resourceType, format::configurationId, format::archiveId);
     }
 
     // jview found through the PATH, as the system looks up a bare program name.

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "format/resource_ids.h"
 #include "helpers/chosen_resources.h"
 #include "helpers/fake_vm.h"
 #include "helpers/fixture_directory.h"
@@ -33,7 +34,7 @@ protected:
     // with an archive resource whose bytes are `archive`.
     std::unique_ptr<ResourceManager> store(const std::string& text, const std::string& archive = "PK archive") {
         ChosenResources resources(text, archive);
-        return std::make_unique<ResourceManager>("JAVA", 103, 102);
+        return std::make_unique<ResourceManager>(format::resourceType, format::configurationId, format::archiveId);
     }
 
     // A candidate whose home is `relativeHome` in the fixture, with `version` ("" for unset).

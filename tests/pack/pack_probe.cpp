@@ -8,6 +8,7 @@
 #include <string>
 
 #include "config/resource_manager.h"
+#include "format/resource_ids.h"
 #include "platform/resources.h"
 
 namespace {
@@ -24,15 +25,15 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string dir = std::string(argv[1]) + "/";
-    for (int id : {103, 102}) {
-        const auto resource = platform::findResource("JAVA", id);
+    for (int id : {format::configurationId, format::archiveId}) {
+        const auto resource = platform::findResource(format::resourceType, id);
         if (resource)
             writeFile(dir + std::to_string(id) + ".bin",
                       std::string(reinterpret_cast<const char*>(resource->data), resource->size));
         else
             writeFile(dir + std::to_string(id) + ".absent", "");
     }
-    ResourceManager store("JAVA", 103, 102);
+    ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
     writeFile(dir + "store.txt", "mainclassname=" + store.getMainClass() +
                                      "\nembedded=" + (store.isJarEmbedded() ? "true" : "false") +
                                      "\nlastError=" + store.getLastError() + "\n");

@@ -5,15 +5,30 @@
 #include <cstring>
 #include <functional>
 
+#include "format/native_trailer.h"
+
 namespace pack {
 
 namespace {
 
-constexpr std::uint64_t kTrailerSize = 32;
-constexpr std::uint32_t kFormatVersion = 1;
-constexpr char kMagic[] = "KARVRES1";
-
 [[noreturn]] void damaged(const std::string& what) { throw PackError("damaged ELF file: " + what); }
+
+// Any fault of a trailer that is there stops packing; no trailer at all is fine.
+void checkTrailer(format::TrailerFault fault) {
+    switch (fault) {
+        case format::TrailerFault::none:
+        case format::TrailerFault::noTrailer:
+            return;
+        case format::TrailerFault::unknownVersion:
+            damaged("resource trailer of an unknown format version");
+        case format::TrailerFault::inconsistent:
+            damaged("inconsistent resource trailer");
+        case format::TrailerFault::tableOverrun:
+            damaged("the resource table runs into the trailer");
+        case format::TrailerFault::outsideData:
+            damaged("a resource lies outside the resource data");
+    }
+}
 
 }  // namespace
 
@@ -35,31 +50,22 @@ NativeImage::NativeImage(ByteView f) : file(f), image(f.size) {
 
     // A trailer of an earlier packing: its resources are kept unless replaced, and everything
     // from imageSize on is written anew.
-    if (n >= kTrailerSize && std::memcmp(d + n - 8, kMagic, 8) == 0) {
-        const unsigned char* t = d + n - kTrailerSize;
-        const std::uint64_t imageSize = readU64(t);
-        const std::uint64_t tableOffset = readU64(t + 8);
-        const std::uint32_t count = readU32(t + 16);
-        if (readU32(t + 20) != kFormatVersion) damaged("resource trailer of an unknown format version");
-        if (imageSize > tableOffset || tableOffset > n - kTrailerSize) damaged("inconsistent resource trailer");
-        std::uint64_t at = tableOffset;
-        for (std::uint32_t i = 0; i < count; ++i) {
-            if (!fits(at, 2, n - kTrailerSize)) damaged("the resource table runs into the trailer");
-            const std::uint32_t typeLength = readU16(d + at);
-            if (!fits(at + 2, typeLength + 20, n - kTrailerSize)) damaged("the resource table runs into the trailer");
-            Resource r;
-            r.type = ResourceName::name(std::string(reinterpret_cast<const char*>(d + at + 2), typeLength));
-            at += 2 + typeLength;
-            r.name = ResourceName::number(readU32(d + at));
-            const std::uint64_t offset = readU64(d + at + 4);
-            const std::uint64_t size = readU64(d + at + 12);
-            at += 20;
-            if (offset < imageSize || !fits(offset, size, tableOffset))
-                damaged("a resource lies outside the resource data");
-            r.data = ByteView{d + offset, static_cast<std::size_t>(size)};
-            existing.push_back(r);
-        }
-        image = imageSize;
+    format::Trailer trailer;
+    format::TrailerFault fault = n >= format::trailerSize
+                                     ? format::decodeTrailer(d + n - format::trailerSize, n, trailer)
+                                     : format::TrailerFault::noTrailer;
+    std::vector<format::TrailerEntry> entries;
+    if (fault == format::TrailerFault::none)
+        fault = format::decodeTrailerEntries(d + trailer.tableOffset, n - format::trailerSize - trailer.tableOffset,
+                                             trailer, entries);
+    checkTrailer(fault);
+    if (fault == format::TrailerFault::none) image = trailer.imageSize;
+    for (const format::TrailerEntry& entry : entries) {
+        Resource r;
+        r.type = ResourceName::name(entry.type);
+        r.name = ResourceName::number(entry.id);
+        r.data = ByteView{d + entry.offset, static_cast<std::size_t>(entry.size)};
+        existing.push_back(r);
     }
 
     // Everything the ELF headers describe must lie inside the executable proper.
@@ -99,22 +105,17 @@ void NativeImage::rebuild(const std::vector<Resource>& resources, Pieces& out) c
         if (!r.type.named || r.name.named)
             throw PackError("the native launcher stores only numbered resources of named types, not " +
                             r.type.describe() + "/" + r.name.describe());
-        std::string type;
-        for (char16_t c : r.type.text) type.push_back(static_cast<char>(c));
-        appendU16(table, static_cast<std::uint16_t>(type.size()));
-        table.insert(table.end(), type.begin(), type.end());
-        appendU32(table, r.name.id);
-        appendU64(table, offset);
-        appendU64(table, r.size());
+        format::TrailerEntry entry;
+        for (char16_t c : r.type.text) entry.type.push_back(static_cast<char>(c));
+        entry.id = r.name.id;
+        entry.offset = offset;
+        entry.size = r.size();
+        format::appendTrailerEntry(table, entry);
         r.appendTo(out);
         offset += r.size();
     }
     Bytes trailer;
-    appendU64(trailer, image);
-    appendU64(trailer, offset);
-    appendU32(trailer, static_cast<std::uint32_t>(resources.size()));
-    appendU32(trailer, kFormatVersion);
-    trailer.insert(trailer.end(), kMagic, kMagic + 8);
+    format::appendTrailer(trailer, format::Trailer{image, offset, static_cast<std::uint32_t>(resources.size())});
     out.own(std::move(table));
     out.own(std::move(trailer));
 }

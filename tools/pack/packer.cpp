@@ -10,6 +10,8 @@
 #include <memory>
 #include <random>
 
+#include "format/properties_text.h"
+#include "format/resource_ids.h"
 #include "icon_file.h"
 #include "native_image.h"
 #include "pe_image.h"
@@ -69,41 +71,6 @@ Bytes readEnd(const std::string& path, const std::string& what, std::uint64_t& s
 bool sameFile(const std::string& a, const std::string& b) {
     std::error_code ec;
     return fs::equivalent(a, b, ec) && !ec;
-}
-
-std::string trimmed(const std::string& s) {
-    const char* blanks = " \t\r\n";
-    const auto first = s.find_first_not_of(blanks);
-    if (first == std::string::npos) return "";
-    return s.substr(first, s.find_last_not_of(blanks) - first + 1);
-}
-
-std::string unescaped(const std::string& s) {
-    std::string out;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] != '\\') {
-            out.push_back(s[i]);
-            continue;
-        }
-        if (++i == s.size()) break;
-        switch (s[i]) {
-            case '\\':
-                out.push_back('\\');
-                break;
-            case 'n':
-                out.push_back('\n');
-                break;
-            case 'r':
-                out.push_back('\r');
-                break;
-            case 't':
-                out.push_back('\t');
-                break;
-            default:
-                break;
-        }
-    }
-    return out;
 }
 
 // The temporary output: removed unless committed, so a failure leaves nothing behind.
@@ -190,7 +157,7 @@ private:
 
 // Drops what the new resources replace: every "JAVA" resource, and the icons when there is a new one.
 std::vector<Resource> keptResources(const std::vector<Resource>& existing, bool replaceIcons) {
-    const ResourceName java = ResourceName::name(kJavaType);
+    const ResourceName java = ResourceName::name(format::resourceType);
     std::vector<Resource> kept;
     for (const Resource& r : existing) {
         if (sameNameIgnoringCase(r.type, java)) continue;
@@ -200,10 +167,10 @@ std::vector<Resource> keptResources(const std::vector<Resource>& existing, bool 
     return kept;
 }
 
-Resource javaResource(std::uint32_t id, ByteView data, const FileSpan* file = nullptr) {
+Resource javaResource(int id, ByteView data, const FileSpan* file = nullptr) {
     Resource r;
-    r.type = ResourceName::name(kJavaType);
-    r.name = ResourceName::number(id);
+    r.type = ResourceName::name(format::resourceType);
+    r.name = ResourceName::number(static_cast<std::uint32_t>(id));
     r.data = data;
     r.file = file;
     return r;
@@ -235,19 +202,12 @@ bool isZipArchive(ByteView end, std::uint64_t fileSize) {
 }
 
 std::string configurationValue(ByteView text, const std::string& key) {
-    const char* d = reinterpret_cast<const char*>(text.data);
+    const char* data = reinterpret_cast<const char*>(text.data);
     std::size_t position = 0;
     std::string value;
     while (position < text.size) {
-        const char* equals = static_cast<const char*>(std::memchr(d + position, '=', text.size - position));
-        const std::size_t keyEnd = equals ? static_cast<std::size_t>(equals - d) : text.size;
-        const std::string k(d + position, keyEnd - position);
-        position = std::min(keyEnd + 1, text.size);
-        const char* lf = static_cast<const char*>(std::memchr(d + position, '\n', text.size - position));
-        const std::size_t valueEnd = lf ? static_cast<std::size_t>(lf - d) : text.size;
-        if (k == key) value = unescaped(trimmed(std::string(d + position, valueEnd - position)));
-        position = std::min(valueEnd + 1, text.size);
-        if (!lf) break;
+        format::PropertyEntry entry = format::readProperty(data, text.size, position);
+        if (entry.key == key) value = std::move(entry.value);
     }
     return value;
 }
@@ -293,8 +253,8 @@ void pack(const PackOptions& options, std::vector<std::string>& warnings) {
     Pieces out;
     Bytes iconGroup;
     auto withNew = [&](std::vector<Resource> resources) {
-        resources.push_back(javaResource(kConfigId, config.view()));
-        if (!options.jar.empty()) resources.push_back(javaResource(kJarId, ByteView{}, &jar));
+        resources.push_back(javaResource(format::configurationId, config.view()));
+        if (!options.jar.empty()) resources.push_back(javaResource(format::archiveId, ByteView{}, &jar));
         return resources;
     };
     try {

@@ -48,9 +48,4 @@ constexpr std::uint32_t kTypeIcon = 3;
 constexpr std::uint32_t kTypeGroupIcon = 14;
 constexpr std::uint32_t kTypeManifest = 24;
 
-// The launcher's own resources: the configuration text and the application's archive.
-constexpr const char* kJavaType = "JAVA";
-constexpr std::uint32_t kConfigId = 103;
-constexpr std::uint32_t kJarId = 102;
-
 }  // namespace pack

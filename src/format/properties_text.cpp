@@ -1,0 +1,75 @@
+// The configuration text: splitting entries, trimming and unescaping values.
+#include "format/properties_text.h"
+
+#include <cstring>
+
+namespace format {
+
+namespace {
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+}  // namespace
+
+PropertyEntry readProperty(const char* data, std::size_t length, std::size_t& position) {
+    PropertyEntry entry;
+    entry.key = readUntil(data, length, position, '=');
+    entry.value = unescape(trimBlanks(readUntil(data, length, position, '\n')));
+    return entry;
+}
+
+std::string readUntil(const char* data, std::size_t length, std::size_t& position, char delimiter) {
+    if (position >= length) {
+        return std::string();
+    }
+    const char* start = data + position;
+    const void* found = std::memchr(start, delimiter, length - position);
+    const std::size_t end = found ? static_cast<std::size_t>(static_cast<const char*>(found) - data) : length;
+    std::string result(start, end - position);
+    position = found ? end + 1 : length;
+    return result;
+}
+
+std::string trimBlanks(const std::string& text) {
+    std::size_t first = 0;
+    while (first < text.size() && isBlank(text[first])) {
+        ++first;
+    }
+    std::size_t last = text.size();
+    while (last > first && isBlank(text[last - 1])) {
+        --last;
+    }
+    return text.substr(first, last - first);
+}
+
+std::string unescape(const std::string& text) {
+    std::string result;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\') {
+            result += text[i];
+            continue;
+        }
+        if (++i >= text.size()) {
+            break;
+        }
+        switch (text[i]) {
+            case '\\':
+                result += '\\';
+                break;
+            case 'n':
+                result += '\n';
+                break;
+            case 'r':
+                result += '\r';
+                break;
+            case 't':
+                result += '\t';
+                break;
+            default:
+                break;
+        }
+    }
+    return result;
+}
+
+}  // namespace format
