@@ -1,6 +1,8 @@
 // Fuzzes the packer's executable readers on mutated launchers: a damaged file must be refused with
 // PackError, and a file that reads must rebuild into one that reads back with the same resources.
-// fuzz-sources: tools/pack/pe_image.cpp tools/pack/native_image.cpp tools/pack/icon_file.cpp tools/pack/resources.cpp
+// clang-format off
+// fuzz-sources: tools/pack/pe_image.cpp tools/pack/native_image.cpp src/format/native_trailer.cpp tools/pack/icon_file.cpp tools/pack/resources.cpp
+// clang-format on
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -8,6 +10,7 @@
 #include <tuple>
 #include <vector>
 
+#include "format/resource_ids.h"
 #include "pack/icon_file.h"
 #include "pack/native_image.h"
 #include "pack/pe_image.h"
@@ -48,8 +51,8 @@ void fuzzPe(ByteView input) {
     image.codeContains("@(#)KARVELO-LAUNCHER-1");
     static const unsigned char config[] = "mainclassname=Fuzz\n";
     Resource added;
-    added.type = pack::ResourceName::name("JAVA");
-    added.name = pack::ResourceName::number(103);
+    added.type = pack::ResourceName::name(format::resourceType);
+    added.name = pack::ResourceName::number(format::configurationId);
     added.data = ByteView{config, sizeof config - 1};
     resources.erase(std::remove_if(resources.begin(), resources.end(),
                                    [&](const Resource& r) { return pack::sameNameIgnoringCase(r.type, added.type); }),

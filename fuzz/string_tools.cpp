@@ -1,11 +1,13 @@
 // Fuzz target: split with every setting, and %NAME% expansion, on arbitrary text.
-// fuzz-sources: src/support/string_tools.cpp src/trace/trace_console.cpp src/platform/posix/console.cpp src/platform/posix/environment.cpp
+// clang-format off
+// fuzz-sources: src/support/string_tools.cpp src/format/properties_text.cpp src/trace/trace_console.cpp src/platform/posix/console.cpp src/platform/posix/environment.cpp
+// clang-format on
+#include "support/string_tools.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
-
-#include "support/string_tools.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 1) {
