@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "launchers/launch_rules.h"
+#include "launchers/launch_plan.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "support/file_tools.h"
@@ -85,7 +85,7 @@ VersionNumber SunJVMLauncher::probeVersion(const std::string& exePath) const {
     trace("REDIRECTED TMP TO " + path);
 
     platform::ChildProcess child =
-        platform::ChildProcess::startWithOutput(LaunchRules::commandLineProgram(exePath) + " -version", output);
+        platform::ChildProcess::startWithOutput(commandLineProgram(exePath) + " -version", output);
     if (child.created()) {
         child.wait();
     }
