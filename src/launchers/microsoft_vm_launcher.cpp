@@ -34,10 +34,11 @@ bool MicrosoftVMLauncher::runProc(ResourceManager& resourceManager, bool noConso
 
     const std::string commandLine = std::string(platform::jviewExecutable) + " " + tail;
     trace("EXELINE: " + commandLine);
-    platform::ChildProcess child = platform::ChildProcess::start(commandLine, noConsole);
-    trace("JVIEW result = " + StringTools::toString(child.creationResult()));
+    platform::ChildProcess child =
+        platform::ChildProcess::start(commandLine, platform::LaunchOptions::detachedIf(noConsole));
+    trace("JVIEW result = " + StringTools::toString(child.created() ? 1 : 0));
     if (!child.created()) {
-        trace("ERROR JVIEW : " + std::to_string(child.errorCode()));
+        trace("ERROR JVIEW : " + std::to_string(child.error().value()));
         return false;
     }
     child.wait();

@@ -136,14 +136,15 @@ bool SunJVMLauncher::runExe(const std::string& exePath, bool expandHomeArchives,
     trace("CLASSNAME = <" + mainClass + ">");
 
     const std::string commandLine = LaunchRules::commandLineProgram(exePath) + " " + tail;
-    platform::ChildProcess child = platform::ChildProcess::start(commandLine, noConsole);
+    platform::ChildProcess child =
+        platform::ChildProcess::start(commandLine, platform::LaunchOptions::detachedIf(noConsole));
     trace("COMMAND LINE: " + commandLine);
-    trace("RESULT: " + StringTools::toString(child.creationResult()));
+    trace("RESULT: " + StringTools::toString(child.created() ? 1 : 0));
     if (!child.created()) {
         trace("Can't run " + commandLine);
         return false;
     }
-    trace("WAITING: " + StringTools::toString(child.creationResult()));
+    trace("WAITING: " + StringTools::toString(child.created() ? 1 : 0));
     child.wait();
     trace("WAIT ENDED");
     return true;
