@@ -28,7 +28,9 @@ std::string replaceVmVariables(const std::string& value, const std::string& sele
 }
 
 platform::ChildProcess startChild(const std::string& commandLine, ConsoleUse console) {
-    return platform::ChildProcess::start(commandLine, console == ConsoleUse::none);
+    platform::LaunchOptions options;
+    options.streams = console == ConsoleUse::none ? platform::ChildStreams::detached : platform::ChildStreams::launcher;
+    return platform::ChildProcess::start(commandLine, options);
 }
 
 }  // namespace LaunchRules

@@ -26,9 +26,9 @@ bool MicrosoftVMLauncher::runProc(ResourceManager& resourceManager, ConsoleUse c
     const std::string commandLine = jviewCommandLine(plan);
     trace("EXELINE: " + commandLine);
     platform::ChildProcess child = LaunchRules::startChild(commandLine, console);
-    trace("JVIEW result = " + StringTools::toString(child.creationResult()));
+    trace("JVIEW result = " + StringTools::toString(child.created() ? 1 : 0));
     if (!child.created()) {
-        trace("ERROR JVIEW : " + std::to_string(child.errorCode()));
+        trace("ERROR JVIEW : " + std::to_string(child.error().value()));
         return false;
     }
     child.wait();

@@ -86,12 +86,12 @@ bool SunJVMLauncher::runExe(const std::string& exePath, HomeArchives homeArchive
     const std::string commandLine = childCommandLine(plan, exePath);
     platform::ChildProcess child = LaunchRules::startChild(commandLine, console);
     trace("COMMAND LINE: " + commandLine);
-    trace("RESULT: " + StringTools::toString(child.creationResult()));
+    trace("RESULT: " + StringTools::toString(child.created() ? 1 : 0));
     if (!child.created()) {
         trace("Can't run " + commandLine);
         return false;
     }
-    trace("WAITING: " + StringTools::toString(child.creationResult()));
+    trace("WAITING: " + StringTools::toString(child.created() ? 1 : 0));
     child.wait();
     trace("WAIT ENDED");
     return true;
