@@ -55,5 +55,5 @@ std::vector<std::string> ResourceManager::getClassPathElements() const {
 }
 
 std::string ResourceManager::getClassPathText() const {
-    return StringTools::join(getClassPathElements(), platform::classPathSeparator);
+    return StringTools::joinTerminated(getClassPathElements(), platform::classPathSeparator);
 }

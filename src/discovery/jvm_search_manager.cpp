@@ -24,12 +24,12 @@ JVMSearchManager::JVMSearchManager(ResourceManager* resources) : resources(resou
     trace("Current directory is " + resources->getCurrentDirectory());
 }
 
-bool JVMSearchManager::run(bool noConsole, bool singleProcess) {
+bool JVMSearchManager::run(const SearchOptions& options) {
     std::string order = resources->getProperty("jvmsearch");
 
     if (hasBundledVm) {
         trace("Trying to use bundled VM " + bundledVm.javaHome);
-        if (bundledVm.runProc(*resources, noConsole, "bundled")) {
+        if (bundledVm.runProc(*resources, options.console, "bundled")) {
             return true;
         }
         if (bundledVm.run(*resources, "bundled")) {
@@ -44,40 +44,45 @@ bool JVMSearchManager::run(bool noConsole, bool singleProcess) {
 
     for (const std::string& keyword : StringTools::split(order, ";,", "", true)) {
         trace("------------------------------");
-        bool succeeded = false;
-        if (keyword == "registry") {
-            succeeded = runRegistry(noConsole, singleProcess);
-        } else if (keyword == "jview") {
-            trace("- Trying to launch the application with JVIEW");
-            succeeded = jviewLauncher.runProc(*resources, noConsole);
-        } else if (keyword == "javahome") {
-            trace("- Trying to use JAVAHOME");
-            if (!javaHomeVms.empty()) {
-                trace("JAVAHOME exists..." + javaHomeVms.front().toString());
-            }
-            succeeded = runFirst(javaHomeVms, noConsole, "javahome");
-        } else if (keyword == "jrepath") {
-            trace("- Trying to use JRE_HOME");
-            succeeded = runFirst(jreHomeVms, noConsole, "jrehome");
-        } else if (keyword == "jdkpath") {
-            trace("- Trying to use JDK_HOME");
-            succeeded = runFirst(jdkHomeVms, noConsole, "jdkhome");
-        } else if (keyword == "exepath") {
-            bool stop = false;
-            succeeded = runPath(noConsole, stop);
-            if (stop) {
+        switch (runMethod(keyword, options)) {
+            case MethodOutcome::started:
+                return true;
+            case MethodOutcome::stopSearch:
                 return false;
-            }
-        }
-        if (succeeded) {
-            return true;
+            case MethodOutcome::notStarted:
+                break;
         }
     }
     trace("Couldn't run any suitable JVM!");
     return false;
 }
 
-bool JVMSearchManager::runRegistry(bool noConsole, bool singleProcess) {
+JVMSearchManager::MethodOutcome JVMSearchManager::runMethod(const std::string& keyword, const SearchOptions& options) {
+    bool started = false;
+    if (keyword == "registry") {
+        started = runRegistry(options);
+    } else if (keyword == "jview") {
+        trace("- Trying to launch the application with JVIEW");
+        started = jviewLauncher.runProc(*resources, options.console);
+    } else if (keyword == "javahome") {
+        trace("- Trying to use JAVAHOME");
+        if (!javaHomeVms.empty()) {
+            trace("JAVAHOME exists..." + javaHomeVms.front().toString());
+        }
+        started = runFirst(javaHomeVms, options.console, "javahome");
+    } else if (keyword == "jrepath") {
+        trace("- Trying to use JRE_HOME");
+        started = runFirst(jreHomeVms, options.console, "jrehome");
+    } else if (keyword == "jdkpath") {
+        trace("- Trying to use JDK_HOME");
+        started = runFirst(jdkHomeVms, options.console, "jdkhome");
+    } else if (keyword == "exepath") {
+        return runPath(options.console);
+    }
+    return started ? MethodOutcome::started : MethodOutcome::notStarted;
+}
+
+bool JVMSearchManager::runRegistry(const SearchOptions& options) {
     trace("Trying to use a JVM defined in the registry (" +
           StringTools::toString(static_cast<std::int32_t>(registryVms.size())) + " available)");
     std::string versions;
@@ -88,22 +93,22 @@ bool JVMSearchManager::runRegistry(bool noConsole, bool singleProcess) {
 
     for (SunJVMLauncher& candidate : registryVms) {
         trace("- Trying registry: " + candidate.toString());
-        if (!noConsole) {
+        if (options.console != ConsoleUse::none) {
             trace("DONT USE CONSOLE == FALSE");
-            if (candidate.runProc(*resources, false, "registry") || candidate.run(*resources, "registry")) {
+            if (candidate.runProc(*resources, options.console, "registry") || candidate.run(*resources, "registry")) {
                 return true;
             }
-        } else if (singleProcess) {
+        } else if (options.singleProcess) {
             trace("Trying to run the JVM as a DLL call (executing in this process)...");
             if (candidate.run(*resources, "registry")) {
                 return true;
             }
             trace("Well, couldn't use a DLL (see traces above), so falling back into normal process creation mode");
-            if (candidate.runProc(*resources, true, "registry")) {
+            if (candidate.runProc(*resources, options.console, "registry")) {
                 return true;
             }
         } else {
-            if (candidate.runProc(*resources, true, "registry") || candidate.run(*resources, "registry")) {
+            if (candidate.runProc(*resources, options.console, "registry") || candidate.run(*resources, "registry")) {
                 return true;
             }
         }
@@ -112,27 +117,30 @@ bool JVMSearchManager::runRegistry(bool noConsole, bool singleProcess) {
     return false;
 }
 
-bool JVMSearchManager::runFirst(std::vector<SunJVMLauncher>& list, bool noConsole, const std::string& origin) {
-    return !list.empty() && list.front().runProc(*resources, noConsole, origin);
+bool JVMSearchManager::runFirst(std::vector<SunJVMLauncher>& list, ConsoleUse console, const std::string& origin) {
+    return !list.empty() && list.front().runProc(*resources, console, origin);
 }
 
-bool JVMSearchManager::runPath(bool noConsole, bool& stop) {
+JVMSearchManager::MethodOutcome JVMSearchManager::runPath(ConsoleUse console) {
     trace("- Trying to use PATH");
-    const std::string exe = noConsole ? platform::pathJavaWindowed : platform::pathJavaConsole;
+    const std::string exe = console == ConsoleUse::none ? platform::pathJavaWindowed : platform::pathJavaConsole;
     SunJVMLauncher candidate;
     candidate.version = candidate.probeVersion(exe);
     if (!candidate.version.isValid()) {
-        return false;
+        return MethodOutcome::notStarted;
     }
     const VersionNumber max(resources->getProperty("maxversion"));
     const VersionNumber min(resources->getProperty("minversion"));
     trace("RUN EXE path ... " + min.toString() + " <= " + candidate.version.toString() + "<= " + max.toString());
+    // Unlike the other methods, a VM outside the range ends the whole search.
     if ((min.isValid() && candidate.version < min) || (max.isValid() && max < candidate.version)) {
-        stop = true;
-        return false;
+        return MethodOutcome::stopSearch;
     }
     trace("RUN PROC... version OK");
     trace("Found valid java machine " + exe + " on PATH (" + candidate.version.toString() + ")");
-    const std::string label = candidate.version < VersionNumber("1.2.0") ? "1.1" : "1.2";
-    return candidate.runExe(exe, false, *resources, noConsole, label, "path");
+    const VMGeneration generation =
+        candidate.version < VersionNumber("1.2.0") ? VMGeneration::vm11 : VMGeneration::vm12Plus;
+    // No home, so no home archives.
+    const bool started = candidate.runExe(exe, HomeArchives::skip, *resources, console, generation, "path");
+    return started ? MethodOutcome::started : MethodOutcome::notStarted;
 }

@@ -15,15 +15,6 @@ void traceFound(const VersionNumber& version) {
     trace(std::string("JVM Lookup: found VM (") + text + ") in registry.");
 }
 
-// Newest first. A candidate whose version is unset has no place in that order: such candidates
-// go after all the others, keeping their order, so that the order stays consistent.
-bool comesBefore(const SunJVMLauncher& a, const SunJVMLauncher& b) {
-    if (!a.version.isValid() || !b.version.isValid()) {
-        return a.version.isValid() && !b.version.isValid();
-    }
-    return SunJVMLauncher::versionLess(b, a);
-}
-
 }  // namespace
 
 std::vector<SunJVMLauncher> RegistryJVMFinder::findUnderKey(platform::RegistryRoot root, const std::string& keyPath) {
@@ -71,6 +62,9 @@ std::vector<SunJVMLauncher> RegistryJVMFinder::findAll() {
         all.push_back(candidate);
         traceFound(candidate.version);
     }
-    std::stable_sort(all.begin(), all.end(), comesBefore);
+    // Stable: equal versions, and the unset ones after all others, keep their order.
+    std::stable_sort(all.begin(), all.end(), [](const SunJVMLauncher& a, const SunJVMLauncher& b) {
+        return VersionNumber::newestFirst(a.version, b.version);
+    });
     return all;
 }

@@ -45,8 +45,9 @@ int WinMain(void*, void*, const char* commandLine, int) {
 
     {
         JVMSearchManager search(&resources);
-        const bool singleProcess = StringTools::parseInt(resources.getProperty("skel_SingleProcess")) > 0;
-        if (!search.run(true, singleProcess)) {
+        SearchOptions options;  // the windowed launcher: child VMs get no console
+        options.singleProcess = StringTools::parseInt(resources.getProperty("skel_SingleProcess")) > 0;
+        if (!search.run(options)) {
             trace("Displaying error message to user...");
             const std::string message = resources.getProperty("skel_Message");
             const std::string url = resources.getProperty("skel_URL");

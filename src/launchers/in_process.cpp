@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "launchers/in_process_common.h"
+#include "launchers/launch_plan.h"
 #include "launchers/launch_rules.h"
 #include "launchers/sun_jvm_launcher.h"
-#include "platform/conventions.h"
 #include "platform/library.h"
 #include "support/string_tools.h"
 #include "trace/trace_console.h"
@@ -29,10 +29,10 @@ bool SunJVMLauncher::run(ResourceManager& resourceManager, const std::string& or
 }
 
 bool SunJVMLauncher::runInProcess(ResourceManager& resourceManager, const std::string& origin) {
-    // The archive copy comes first, so every attempt writes one whatever fails later.
-    const std::string archivePath = resourceManager.saveJarInTempFile();
-    const std::string mainClass = resourceManager.getProperty("mainclassname");
-    const std::vector<std::string> arguments = InProcess::splitArguments(resourceManager.getProperty("arguments"));
+    // The class path is read (and its entries traced) only once the library is there.
+    LaunchPlan plan =
+        LaunchPlan::withoutClassPath(resourceManager, {origin, SpawnType::inProcess, VMGeneration::vm12Plus, ""});
+    const std::vector<std::string> arguments = argumentList(plan);
     for (const std::string& argument : arguments) {
         trace("ARG:: <" + argument + ">");
     }
@@ -49,36 +49,14 @@ bool SunJVMLauncher::runInProcess(ResourceManager& resourceManager, const std::s
     }
     trace("CREATEJAVAVM FN LOADED");
 
-    std::vector<std::string> optionTexts;
-    for (const std::string& assignment : InProcess::propertyAssignments(resourceManager, origin)) {
-        optionTexts.push_back("-D" + assignment);
-    }
-    // No blank after the size: the VM takes it as part of the number and refuses to start.
-    const std::string maxHeap = resourceManager.getProperty("maxheap");
-    if (!maxHeap.empty()) {
-        optionTexts.push_back("-Xmx" + heapSizeText(StringTools::parseInt(maxHeap)));
-    }
-    const std::string initialHeap = resourceManager.getProperty("initialheap");
-    if (!initialHeap.empty()) {
-        optionTexts.push_back("-Xms" + heapSizeText(StringTools::parseInt(initialHeap)));
-    }
-    // Unquoted: the VM keeps quote characters as part of the first and last entries.
-    const std::string classPathOption =
-        "-Djava.class.path=" + archivePath + platform::classPathSeparator + resourceManager.getClassPathText();
-    trace("Classpath: " + classPathOption);
-    optionTexts.insert(optionTexts.begin(), classPathOption);
-
-    std::vector<JavaVMOption> options(optionTexts.size());
-    for (std::size_t i = 0; i < optionTexts.size(); ++i) {
-        options[i].optionString = optionTexts[i].data();
-        options[i].extraInfo = nullptr;
-    }
+    plan.readClassPath(resourceManager, "");
+    JniOptions options(plan);
+    trace("Classpath: " + options.classPathOption());
+    JavaVMInitArgs initArgs{};
+    options.writeInto(initArgs);
     trace("OPTIONS SET!");
 
-    JavaVMInitArgs initArgs{};
     initArgs.version = JNI_VERSION_1_2;
-    initArgs.nOptions = static_cast<jint>(options.size());
-    initArgs.options = options.data();
     initArgs.ignoreUnrecognized = JNI_FALSE;
     exports.getDefaultJavaVMInitArgs(&initArgs);
 
@@ -94,7 +72,7 @@ bool SunJVMLauncher::runInProcess(ResourceManager& resourceManager, const std::s
     if (!InProcess::systemClassFound(env)) {
         return false;
     }
-    const std::string className = StringTools::replaceAll(mainClass, ".", "/");
+    const std::string className = StringTools::replaceAll(plan.mainClass, ".", "/");
     trace("Look for " + className);
     jclass mainClassRef = InProcess::findMainClass(env, className);
     if (mainClassRef == nullptr) {

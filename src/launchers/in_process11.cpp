@@ -6,6 +6,7 @@
 
 #include "launchers/in_process_common.h"
 #include "launchers/jdk11_init_args.h"
+#include "launchers/launch_plan.h"
 #include "launchers/sun_jvm_launcher.h"
 #include "platform/conventions.h"
 #include "platform/library.h"
@@ -14,10 +15,8 @@
 #include "trace/trace_console.h"
 
 bool SunJVMLauncher::runInProcess11(ResourceManager& resourceManager, const std::string& origin) {
-    const std::string archivePath = resourceManager.saveJarInTempFile();
-    const std::string mainClass = resourceManager.getProperty("mainclassname");
-    const std::string classPath = resourceManager.getClassPathText();
-    const std::vector<std::string> arguments = InProcess::splitArguments(resourceManager.getProperty("arguments"));
+    const LaunchPlan plan = LaunchPlan::make(resourceManager, {origin, SpawnType::inProcess, VMGeneration::vm11, ""});
+    const std::vector<std::string> arguments = argumentList(plan);
 
     std::string libraryPath;
     if (FileTools::fileExists(runtimeLibPath)) {
@@ -44,28 +43,9 @@ bool SunJVMLauncher::runInProcess11(ResourceManager& resourceManager, const std:
     JDK1_1InitArgs initArgs{};
     initArgs.version = JNI_VERSION_1_1;
     exports.getDefaultJavaVMInitArgs(&initArgs);
-    const std::string maxHeap = resourceManager.getProperty("maxheap");
-    if (!maxHeap.empty()) {
-        initArgs.maxHeapSize = StringTools::parseInt(maxHeap);
-    }
-    const std::string initialHeap = resourceManager.getProperty("initialheap");
-    if (!initialHeap.empty()) {
-        initArgs.minHeapSize = StringTools::parseInt(initialHeap);
-    }
-
-    std::vector<std::string> properties = InProcess::propertyAssignments(resourceManager, origin);
-    std::vector<char*> propertyArray;
-    for (std::string& property : properties) {
-        propertyArray.push_back(property.data());
-    }
-    propertyArray.push_back(nullptr);
-    initArgs.properties = propertyArray.data();
-
-    const std::string separator = platform::classPathSeparator;
-    const std::string defaultClassPath = initArgs.classpath != nullptr ? initArgs.classpath : "";
-    std::string classPathText = defaultClassPath + separator + archivePath + separator + classPath;
-    trace("CLASSPATH = " + classPathText);
-    initArgs.classpath = classPathText.data();
+    Jdk11Settings settings(plan, initArgs.classpath);
+    trace("CLASSPATH = " + settings.classPathText());
+    settings.writeInto(initArgs);
 
     JavaVM* vm = nullptr;
     JNIEnv* env = nullptr;
@@ -78,7 +58,7 @@ bool SunJVMLauncher::runInProcess11(ResourceManager& resourceManager, const std:
     if (!InProcess::systemClassFound(env)) {
         return false;
     }
-    const std::string className = StringTools::replaceAll(mainClass, ".", "/");
+    const std::string className = StringTools::replaceAll(plan.mainClass, ".", "/");
     jclass mainClassRef = InProcess::findMainClass(env, className);
     if (mainClassRef == nullptr) {
         return false;

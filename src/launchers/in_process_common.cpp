@@ -1,8 +1,6 @@
 // What the two in-process launches share: the loaded VM exports and the call of the application's main.
 #include "launchers/in_process_common.h"
 
-#include "launchers/launch_rules.h"
-#include "support/string_tools.h"
 #include "trace/trace_console.h"
 
 namespace InProcess {
@@ -13,19 +11,6 @@ bool findExports(platform::LibraryHandle library, VMExports& exports) {
     exports.getDefaultJavaVMInitArgs = reinterpret_cast<GetDefaultJavaVMInitArgsFunction>(
         platform::findLibraryFunction(library, "JNI_GetDefaultJavaVMInitArgs"));
     return exports.createJavaVM != nullptr && exports.getDefaultJavaVMInitArgs != nullptr;
-}
-
-std::vector<std::string> splitArguments(const std::string& text) {
-    return StringTools::split(text, " \t\n\r", "\"'", true);
-}
-
-std::vector<std::string> propertyAssignments(const ResourceManager& resourceManager, const std::string& origin) {
-    std::vector<std::string> result;
-    for (const JavaProperty& property : resourceManager.getJavaProperties()) {
-        result.push_back(property.getName() + "=" +
-                         LaunchRules::replaceVmVariables(property.getValue(), origin, "JVMDLL"));
-    }
-    return result;
 }
 
 bool systemClassFound(JNIEnv* env) {

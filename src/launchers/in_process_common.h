@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "config/resource_manager.h"
 #include "platform/library.h"
 
 namespace InProcess {
@@ -21,12 +20,6 @@ struct VMExports {
 
 // Both invocation exports of `library`; false when either is missing.
 bool findExports(platform::LibraryHandle library, VMExports& exports);
-
-// The application's arguments: blanks separate, double quotes and apostrophes group, backslash escapes.
-std::vector<std::string> splitArguments(const std::string& text);
-
-// Each Java property as name + "=" + value, with the in-process words for the origin and the spawn type.
-std::vector<std::string> propertyAssignments(const ResourceManager& resourceManager, const std::string& origin);
 
 // Whether the new VM can load java/lang/System; traces the outcome.
 bool systemClassFound(JNIEnv* env);

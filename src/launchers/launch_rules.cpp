@@ -1,4 +1,4 @@
-// Rules every launch shares: the version bounds, the variables in Java property values, the program in a command line.
+// Rules every launch shares: the version bounds, the variables in Java property values, starting a child VM.
 #include "launchers/launch_rules.h"
 
 #include "support/string_tools.h"
@@ -27,11 +27,10 @@ std::string replaceVmVariables(const std::string& value, const std::string& sele
     return StringTools::replaceAll(selected, "${VMSPAWNTYPE}", spawnType);
 }
 
-std::string commandLineProgram(const std::string& exePath) {
-    if (exePath.find_first_of(" \t") == std::string::npos) {
-        return exePath;
-    }
-    return "\"" + exePath + "\"";
+platform::ChildProcess startChild(const std::string& commandLine, ConsoleUse console) {
+    platform::LaunchOptions options;
+    options.streams = console == ConsoleUse::none ? platform::ChildStreams::detached : platform::ChildStreams::launcher;
+    return platform::ChildProcess::start(commandLine, options);
 }
 
 }  // namespace LaunchRules

@@ -1,9 +1,11 @@
-// Rules every launch shares: the version bounds, the variables in Java property values, the program in a command line.
+// Rules every launch shares: the version bounds, the variables in Java property values, starting a child VM.
 #pragma once
 
 #include <string>
 
 #include "config/resource_manager.h"
+#include "launchers/launch_kinds.h"
+#include "platform/process.h"
 #include "support/version_number.h"
 
 namespace LaunchRules {
@@ -22,8 +24,7 @@ struct VersionBounds {
 // `value` with every ${VMSELECTION} replaced by `selection`, then every ${VMSPAWNTYPE} by `spawnType`.
 std::string replaceVmVariables(const std::string& value, const std::string& selection, const std::string& spawnType);
 
-// The program of a child's command line: `exePath` itself, or between double quotes when it holds a
-// blank or a tab, so that the system cannot start a file named by a piece of it.
-std::string commandLineProgram(const std::string& exePath);
+// Starts a child VM's command line: detached without a console, or with the launcher's standard handles.
+platform::ChildProcess startChild(const std::string& commandLine, ConsoleUse console);
 
 }  // namespace LaunchRules

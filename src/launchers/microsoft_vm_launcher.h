@@ -2,8 +2,11 @@
 #pragma once
 
 #include "config/resource_manager.h"
+#include "launchers/launch_kinds.h"
 
 class MicrosoftVMLauncher {
 public:
-    bool runProc(ResourceManager& resourceManager, bool noConsole);
+    // Starts jview with the configured properties, class path and main class and waits until it has
+    // ended; false when the version bounds exclude the Microsoft VM or jview could not be created.
+    bool runProc(ResourceManager& resourceManager, ConsoleUse console);
 };

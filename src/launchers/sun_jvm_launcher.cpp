@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "launchers/launch_rules.h"
+#include "launchers/launch_plan.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "support/file_tools.h"
@@ -84,8 +84,8 @@ VersionNumber SunJVMLauncher::probeVersion(const std::string& exePath) const {
     }
     trace("REDIRECTED TMP TO " + path);
 
-    platform::ChildProcess child =
-        platform::ChildProcess::startWithOutput(LaunchRules::commandLineProgram(exePath) + " -version", output);
+    platform::ChildProcess child = platform::ChildProcess::start(commandLineProgram(exePath) + " -version",
+                                                                 platform::LaunchOptions::intoFile(output));
     if (child.created()) {
         child.wait();
     }

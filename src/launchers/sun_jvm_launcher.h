@@ -1,9 +1,11 @@
 // One candidate Java VM and the two ways to start the application with it.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "config/resource_manager.h"
+#include "launchers/launch_kinds.h"
 #include "support/version_number.h"
 
 class SunJVMLauncher {
@@ -11,18 +13,21 @@ public:
     // In-process start through the VM's runtime library.
     virtual bool run(ResourceManager& resourceManager, const std::string& origin);
     // Child-process start of the VM's executable; probes the version first when it is unset.
-    virtual bool runProc(ResourceManager& resourceManager, bool noConsole, const std::string& origin);
+    virtual bool runProc(ResourceManager& resourceManager, ConsoleUse console, const std::string& origin);
 
     std::string toString() const;
     // Runs `exePath` with " -version" and returns the first version it prints; unset when none.
     VersionNumber probeVersion(const std::string& exePath) const;
     static std::string heapSizeText(std::int32_t bytes);
+    // The less-than of the versions, true when either is unset.
     static bool versionLess(const SunJVMLauncher& a, const SunJVMLauncher& b);
 
-    bool runVM12Proc(ResourceManager& resourceManager, bool noConsole, const std::string& origin);
-    bool runVM11Proc(ResourceManager& resourceManager, bool noConsole, const std::string& origin);
-    bool runExe(const std::string& exePath, bool expandHomeArchives, ResourceManager& resourceManager, bool noConsole,
-                const std::string& versionLabel, const std::string& origin);
+    bool runVM12Proc(ResourceManager& resourceManager, ConsoleUse console, const std::string& origin);
+    bool runVM11Proc(ResourceManager& resourceManager, ConsoleUse console, const std::string& origin);
+    // Starts `exePath` as a child with the configured class path, properties, heap sizes, main class
+    // and arguments, and waits until it has ended; false when it could not be created.
+    bool runExe(const std::string& exePath, HomeArchives homeArchives, ResourceManager& resourceManager,
+                ConsoleUse console, VMGeneration generation, const std::string& origin);
     bool runInProcess(ResourceManager& resourceManager, const std::string& origin);
     bool runInProcess11(ResourceManager& resourceManager, const std::string& origin);
 

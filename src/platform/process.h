@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace platform {
@@ -46,8 +47,31 @@ private:
 // opened or read.
 std::optional<std::string> readFileStart(const std::string& path, std::size_t maxBytes);
 
-// One child process. It runs with the launcher's environment and current directory; its process
-// (and thread) handles are released when the owner goes. Move-only.
+// Which standard streams a child gets, and what else of the launcher it inherits.
+enum class ChildStreams {
+    // No console and nothing of the launcher's: no standard handles handed over, no inheritance
+    // (POSIX: a session of its own, standard streams on /dev/null). For windowed VM tools.
+    detached,
+    // The launcher's own standard handles, handle inheritance on.
+    launcher,
+    // Standard output and error into LaunchOptions::output (to nowhere when that is not given or
+    // not open), standard input the launcher's, handle inheritance on.
+    outputFile,
+};
+
+// How a child is started. The child always runs with the launcher's environment and current directory.
+struct LaunchOptions {
+    ChildStreams streams = ChildStreams::launcher;
+    // Used with ChildStreams::outputFile only; not owned, and must stay open until start returns.
+    const ChildOutputFile* output = nullptr;
+
+    static LaunchOptions detachedIf(bool noConsole) {
+        return {noConsole ? ChildStreams::detached : ChildStreams::launcher, nullptr};
+    }
+    static LaunchOptions intoFile(const ChildOutputFile& file) { return {ChildStreams::outputFile, &file}; }
+};
+
+// One child process. Its process (and thread) handles are released when the owner goes. Move-only.
 class ChildProcess {
 public:
     ChildProcess();
@@ -58,20 +82,13 @@ public:
     ChildProcess& operator=(const ChildProcess&) = delete;
 
     // Starts `commandLine`: its first word names the program, a bare name being looked up like any
-    // command. noConsole true: detached from the launcher's console, no handles inherited, no
-    // standard handles handed over. noConsole false: the launcher's own standard handles, handle
-    // inheritance on.
-    static ChildProcess start(const std::string& commandLine, bool noConsole);
-
-    // Starts `commandLine` with standard output and error into `output` (standard output and
-    // error to nowhere when it is not open) and the launcher's own standard input, inheritance on.
-    static ChildProcess startWithOutput(const std::string& commandLine, const ChildOutputFile& output);
+    // command.
+    static ChildProcess start(const std::string& commandLine, const LaunchOptions& options);
 
     bool created() const;
-    // What the system's process creation returned: not 0 when the child was created, 0 when not.
-    std::int32_t creationResult() const;
-    // The system's error code of a creation that failed; 0 otherwise.
-    std::uint32_t errorCode() const;
+    // Why the creation failed, in the system's own terms (Windows: a Win32 error code in the
+    // system category; POSIX: an errno value in the generic category); empty when it did not fail.
+    std::error_code error() const;
     // Blocks until the child has ended, without time-out, and returns its exit code; -1 when no
     // child was created.
     std::int32_t wait();

@@ -91,7 +91,7 @@ std::string toString(std::int32_t value) {
     return std::to_string(value);
 }
 
-std::string join(const std::vector<std::string>& list, const std::string& separator) {
+std::string joinTerminated(const std::vector<std::string>& list, const std::string& separator) {
     std::string result;
     for (const std::string& element : list) {
         result += element;

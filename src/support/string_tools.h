@@ -1,4 +1,4 @@
-// Text functions shared by the whole launcher: split, join, trim, numbers, %NAME% expansion, replace.
+// Text functions shared by the whole launcher: split, joinTerminated, trim, numbers, %NAME% expansion, replace.
 #pragma once
 
 #include <cstdint>
@@ -19,8 +19,8 @@ std::int32_t parseInt(const std::string& text);
 // The "%d" form of a 32-bit integer.
 std::string toString(std::int32_t value);
 
-// Every element followed by `separator`, the last one too.
-std::string join(const std::vector<std::string>& list, const std::string& separator);
+// Every element followed by `separator`, the last one too: ("a", "b") gives "a;b;", no element "".
+std::string joinTerminated(const std::vector<std::string>& list, const std::string& separator);
 
 // `text` without leading and trailing blanks (space, TAB, LF, CR).
 std::string trim(const std::string& text);

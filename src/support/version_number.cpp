@@ -37,6 +37,13 @@ bool VersionNumber::operator<=(const VersionNumber& other) const {
     return weight(*this) <= weight(other);
 }
 
+bool VersionNumber::newestFirst(const VersionNumber& a, const VersionNumber& b) {
+    if (!a.isValid() || !b.isValid()) {
+        return a.isValid() && !b.isValid();
+    }
+    return weight(b) < weight(a);
+}
+
 std::string VersionNumber::toString() const {
     return StringTools::toString(major) + "." + StringTools::toString(minor) + "." + StringTools::toString(micro);
 }

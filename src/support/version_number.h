@@ -14,9 +14,13 @@ public:
     std::int32_t getMinor() const { return minor; }
     std::int32_t getMicro() const { return micro; }
     bool isValid() const;
-    // Both are true whenever either side is unset.
+    // Both are true whenever either side is unset (so not an order to sort by): callers test
+    // isValid first wherever the order matters.
     bool operator<(const VersionNumber& other) const;
     bool operator<=(const VersionNumber& other) const;
+    // The order to sort by, newest first: a strict weak order in which every unset version comes
+    // after every valid one and unset versions are equivalent to each other.
+    static bool newestFirst(const VersionNumber& a, const VersionNumber& b);
     std::string toString() const;
 
 private:

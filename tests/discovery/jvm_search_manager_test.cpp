@@ -95,7 +95,7 @@ TEST_F(SearchTest, ConstructionTracesEverySourceAndTheBundledHome) {
     // The bundled VM is tried first, under the program's directory, even when no method is listed.
     store.setProperty("jvmsearch", ";");
     capture.clear();
-    EXPECT_FALSE(search.run(true, false));
+    EXPECT_FALSE(search.run({ConsoleUse::none, false}));
     const std::vector<std::string> run = capture.lines();
     ASSERT_GE(run.size(), 2u);
     EXPECT_EQ(run.front(), "Trying to use bundled VM " + FileTools::getExecutableDirectory() + "jre");
@@ -112,7 +112,7 @@ TEST_F(SearchTest, WithoutAnArchiveResourceTheBundledHomeIsTheValueItself) {
     TraceCapture capture;
     JVMSearchManager search(&store);
     EXPECT_TRUE(capture.has("Current directory is "));
-    EXPECT_FALSE(search.run(true, false));
+    EXPECT_FALSE(search.run({ConsoleUse::none, false}));
     EXPECT_TRUE(capture.has("Trying to use bundled VM myjre"));
 }
 
@@ -162,7 +162,7 @@ TEST_F(SearchTest, TheKeywordsDecideTheMethodsAndTheirOrder) {
         JVMSearchManager search(&store);
         const std::size_t registered = RegistryJVMFinder::findAll().size();
         TraceCapture capture;
-        EXPECT_FALSE(search.run(true, false));
+        EXPECT_FALSE(search.run({ConsoleUse::none, false}));
         std::vector<std::string> expected = c.outline;
         for (std::string& line : expected) {
             if (line == "Trying to use a JVM defined in the registry (0 available)") {
@@ -218,7 +218,7 @@ TEST_F(SearchTest, RegistryCandidatesAreTriedInOrderWithTheCallsTheFlagsSelect) 
         ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
         JVMSearchManager search(&store);
         TraceCapture capture;
-        EXPECT_FALSE(search.run(c.noConsole, c.singleProcess));
+        EXPECT_FALSE(search.run({c.noConsole ? ConsoleUse::none : ConsoleUse::launcherConsole, c.singleProcess}));
 
         std::vector<std::string> expected = {
             "Karvelo will now try to use the VM in the following order: registry",
@@ -262,7 +262,7 @@ TEST_F(SearchTest, EnvironmentCandidatesStartAsChildProcessesWithTheirOrigin) {
         ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
         JVMSearchManager search(&store);
         TraceCapture capture;
-        EXPECT_TRUE(search.run(true, false));
+        EXPECT_TRUE(search.run({ConsoleUse::none, false}));
 
         const std::vector<VmStart> starts = FakeVm::starts(home.path("bin"));
         ASSERT_EQ(starts.size(), 2u);
@@ -308,7 +308,7 @@ TEST_F(SearchTest, ThePathVmIsProbedCheckedHereAndStarted) {
         VariableOverride java("JAVA_HOME", "nowhere");
         JVMSearchManager search(&store);
         TraceCapture capture;
-        EXPECT_EQ(search.run(true, false), c.started);
+        EXPECT_EQ(search.run({ConsoleUse::none, false}), c.started);
 
         const VersionNumber found(c.version);
         const std::string min = VersionNumber(c.bounds[0] == 'm' && c.bounds[1] == 'i' ? "1.4" : "").toString();
@@ -340,7 +340,7 @@ TEST_F(SearchTest, ABundledVmThatStartsEndsTheSearchBeforeAnyMethod) {
     ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
     JVMSearchManager search(&store);
     TraceCapture capture;
-    EXPECT_TRUE(search.run(true, true));
+    EXPECT_TRUE(search.run({ConsoleUse::none, true}));
     EXPECT_EQ(capture.lines().front(), "Trying to use bundled VM " + home);
     EXPECT_FALSE(capture.has("Karvelo will now try to use the VM in the following order: " +
                              std::string(JVMSearchManager::defaultSearchOrder)));
@@ -354,7 +354,7 @@ TEST_F(SearchTest, TheMicrosoftVmIsFoundByTheSystemAndStarted) {
     ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
     JVMSearchManager search(&store);
     TraceCapture capture;
-    EXPECT_EQ(search.run(true, false), platform::microsoftVMSupported);
+    EXPECT_EQ(search.run({ConsoleUse::none, false}), platform::microsoftVMSupported);
     EXPECT_TRUE(capture.has("- Trying to launch the application with JVIEW"));
     EXPECT_EQ(capture.has("- Trying to use PATH"), !platform::microsoftVMSupported);
     EXPECT_EQ(FakeVm::starts(emptyDirectory.path()).size(), platform::microsoftVMSupported ? 1u : 0u);

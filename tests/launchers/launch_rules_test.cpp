@@ -1,5 +1,5 @@
-// What every launch shares: heap-size texts, the candidate's description and order, the version bounds,
-// the variables in property values and the program at the head of a command line.
+// What every launch shares: heap-size texts, the candidate's description and order, the version bounds
+// and the variables in property values.
 #include "launchers/launch_rules.h"
 
 #include <gtest/gtest.h>
@@ -77,14 +77,6 @@ TEST(VmVariables, ReplacedInOrder) {
     EXPECT_EQ(LaunchRules::replaceVmVariables("${VMSELECTION}", "${VMSPAWNTYPE}", "PROC"), "PROC");
     EXPECT_EQ(LaunchRules::replaceVmVariables("${VMSPAWNTYPE}", "x", "${VMSELECTION}"), "${VMSELECTION}");
     EXPECT_EQ(LaunchRules::replaceVmVariables("${vmselection} $VMSELECTION", "x", "y"), "${vmselection} $VMSELECTION");
-}
-
-TEST(CommandLineProgram, QuotedOnlyWithBlanks) {
-    EXPECT_EQ(LaunchRules::commandLineProgram("C:\\jre\\bin\\javaw.exe"), "C:\\jre\\bin\\javaw.exe");
-    EXPECT_EQ(LaunchRules::commandLineProgram("C:\\Program Files\\Java\\bin\\javaw.exe"),
-              "\"C:\\Program Files\\Java\\bin\\javaw.exe\"");
-    EXPECT_EQ(LaunchRules::commandLineProgram("C:\\a\tb\\java.exe"), "\"C:\\a\tb\\java.exe\"");
-    EXPECT_EQ(LaunchRules::commandLineProgram("java"), "java");
 }
 
 }  // namespace

@@ -59,7 +59,7 @@ TEST_F(MicrosoftVMTest, JviewCommandLine) {
         "javaproperty_name_0=sample.how\njavaproperty_value_0=${VMSELECTION}/${VMSPAWNTYPE}\n"
         "javaproperty_name_1=sample.dir\njavaproperty_value_1=C:\\\\dir\\\\\n");
     TraceCapture capture;
-    EXPECT_TRUE(launcher.runProc(*resources, true));
+    EXPECT_TRUE(launcher.runProc(*resources, ConsoleUse::none));
     const std::string temp0 = tmp + "temp0.jar";
     const std::string program = exeDir + "program.jar";
     const std::string comm = exeDir + "lib\\comm.jar";
@@ -100,7 +100,7 @@ TEST_F(MicrosoftVMTest, SampleLineWithoutProperties) {
         SCOPED_TRACE(k.settings);
         std::filesystem::remove(fixture.path("msvm/standin-record.txt"));
         auto resources = store("mainclassname=JFrame\n" + k.settings);
-        EXPECT_TRUE(launcher.runProc(*resources, false));
+        EXPECT_TRUE(launcher.runProc(*resources, ConsoleUse::launcherConsole));
         const std::vector<VmStart> starts = FakeVm::starts(fixture.path("msvm"));
         ASSERT_EQ(starts.size(), 1u);
         EXPECT_EQ(starts[0].commandLine, "jview.exe  /cp:p \"" + k.classPath + "\" JFrame");
@@ -122,7 +122,7 @@ TEST_F(MicrosoftVMTest, VersionBoundsAgainst1_1_99) {
         SCOPED_TRACE(k.bounds);
         auto resources = store("mainclassname=Main\n" + k.bounds);
         TraceCapture capture;
-        const bool started = launcher.runProc(*resources, true);
+        const bool started = launcher.runProc(*resources, ConsoleUse::none);
         EXPECT_EQ(started, k.admitted && platform::microsoftVMSupported);
         if (!k.admitted || !platform::microsoftVMSupported) {
             EXPECT_THAT(capture.lines(), ElementsAre("Running JVIEW new process"));
@@ -136,7 +136,7 @@ TEST_F(MicrosoftVMTest, MissingJview) {
     }
     auto resources = store("mainclassname=Main\n");
     TraceCapture capture;
-    EXPECT_FALSE(launcher.runProc(*resources, true));
+    EXPECT_FALSE(launcher.runProc(*resources, ConsoleUse::none));
     const Lines lines = capture.lines();
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines[lines.size() - 2], "JVIEW result = 0");

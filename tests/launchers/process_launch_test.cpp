@@ -74,7 +74,7 @@ TEST_F(ProcessLaunchTest, SampleCommandLineAndTraces) {
     FakeVm::setSetting(javaw, "delay-ms.txt", "300");
 
     TraceCapture capture;
-    EXPECT_TRUE(vm.runProc(*resources, true, "registry"));
+    EXPECT_TRUE(vm.runProc(*resources, ConsoleUse::none, "registry"));
     const std::string commandLine =
         javaw + "  -Xmx64m  -classpath \"" + tempJar(0) + sep + program + sep + comm + sep + "\" JFrame a2b";
     const std::vector<VmStart> starts = FakeVm::starts(fixture.path("jre/bin"));
@@ -116,17 +116,18 @@ TEST_F(ProcessLaunchTest, ClassPathShapes) {
         bool archive;
         bool configured;
         std::string home;
-        bool expand;
+        HomeArchives expand;
         std::string classPath;
     };
     const Case cases[] = {
-        {"archive, no expansion", true, true, "vm11", false, t + sep + c},
-        {"no archive, no expansion", false, true, "vm11", false, sep + c},
-        {"archive, expansion with two archives", true, true, "vm11", true, t + sep + h1 + sep + h2 + sep + sep + c},
-        {"archive, expansion that finds nothing", true, true, "bare", true, t + sep + sep + c},
-        {"archive, empty configured class path", true, false, "vm11", false, t + sep},
-        {"no archive, no class path", false, false, "vm11", false, sep},
-        {"expansion with an empty home", true, true, "", true, t + sep + c},
+        {"archive, no expansion", true, true, "vm11", HomeArchives::skip, t + sep + c},
+        {"no archive, no expansion", false, true, "vm11", HomeArchives::skip, sep + c},
+        {"archive, expansion with two archives", true, true, "vm11", HomeArchives::add,
+         t + sep + h1 + sep + h2 + sep + sep + c},
+        {"archive, expansion that finds nothing", true, true, "bare", HomeArchives::add, t + sep + sep + c},
+        {"archive, empty configured class path", true, false, "vm11", HomeArchives::skip, t + sep},
+        {"no archive, no class path", false, false, "vm11", HomeArchives::skip, sep},
+        {"expansion with an empty home", true, true, "", HomeArchives::add, t + sep + c},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -136,12 +137,12 @@ TEST_F(ProcessLaunchTest, ClassPathShapes) {
         SunJVMLauncher vm;
         vm.javaHome = k.home.empty() ? "" : fixture.path(k.home);
         TraceCapture capture;
-        EXPECT_TRUE(vm.runExe(tool, k.expand, *resources, true, "1.2+", "path"));
+        EXPECT_TRUE(vm.runExe(tool, k.expand, *resources, ConsoleUse::none, VMGeneration::vm12Plus, "path"));
         const std::vector<VmStart> starts = FakeVm::starts(fixture.path("tools/bin"));
         ASSERT_EQ(starts.size(), 1u);
         // No properties, no heap, no arguments: two blanks before -classpath and a blank at the end.
         expectStartedWith(starts[0], tool + "  -classpath \"" + k.classPath + "\" Main ");
-        if (k.expand && k.home == "vm11") {
+        if (k.expand == HomeArchives::add && k.home == "vm11") {
             EXPECT_TRUE(capture.has("ZIP FILE: " + h1));
             EXPECT_TRUE(capture.has("JAR FILE: " + h2));
             EXPECT_TRUE(capture.has("FULL CP FILE: " + h1));
@@ -155,25 +156,26 @@ TEST_F(ProcessLaunchTest, HeapOptionsByVersionLabel) {
     FakeVm::install(tool);
     struct Case {
         std::string settings;
-        std::string label;
+        VMGeneration generation;
         std::string options;
     };
     const Case cases[] = {
-        {"maxheap=16777216\ninitialheap=4194304\n", "1.1", " -mx16m  -ms4m "},
-        {"maxheap=16777216\ninitialheap=4194304\n", "1.2+", " -Xmx16m  -Xms4m "},
-        {"maxheap=16777216\n", "1.2", " -Xmx16m "},
-        {"initialheap=4194304\n", "1.1", " -ms4m "},
-        {"maxheap=1048576\n", "1.2+", " -Xmx1024k "},
-        {"maxheap=1000\n", "1.2+", " -Xmx1000 "},
-        {"maxheap=64m\n", "1.2+", " -Xmx64 "},
-        {"maxheap=lots\n", "1.1", " -mx0 "},
+        {"maxheap=16777216\ninitialheap=4194304\n", VMGeneration::vm11, " -mx16m  -ms4m "},
+        {"maxheap=16777216\ninitialheap=4194304\n", VMGeneration::vm12Plus, " -Xmx16m  -Xms4m "},
+        {"maxheap=16777216\n", VMGeneration::vm12Plus, " -Xmx16m "},
+        {"initialheap=4194304\n", VMGeneration::vm11, " -ms4m "},
+        {"maxheap=1048576\n", VMGeneration::vm12Plus, " -Xmx1024k "},
+        {"maxheap=1000\n", VMGeneration::vm12Plus, " -Xmx1000 "},
+        {"maxheap=64m\n", VMGeneration::vm12Plus, " -Xmx64 "},
+        {"maxheap=lots\n", VMGeneration::vm11, " -mx0 "},
     };
     for (const Case& k : cases) {
-        SCOPED_TRACE(k.settings + k.label);
+        SCOPED_TRACE(k.settings + (k.generation == VMGeneration::vm11 ? "1.1" : "1.2+"));
         std::filesystem::remove(fixture.path("vm/bin/standin-record.txt"));
         auto resources = store("mainclassname=Main\narguments=x y\n" + k.settings);
         SunJVMLauncher vm;
-        EXPECT_TRUE(vm.runExe(tool, false, *resources, false, k.label, "registry"));
+        EXPECT_TRUE(
+            vm.runExe(tool, HomeArchives::skip, *resources, ConsoleUse::launcherConsole, k.generation, "registry"));
         const std::vector<VmStart> starts = FakeVm::starts(fixture.path("vm/bin"));
         ASSERT_EQ(starts.size(), 1u);
         expectStartedWith(starts[0], tool + " " + k.options + " -classpath \"" + sep + "\" Main x y");
@@ -192,7 +194,7 @@ TEST_F(ProcessLaunchTest, JavaPropertiesReachTheVM) {
         "javaproperty_name_4=${VMSELECTION}\njavaproperty_value_4=\n");
     SunJVMLauncher vm;
     vm.javaHome = fixture.path("vm");
-    EXPECT_TRUE(vm.runExe(tool, false, *resources, true, "1.2+", "registry"));
+    EXPECT_TRUE(vm.runExe(tool, HomeArchives::skip, *resources, ConsoleUse::none, VMGeneration::vm12Plus, "registry"));
     const std::vector<VmStart> starts = FakeVm::starts(fixture.path("vm/bin"));
     ASSERT_EQ(starts.size(), 1u);
     // Trailing backslashes are doubled so that the closing quote still closes; names stay as they are.
@@ -214,7 +216,7 @@ TEST_F(ProcessLaunchTest, HomeUnderADirectoryWithABlank) {
     // The file that an unquoted command line would start in its place.
     FakeVm::install(fixture.path(FakeVm::windowsTools() ? "my.exe" : "my"));
     TraceCapture capture;
-    EXPECT_TRUE(vm.runProc(*resources, true, "bundled"));
+    EXPECT_TRUE(vm.runProc(*resources, ConsoleUse::none, "bundled"));
     EXPECT_EQ(vm.version.toString(), "1.5.0");
     EXPECT_TRUE(FakeVm::starts(fixture.path("")).empty());
     const std::vector<VmStart> starts = FakeVm::starts(fixture.path("my vm/jre/bin"));
@@ -233,7 +235,7 @@ TEST_F(ProcessLaunchTest, UnsetVersionIsProbedWithTheWindowedJavaFirst) {
     FakeVm::install(javaw);
     FakeVm::setSetting(javaw, "version.txt", "java version \"1.4.2_05\"\n");
     TraceCapture capture;
-    EXPECT_TRUE(vm.runProc(*resources, true, "javahome"));
+    EXPECT_TRUE(vm.runProc(*resources, ConsoleUse::none, "javahome"));
     EXPECT_EQ(vm.version.toString(), "1.4.2");
     const Lines lines = capture.lines();
     const Lines expectedStart = {
@@ -266,7 +268,7 @@ TEST_F(ProcessLaunchTest, JreAnswersWhereJavaIsSilent) {
     FakeVm::install(jrew);
     FakeVm::setSetting(jrew, "version.txt", "java version \"1.4.2\"\n");
     TraceCapture capture;
-    EXPECT_TRUE(vm.runProc(*resources, true, "jrehome"));
+    EXPECT_TRUE(vm.runProc(*resources, ConsoleUse::none, "jrehome"));
     EXPECT_EQ(vm.version.toString(), "1.4.2");
     const Lines lines = capture.lines();
     const Lines expectedStart = {
@@ -298,7 +300,7 @@ TEST_F(ProcessLaunchTest, HomeWithoutBinLearnsNothing) {
     fixture.makeDirectory("empty");
     SunJVMLauncher vm = candidate("empty", "");
     TraceCapture capture;
-    EXPECT_FALSE(vm.runProc(*resources, true, "jdkhome"));
+    EXPECT_FALSE(vm.runProc(*resources, ConsoleUse::none, "jdkhome"));
     EXPECT_FALSE(vm.version.isValid());
     EXPECT_EQ(capture.lines(), (Lines{
                                    "RUN PROC jdkhome ... 0.0.0 <= 0.0.0<= 0.0.0",
@@ -336,7 +338,7 @@ TEST_F(ProcessLaunchTest, VersionBoundsAndGenerations) {
         FakeVm::install(vm.javaHome + platform::javaWindowedSuffix);
         FakeVm::install(vm.javaHome + platform::jreWindowedSuffix);
         TraceCapture capture;
-        EXPECT_EQ(vm.runProc(*resources, true, "registry"), k.started);
+        EXPECT_EQ(vm.runProc(*resources, ConsoleUse::none, "registry"), k.started);
         EXPECT_EQ(FakeVm::starts(fixture.path("vm/bin")).size(), k.started ? 1u : 0u);
         const Lines lines = capture.lines();
         ASSERT_FALSE(lines.empty());
@@ -359,7 +361,7 @@ TEST_F(ProcessLaunchTest, OldVMTriesItsJreToolFirstWithHomeArchives) {
     const std::string jrew = vm.javaHome + platform::jreWindowedSuffix;
     FakeVm::install(jrew);
     TraceCapture capture;
-    EXPECT_TRUE(vm.runProc(*resources, true, "registry"));
+    EXPECT_TRUE(vm.runProc(*resources, ConsoleUse::none, "registry"));
     const std::vector<VmStart> starts = FakeVm::starts(fixture.path("vm11/bin"));
     ASSERT_EQ(starts.size(), 1u);
     const std::string zip = vm.javaHome + ds + "lib" + ds + "classes.zip";
@@ -377,7 +379,7 @@ TEST_F(ProcessLaunchTest, SecondToolWhenTheFirstCannotStart) {
     const std::string jrew = vm.javaHome + platform::jreWindowedSuffix;
     FakeVm::install(jrew);
     TraceCapture capture;
-    EXPECT_TRUE(vm.runProc(*resources, true, "registry"));
+    EXPECT_TRUE(vm.runProc(*resources, ConsoleUse::none, "registry"));
     const std::string first = javaw + "  -classpath \"" + tempJar(0) + sep + "\" Main ";
     // Each try writes its own archive copy.
     const std::string second = jrew + "  -classpath \"" + tempJar(1) + sep + "\" Main ";
@@ -395,7 +397,7 @@ TEST_F(ProcessLaunchTest, NoToolAtAllFails) {
     fixture.makeDirectory("vm/bin");
     SunJVMLauncher vm = candidate("vm", "1.4.2");
     TraceCapture capture;
-    EXPECT_FALSE(vm.runProc(*resources, true, "registry"));
+    EXPECT_FALSE(vm.runProc(*resources, ConsoleUse::none, "registry"));
     const std::string first = vm.javaHome + platform::javaWindowedSuffix + "  -classpath \"" + sep + "\" Main ";
     const std::string second = vm.javaHome + platform::jreWindowedSuffix + "  -classpath \"" + sep + "\" Main ";
     EXPECT_TRUE(capture.has("Can't run " + first));
@@ -411,7 +413,7 @@ TEST_F(ProcessLaunchTest, ConsoleToolsShareTheLauncherHandles) {
     FakeVm::setSetting(java, "version.txt", "java version \"1.6.0\"\n");
     FakeVm::setSetting(java, "exit-code.txt", "3");
     // A VM that ends with an error still counts as started.
-    EXPECT_TRUE(vm.runProc(*resources, false, "path"));
+    EXPECT_TRUE(vm.runProc(*resources, ConsoleUse::launcherConsole, "path"));
     const std::vector<VmStart> starts = FakeVm::starts(fixture.path("vm/bin"));
     ASSERT_EQ(starts.size(), 2u);
     EXPECT_EQ(starts[1].program, java);
@@ -448,7 +450,7 @@ TEST_F(ProcessLaunchTest, RealJdkRunsTheSampleApplication) {
     SunJVMLauncher vm;
     vm.javaHome = home;
     TraceCapture capture;
-    const bool started = vm.runProc(*resources, true, "registry");
+    const bool started = vm.runProc(*resources, ConsoleUse::none, "registry");
     platform::setEnvironmentVariable("SAMPLE_OUTPUT", savedOutput);
     EXPECT_TRUE(started);
     EXPECT_EQ(vm.version.getMajor(), 17);

@@ -54,21 +54,24 @@ protected:
     FixtureDirectory fixture;
     std::string bin = fixture.path("vm/bin");
     std::string tool = fixture.path(FakeVm::windowsTools() ? "vm/bin/java.exe" : "vm/bin/java");
+    const platform::LaunchOptions detachedOptions{platform::ChildStreams::detached};
 };
 
 TEST_F(ChildProcessTest, MissingOrUnusableProgramIsNotCreated) {
     fixture.makeFile("vm/bin/readme.txt", "not a program");
     const std::string missing = fixture.path("vm/bin/absent.exe");
-    platform::ChildProcess child = platform::ChildProcess::start(missing + " -version", true);
+    platform::ChildProcess child = platform::ChildProcess::start(missing + " -version", detachedOptions);
     EXPECT_FALSE(child.created());
-    EXPECT_EQ(child.creationResult(), 0);
-    // ERROR_FILE_NOT_FOUND and ENOENT share the number 2.
-    EXPECT_EQ(child.errorCode(), 2u);
+    // Each system's own code, in its own category: ERROR_FILE_NOT_FOUND (2) or ENOENT.
+    const std::error_code fileNotFound = FakeVm::windowsTools()
+                                             ? std::error_code(2, std::system_category())
+                                             : std::make_error_code(std::errc::no_such_file_or_directory);
+    EXPECT_EQ(child.error(), fileNotFound);
     EXPECT_EQ(child.wait(), -1);
 
-    platform::ChildProcess notProgram = platform::ChildProcess::start(fixture.path("vm/bin/readme.txt"), false);
+    platform::ChildProcess notProgram = platform::ChildProcess::start(fixture.path("vm/bin/readme.txt"), {});
     EXPECT_FALSE(notProgram.created());
-    EXPECT_NE(notProgram.errorCode(), 0u);
+    EXPECT_TRUE(notProgram.error());
 }
 
 TEST_F(ChildProcessTest, WaitsForTheChildAndGivesItsExitCode) {
@@ -76,10 +79,9 @@ TEST_F(ChildProcessTest, WaitsForTheChildAndGivesItsExitCode) {
     FakeVm::setSetting(tool, "delay-ms.txt", "400");
     FakeVm::setSetting(tool, "exit-code.txt", "7");
     const auto begin = std::chrono::steady_clock::now();
-    platform::ChildProcess child = platform::ChildProcess::start(tool + " a b", true);
+    platform::ChildProcess child = platform::ChildProcess::start(tool + " a b", detachedOptions);
     ASSERT_TRUE(child.created());
-    EXPECT_NE(child.creationResult(), 0);
-    EXPECT_EQ(child.errorCode(), 0u);
+    EXPECT_FALSE(child.error());
     EXPECT_EQ(child.wait(), 7);
     EXPECT_GE(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(350));
     const std::vector<VmStart> starts = FakeVm::starts(bin);
@@ -95,7 +97,7 @@ TEST_F(ChildProcessTest, BareNameIsLookedUpOnThePath) {
     const std::optional<std::string> savedPath = platform::getEnvironmentVariable("PATH");
     platform::setEnvironmentVariable("PATH", bin + (FakeVm::windowsTools() ? ";" : ":") + savedPath.value_or(""));
     platform::ChildProcess child =
-        platform::ChildProcess::start(FakeVm::windowsTools() ? "java.exe x" : "java x", true);
+        platform::ChildProcess::start(FakeVm::windowsTools() ? "java.exe x" : "java x", detachedOptions);
     platform::setEnvironmentVariable("PATH", savedPath);
     ASSERT_TRUE(child.created());
     child.wait();
@@ -106,10 +108,11 @@ TEST_F(ChildProcessTest, BareNameIsLookedUpOnThePath) {
 
 TEST_F(ChildProcessTest, DetachedChildGetsNoStandardHandlesOfTheLauncher) {
     FakeVm::install(tool);
-    platform::ChildProcess detached = platform::ChildProcess::start(tool + " detached", true);
+    platform::ChildProcess detached = platform::ChildProcess::start(tool + " detached", detachedOptions);
     ASSERT_TRUE(detached.created());
     detached.wait();
-    platform::ChildProcess attached = platform::ChildProcess::start(tool + " attached", false);
+    platform::ChildProcess attached =
+        platform::ChildProcess::start(tool + " attached", {platform::ChildStreams::launcher});
     ASSERT_TRUE(attached.created());
     attached.wait();
 
@@ -138,7 +141,8 @@ TEST_F(ChildProcessTest, OutputFileTakesStandardOutputAndError) {
     const std::string outputPath = fixture.path("out.tmp");
     platform::ChildOutputFile output = platform::ChildOutputFile::createNew(outputPath);
     ASSERT_TRUE(output.isOpen());
-    platform::ChildProcess child = platform::ChildProcess::startWithOutput(tool + " -version", output);
+    platform::ChildProcess child =
+        platform::ChildProcess::start(tool + " -version", platform::LaunchOptions::intoFile(output));
     ASSERT_TRUE(child.created());
     child.wait();
     output.close();

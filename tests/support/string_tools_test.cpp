@@ -83,10 +83,10 @@ TEST(StringToolsToString, DecimalForm) {
     EXPECT_EQ(StringTools::toString(INT32_MIN), "-2147483648");
 }
 
-TEST(StringToolsJoin, EveryElementFollowedBySeparator) {
-    EXPECT_EQ(StringTools::join({}, ";"), "");
-    EXPECT_EQ(StringTools::join({"a"}, ";"), "a;");
-    EXPECT_EQ(StringTools::join({"a", "b"}, ";"), "a;b;");
+TEST(StringToolsJoinTerminated, EveryElementFollowedBySeparator) {
+    EXPECT_EQ(StringTools::joinTerminated({}, ";"), "");
+    EXPECT_EQ(StringTools::joinTerminated({"a"}, ";"), "a;");
+    EXPECT_EQ(StringTools::joinTerminated({"a", "b"}, ";"), "a;b;");
 }
 
 TEST(StringToolsTrim, Blanks) {

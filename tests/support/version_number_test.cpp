@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 namespace {
 
 struct ParseCase {
@@ -89,6 +93,39 @@ TEST(VersionNumberOrder, Table) {
         EXPECT_EQ(a < b, c.less);
         EXPECT_EQ(a <= b, c.lessOrEqual);
     }
+}
+
+TEST(VersionNumberNewestFirst, AStrictWeakOrderWithUnsetVersionsLast) {
+    const std::pair<std::string, std::string> cases[] = {
+        // a comes strictly before b
+        {"1.5.0", "1.4.2"}, {"1.4.2", ""}, {"2148.0.0", "2147.0.0"}, {"1", "-1"}, {"-1", ""}, {"1.1000.1", "2.0.0"},
+    };
+    for (const auto& [first, second] : cases) {
+        SCOPED_TRACE(first + " before " + second);
+        EXPECT_TRUE(VersionNumber::newestFirst(VersionNumber(first), VersionNumber(second)));
+        EXPECT_FALSE(VersionNumber::newestFirst(VersionNumber(second), VersionNumber(first)));
+    }
+    // Equivalent: neither before the other, unset versions among themselves included.
+    const std::pair<std::string, std::string> equivalent[] = {
+        {"", ""}, {"", "java"}, {"1.4", "1.4.0"}, {"1.5.0", "1.5.0"}};
+    for (const auto& [a, b] : equivalent) {
+        SCOPED_TRACE(a + " ~ " + b);
+        EXPECT_FALSE(VersionNumber::newestFirst(VersionNumber(a), VersionNumber(b)));
+        EXPECT_FALSE(VersionNumber::newestFirst(VersionNumber(b), VersionNumber(a)));
+    }
+
+    // A stable sort keeps equivalent versions in their order, unset ones at the end.
+    std::vector<std::pair<VersionNumber, int>> list = {
+        {VersionNumber(""), 0},  {VersionNumber("1.4"), 1},   {VersionNumber("1.6"), 2},
+        {VersionNumber("x"), 3}, {VersionNumber("1.4.0"), 4}, {VersionNumber("1.5"), 5},
+    };
+    std::stable_sort(list.begin(), list.end(),
+                     [](const auto& a, const auto& b) { return VersionNumber::newestFirst(a.first, b.first); });
+    std::vector<int> order;
+    for (const auto& entry : list) {
+        order.push_back(entry.second);
+    }
+    EXPECT_EQ(order, (std::vector<int>{2, 5, 1, 4, 0, 3}));
 }
 
 }  // namespace

@@ -63,14 +63,11 @@ std::string resolveProgram(const std::string& name, int& error) {
     }
 }
 
-enum class Streams { launcher, detached, output };
-
 }  // namespace
 
 struct ChildProcess::State {
     pid_t pid = -1;
-    std::int32_t creationResult = 0;
-    std::uint32_t errorCode = 0;
+    std::error_code error;
     bool waited = false;
     std::int32_t exitCode = -1;
 };
@@ -121,13 +118,17 @@ std::optional<std::string> readFileStart(const std::string& path, std::size_t ma
 
 namespace {
 
-std::unique_ptr<ChildProcess::State> spawn(const std::string& commandLine, Streams streams, int outputFd) {
+std::unique_ptr<ChildProcess::State> spawn(const std::string& commandLine, const LaunchOptions& options) {
+    const ChildStreams streams = options.streams;
+    const int outputFd = streams == ChildStreams::outputFile && options.output != nullptr && options.output->isOpen()
+                             ? static_cast<int>(options.output->nativeHandle())
+                             : -1;
     auto state = std::make_unique<ChildProcess::State>();
     std::vector<std::string> arguments = splitCommandLine(commandLine);
     int error = 0;
     const std::string program = resolveProgram(arguments.empty() ? std::string() : arguments[0], error);
     if (program.empty()) {
-        state->errorCode = static_cast<std::uint32_t>(error);
+        state->error.assign(error, std::generic_category());
         return state;
     }
 
@@ -143,29 +144,29 @@ std::unique_ptr<ChildProcess::State> spawn(const std::string& commandLine, Strea
     // The child reports a failed exec through this pipe; a successful exec closes it silently.
     int report[2];
     if (::pipe2(report, O_CLOEXEC) != 0) {
-        state->errorCode = static_cast<std::uint32_t>(errno);
+        state->error.assign(errno, std::generic_category());
         return state;
     }
-    const int nullFd = streams == Streams::launcher ? -1 : ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    const int nullFd = streams == ChildStreams::launcher ? -1 : ::open("/dev/null", O_RDWR | O_CLOEXEC);
 
     const pid_t pid = ::fork();
     if (pid == 0) {
-        if (streams == Streams::detached) {
+        if (streams == ChildStreams::detached) {
             ::setsid();
         }
-        if (streams == Streams::detached && nullFd >= 0) {
+        if (streams == ChildStreams::detached && nullFd >= 0) {
             ::dup2(nullFd, 0);
             ::dup2(nullFd, 1);
             ::dup2(nullFd, 2);
         }
-        if (streams == Streams::output) {
+        if (streams == ChildStreams::outputFile) {
             const int target = outputFd >= 0 ? outputFd : nullFd;
             if (target >= 0) {
                 ::dup2(target, 1);
                 ::dup2(target, 2);
             }
         }
-        if (streams == Streams::detached) {
+        if (streams == ChildStreams::detached) {
             // Nothing of the launcher's is inherited but the report pipe, which closes on exec.
             for (int fd = 3; fd < highestFd; ++fd) {
                 if (fd != report[1]) {
@@ -184,7 +185,7 @@ std::unique_ptr<ChildProcess::State> spawn(const std::string& commandLine, Strea
     ::close(report[1]);
     if (pid < 0) {
         ::close(report[0]);
-        state->errorCode = static_cast<std::uint32_t>(forkError);
+        state->error.assign(forkError, std::generic_category());
         return state;
     }
     int failure = 0;
@@ -197,11 +198,10 @@ std::unique_ptr<ChildProcess::State> spawn(const std::string& commandLine, Strea
         int status = 0;
         while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
-        state->errorCode = static_cast<std::uint32_t>(failure);
+        state->error.assign(failure, std::generic_category());
         return state;
     }
     state->pid = pid;
-    state->creationResult = 1;
     return state;
 }
 
@@ -213,19 +213,13 @@ ChildProcess::~ChildProcess() = default;
 ChildProcess::ChildProcess(ChildProcess&& other) noexcept = default;
 ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept = default;
 
-ChildProcess ChildProcess::start(const std::string& commandLine, bool noConsole) {
-    return ChildProcess(spawn(commandLine, noConsole ? Streams::detached : Streams::launcher, -1));
+ChildProcess ChildProcess::start(const std::string& commandLine, const LaunchOptions& options) {
+    return ChildProcess(spawn(commandLine, options));
 }
 
-ChildProcess ChildProcess::startWithOutput(const std::string& commandLine, const ChildOutputFile& output) {
-    return ChildProcess(spawn(commandLine, Streams::output, static_cast<int>(output.nativeHandle())));
-}
+bool ChildProcess::created() const { return state && state->pid > 0; }
 
-bool ChildProcess::created() const { return state && state->creationResult != 0; }
-
-std::int32_t ChildProcess::creationResult() const { return state ? state->creationResult : 0; }
-
-std::uint32_t ChildProcess::errorCode() const { return state ? state->errorCode : 0; }
+std::error_code ChildProcess::error() const { return state ? state->error : std::error_code(); }
 
 std::int32_t ChildProcess::wait() {
     if (!created()) {

@@ -55,8 +55,8 @@ STARTUPINFOA ownStartupInfo() {
 struct ChildProcess::State {
     KernelHandle process;
     KernelHandle thread;
-    std::int32_t creationResult = 0;
-    std::uint32_t errorCode = 0;
+    bool created = false;
+    std::error_code error;
     bool waited = false;
     std::int32_t exitCode = -1;
 };
@@ -73,12 +73,12 @@ std::unique_ptr<ChildProcess::State> create(const std::string& commandLine, STAR
     ZeroMemory(&created, sizeof created);
     const BOOL result = CreateProcessA(nullptr, buffer.data(), nullptr, nullptr, inherit, creationFlags, nullptr,
                                        nullptr, &startup, &created);
-    state->creationResult = static_cast<std::int32_t>(result);
+    state->created = result != 0;
     if (result) {
         state->process.reset(created.hProcess);
         state->thread.reset(created.hThread);
     } else {
-        state->errorCode = GetLastError();
+        state->error.assign(static_cast<int>(GetLastError()), std::system_category());
     }
     return state;
 }
@@ -127,35 +127,35 @@ ChildProcess::~ChildProcess() = default;
 ChildProcess::ChildProcess(ChildProcess&& other) noexcept = default;
 ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept = default;
 
-ChildProcess ChildProcess::start(const std::string& commandLine, bool noConsole) {
+ChildProcess ChildProcess::start(const std::string& commandLine, const LaunchOptions& options) {
     STARTUPINFOA startup = ownStartupInfo();
-    // The show-window value stays the one the launcher itself was started with.
-    if (noConsole) {
-        startup.dwFlags = STARTF_USESHOWWINDOW;
-        return ChildProcess(create(commandLine, startup, FALSE, NORMAL_PRIORITY_CLASS | DETACHED_PROCESS));
+    switch (options.streams) {
+        case ChildStreams::detached:
+            // The show-window value stays the one the launcher itself was started with.
+            startup.dwFlags = STARTF_USESHOWWINDOW;
+            return ChildProcess(create(commandLine, startup, FALSE, NORMAL_PRIORITY_CLASS | DETACHED_PROCESS));
+        case ChildStreams::launcher:
+            startup.dwFlags = STARTF_USESTDHANDLES | STARTF_USESHOWWINDOW;
+            startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+            startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+            startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+            return ChildProcess(create(commandLine, startup, TRUE, NORMAL_PRIORITY_CLASS));
+        case ChildStreams::outputFile:
+            break;
     }
-    startup.dwFlags = STARTF_USESTDHANDLES | STARTF_USESHOWWINDOW;
-    startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
-    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    return ChildProcess(create(commandLine, startup, TRUE, NORMAL_PRIORITY_CLASS));
-}
-
-ChildProcess ChildProcess::startWithOutput(const std::string& commandLine, const ChildOutputFile& output) {
-    STARTUPINFOA startup = ownStartupInfo();
+    const HANDLE output = reinterpret_cast<HANDLE>(options.output != nullptr ? options.output->nativeHandle()
+                                                                             : ChildOutputFile::invalidHandle);
     startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdOutput = reinterpret_cast<HANDLE>(output.nativeHandle());
-    startup.hStdError = reinterpret_cast<HANDLE>(output.nativeHandle());
+    startup.hStdOutput = output;
+    startup.hStdError = output;
     startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
     startup.wShowWindow = SW_SHOWNORMAL;
     return ChildProcess(create(commandLine, startup, TRUE, NORMAL_PRIORITY_CLASS));
 }
 
-bool ChildProcess::created() const { return state && state->creationResult != 0; }
+bool ChildProcess::created() const { return state && state->created; }
 
-std::int32_t ChildProcess::creationResult() const { return state ? state->creationResult : 0; }
-
-std::uint32_t ChildProcess::errorCode() const { return state ? state->errorCode : 0; }
+std::error_code ChildProcess::error() const { return state ? state->error : std::error_code(); }
 
 std::int32_t ChildProcess::wait() {
     if (!created()) {

@@ -1,0 +1,220 @@
+// The launch plan: what it reads from the store and when, and its four renderings side by side.
+#include "launchers/launch_plan.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "helpers/chosen_resources.h"
+#include "helpers/trace_capture.h"
+#include "platform/conventions.h"
+#include "platform/process.h"
+#include "support/file_tools.h"
+
+using testing::ElementsAre;
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+const std::string sep = platform::classPathSeparator;
+
+TEST(LaunchPlanClassPath, TheTwoRulesForAMissingArchiveCopy) {
+    const struct {
+        const char* name;
+        std::string archive;
+        std::optional<std::vector<std::string>> home;
+        std::vector<std::string> configured;
+        std::string sunVm;  // MissingArchive::emptyEntry
+        std::string jview;  // MissingArchive::noEntry
+    } cases[] = {
+        {"archive and entries",
+         "T",
+         std::nullopt,
+         {"C1", "C2"},
+         "T" + sep + "C1" + sep + "C2" + sep,
+         "T" + sep + "C1" + sep + "C2" + sep},
+        {"no archive", "", std::nullopt, {"C1", "C2"}, sep + "C1" + sep + "C2" + sep, "C1" + sep + "C2" + sep},
+        {"archive, no entries", "T", std::nullopt, {}, "T" + sep, "T" + sep},
+        {"nothing at all", "", std::nullopt, {}, sep, ""},
+        {"home archives",
+         "T",
+         std::vector<std::string>{"H1", "H2"},
+         {"C1"},
+         "T" + sep + "H1" + sep + "H2" + sep + sep + "C1" + sep,
+         "T" + sep + "H1" + sep + "H2" + sep + sep + "C1" + sep},
+        {"home listed, none found",
+         "T",
+         std::vector<std::string>{},
+         {"C1"},
+         "T" + sep + sep + "C1" + sep,
+         "T" + sep + sep + "C1" + sep},
+        {"no archive, home listed", "", std::vector<std::string>{"H1"}, {}, sep + "H1" + sep + sep, "H1" + sep + sep},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LaunchPlan plan;
+        plan.archiveCopy = c.archive;
+        plan.homeArchives = c.home;
+        plan.classPath = c.configured;
+        EXPECT_EQ(classPathText(plan, MissingArchive::emptyEntry), c.sunVm);
+        EXPECT_EQ(classPathText(plan, MissingArchive::noEntry), c.jview);
+    }
+}
+
+TEST(LaunchPlanQuoting, DoubledTrailingBackslashesKeepTheTextWhole) {
+    const struct {
+        std::string text;
+        std::string doubled;
+        std::string kept;
+    } cases[] = {
+        {"a b", "\"a b\"", "\"a b\""},
+        {"", "\"\"", "\"\""},
+        {"C:\\dir\\", "\"C:\\dir\\\\\"", "\"C:\\dir\\\""},
+        {"x\\\\", "\"x\\\\\\\\\"", "\"x\\\\\""},
+        {"\\", "\"\\\\\"", "\"\\\""},
+        {"a\\b", "\"a\\b\"", "\"a\\b\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(quoted(c.text, TrailingBackslashes::doubled), c.doubled);
+        EXPECT_EQ(quoted(c.text, TrailingBackslashes::kept), c.kept);
+        // What a child reads back from its command line is the text itself.
+        EXPECT_THAT(platform::splitCommandLine("vm " + quoted(c.text, TrailingBackslashes::doubled)),
+                    ElementsAre("vm", c.text));
+    }
+}
+
+TEST(LaunchPlanQuoting, ProgramQuotedOnlyWithBlanks) {
+    EXPECT_EQ(commandLineProgram("C:\\jre\\bin\\javaw.exe"), "C:\\jre\\bin\\javaw.exe");
+    EXPECT_EQ(commandLineProgram("C:\\Program Files\\Java\\bin\\javaw.exe"),
+              "\"C:\\Program Files\\Java\\bin\\javaw.exe\"");
+    EXPECT_EQ(commandLineProgram("C:\\a\tb\\java.exe"), "\"C:\\a\tb\\java.exe\"");
+    EXPECT_EQ(commandLineProgram("java"), "java");
+}
+
+// One plan with every field set, as each of the four renderings gives it.
+LaunchPlan fullPlan(VMGeneration generation) {
+    LaunchPlan plan;
+    plan.generation = generation;
+    plan.archiveCopy = "T.jar";
+    plan.classPath = {"C1"};
+    plan.properties = {JavaProperty("app.dir", "C:\\d\\"), JavaProperty("app.how", "registry-PROC")};
+    plan.maxHeap = 16 * 1048576;
+    plan.initialHeap = 4 * 1048576;
+    plan.mainClass = "com.acme.Main";
+    plan.arguments = "one \"two three\"";
+    return plan;
+}
+
+TEST(LaunchPlanRenderings, EveryFieldInEachRendering) {
+    const std::string cp = "T.jar" + sep + "C1" + sep;
+
+    EXPECT_EQ(
+        childCommandLine(fullPlan(VMGeneration::vm12Plus), "C:\\jre\\bin\\javaw.exe"),
+        "C:\\jre\\bin\\javaw.exe  \"-Dapp.dir=C:\\d\\\\\" \"-Dapp.how=registry-PROC\" -Xmx16m  -Xms4m  -classpath \"" +
+            cp + "\" com.acme.Main one \"two three\"");
+    EXPECT_EQ(
+        childCommandLine(fullPlan(VMGeneration::vm11), "C:\\vm\\bin\\jrew.exe"),
+        "C:\\vm\\bin\\jrew.exe  \"-Dapp.dir=C:\\d\\\\\" \"-Dapp.how=registry-PROC\" -mx16m  -ms4m  -classpath \"" + cp +
+            "\" com.acme.Main one \"two three\"");
+
+    // No heap options and no arguments for jview; its values keep their single trailing backslash.
+    EXPECT_EQ(jviewCommandLine(fullPlan(VMGeneration::vm11)),
+              std::string(platform::jviewExecutable) +
+                  "  \"/d:app.dir=C:\\d\\\" \"/d:app.how=registry-PROC\" /cp:p \"" + cp + "\" com.acme.Main");
+
+    JniOptions jni(fullPlan(VMGeneration::vm12Plus));
+    EXPECT_THAT(jni.texts(), ElementsAre("-Djava.class.path=" + cp, "-Dapp.dir=C:\\d\\", "-Dapp.how=registry-PROC",
+                                         "-Xmx16m", "-Xms4m"));
+    JavaVMInitArgs initArgs{};
+    jni.writeInto(initArgs);
+    ASSERT_EQ(initArgs.nOptions, 5);
+    EXPECT_STREQ(initArgs.options[0].optionString, ("-Djava.class.path=" + cp).c_str());
+    EXPECT_STREQ(initArgs.options[4].optionString, "-Xms4m");
+
+    char defaults[] = "D";
+    Jdk11Settings settings(fullPlan(VMGeneration::vm11), defaults);
+    EXPECT_EQ(settings.classPathText(), "D" + sep + cp);
+    JDK1_1InitArgs record{};
+    record.javaStackSize = 77;
+    record.classpath = defaults;
+    settings.writeInto(record);
+    EXPECT_EQ(record.maxHeapSize, 16 * 1048576);
+    EXPECT_EQ(record.minHeapSize, 4 * 1048576);
+    ASSERT_NE(record.properties, nullptr);
+    EXPECT_STREQ(record.properties[0], "app.dir=C:\\d\\");
+    EXPECT_STREQ(record.properties[1], "app.how=registry-PROC");
+    EXPECT_EQ(record.properties[2], nullptr);
+    EXPECT_EQ(std::string(record.classpath), "D" + sep + cp);
+    EXPECT_EQ(record.javaStackSize, 77);
+
+    EXPECT_THAT(argumentList(fullPlan(VMGeneration::vm12Plus)), ElementsAre("one", "two three"));
+}
+
+TEST(LaunchPlanRenderings, UnsetFieldsLeaveNoTrace) {
+    LaunchPlan plan;
+    plan.mainClass = "Main";
+    EXPECT_EQ(childCommandLine(plan, "java"), "java  -classpath \"" + sep + "\" Main ");
+    EXPECT_EQ(jviewCommandLine(plan), std::string(platform::jviewExecutable) + "  /cp:p \"\" Main");
+    EXPECT_THAT(JniOptions(plan).texts(), ElementsAre("-Djava.class.path=" + sep));
+
+    // The record keeps the VM's default heap sizes, and a missing default class path counts as empty.
+    Jdk11Settings settings(plan, nullptr);
+    JDK1_1InitArgs record{};
+    record.maxHeapSize = 123;
+    record.minHeapSize = 45;
+    settings.writeInto(record);
+    EXPECT_EQ(record.maxHeapSize, 123);
+    EXPECT_EQ(record.minHeapSize, 45);
+    EXPECT_EQ(record.properties[0], nullptr);
+    EXPECT_EQ(std::string(record.classpath), sep + sep);
+}
+
+TEST(LaunchPlanMaking, TheLaunchsWordsAndTheHeapSizes) {
+    ChosenResources resources(
+        "mainclassname=Main\narguments=a b\nmaxheap=abc\n"
+        "javapropertiescount=1\njavaproperty_name_0=how\njavaproperty_value_0=${VMSELECTION}:${VMSPAWNTYPE}\n",
+        std::string());
+    ResourceManager store("JAVA", 103, 102);
+    const struct {
+        LaunchRequest request;
+        std::string value;
+    } cases[] = {
+        {{"registry", SpawnType::childProcess, VMGeneration::vm12Plus, ""}, "registry:PROC"},
+        {{"bundled", SpawnType::inProcess, VMGeneration::vm12Plus, ""}, "bundled:JVMDLL"},
+        {{"jview", SpawnType::childProcess, VMGeneration::vm11, ""}, "jview:PROC"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        const LaunchPlan plan = LaunchPlan::make(store, c.request);
+        ASSERT_EQ(plan.properties.size(), 1u);
+        EXPECT_EQ(plan.properties[0].getName(), "how");
+        EXPECT_EQ(plan.properties[0].getValue(), c.value);
+        EXPECT_EQ(plan.generation, c.request.generation);
+        // A size that is no number is 0 bytes; an absent one is no option at all.
+        EXPECT_EQ(plan.maxHeap, std::optional<std::int32_t>(0));
+        EXPECT_EQ(plan.initialHeap, std::nullopt);
+        EXPECT_EQ(plan.mainClass, "Main");
+        EXPECT_EQ(plan.arguments, "a b");
+        EXPECT_EQ(plan.archiveCopy, "");
+    }
+    // The store keeps the variables for the next launch.
+    EXPECT_EQ(store.getJavaProperties()[0].getValue(), "${VMSELECTION}:${VMSPAWNTYPE}");
+}
+
+TEST(LaunchPlanMaking, TheClassPathIsReadOnlyWhenAskedFor) {
+    ChosenResources resources("mainclassname=Main\nclasspath=a.jar;b.jar\n", std::string());
+    ResourceManager store("JAVA", 103, 102);
+    const std::string exe = FileTools::getExecutableDirectory();
+    TraceCapture capture;
+    LaunchPlan plan =
+        LaunchPlan::withoutClassPath(store, {"registry", SpawnType::inProcess, VMGeneration::vm12Plus, ""});
+    EXPECT_TRUE(plan.classPath.empty());
+    EXPECT_TRUE(capture.lines().empty());
+    plan.readClassPath(store, "");
+    EXPECT_EQ(capture.lines(), (Lines{"ClassPath element 0=" + exe + "a.jar", "ClassPath element 1=" + exe + "b.jar"}));
+    EXPECT_THAT(plan.classPath, ElementsAre(exe + "a.jar", exe + "b.jar"));
+    EXPECT_FALSE(plan.homeArchives.has_value());
+}
+
+}  // namespace
