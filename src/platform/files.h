@@ -2,9 +2,11 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "platform/scoped_handle.h"
 
 namespace platform {
 
@@ -12,31 +14,17 @@ namespace platform {
 class OutputFile {
 public:
     OutputFile() = default;
-    ~OutputFile() { close(); }
-    OutputFile(OutputFile&& other) noexcept : handle(other.handle) { other.handle = invalidHandle; }
-    OutputFile& operator=(OutputFile&& other) noexcept {
-        if (this != &other) {
-            close();
-            handle = other.handle;
-            other.handle = invalidHandle;
-        }
-        return *this;
-    }
-    OutputFile(const OutputFile&) = delete;
-    OutputFile& operator=(const OutputFile&) = delete;
+    // Used by the implementation.
+    explicit OutputFile(FileHandle handle) : handle(std::move(handle)) {}
 
-    bool isOpen() const { return handle != invalidHandle; }
+    bool isOpen() const { return handle.valid(); }
     // Writes every byte; false when the system took fewer (a short write) or failed.
     bool writeAll(const void* data, std::size_t size);
     // False when the file was not open or the system reported an error on closing.
-    bool close();
-
-    // Used by the implementation: a Win32 HANDLE or a POSIX file descriptor.
-    static constexpr std::intptr_t invalidHandle = -1;
-    explicit OutputFile(std::intptr_t handle) : handle(handle) {}
+    bool close() { return handle.reset(); }
 
 private:
-    std::intptr_t handle = invalidHandle;
+    FileHandle handle;
 };
 
 // Creates the file, or truncates the one that is there. Not open when that fails.

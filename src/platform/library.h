@@ -5,8 +5,11 @@
 
 namespace platform {
 
-// A loaded library. There is no unload: a VM's runtime library stays in the process for good,
-// whether or not a VM was created from it.
+// A loaded library: a plain value, with no owner, because nothing ever unloads one. A VM's runtime
+// library stays in the process for good, whether or not a VM was created from it: a created VM
+// runs threads in the library's code until the process ends and cannot be created a second time
+// in the same process, and a library whose VM failed to start may still have started threads or
+// registered handlers. Unloading it would leave those pointing into freed code.
 using LibraryHandle = void*;
 using LibraryFunction = void (*)();
 

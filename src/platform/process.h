@@ -9,38 +9,25 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/scoped_handle.h"
+
 namespace platform {
 
 // A file that takes a child's standard output and error. Created only where nothing exists yet,
 // with a handle the child can write to; closed when its owner goes (the file itself stays). Move-only.
 class ChildOutputFile {
 public:
-    ChildOutputFile() = default;
-    ~ChildOutputFile() { close(); }
-    ChildOutputFile(ChildOutputFile&& other) noexcept : handle(other.handle) { other.handle = invalidHandle; }
-    ChildOutputFile& operator=(ChildOutputFile&& other) noexcept {
-        if (this != &other) {
-            close();
-            handle = other.handle;
-            other.handle = invalidHandle;
-        }
-        return *this;
-    }
-    ChildOutputFile(const ChildOutputFile&) = delete;
-    ChildOutputFile& operator=(const ChildOutputFile&) = delete;
-
     // Not open when something already exists at `path` or the file cannot be created.
     static ChildOutputFile createNew(const std::string& path);
 
-    bool isOpen() const { return handle != invalidHandle; }
-    void close();
+    bool isOpen() const { return handle.valid(); }
+    void close() { handle.reset(); }
 
-    // Used by the implementation: a Win32 HANDLE or a POSIX file descriptor.
-    static constexpr std::intptr_t invalidHandle = -1;
-    std::intptr_t nativeHandle() const { return handle; }
+    // Used by the implementation.
+    FileHandle::Handle nativeHandle() const { return handle.get(); }
 
 private:
-    std::intptr_t handle = invalidHandle;
+    FileHandle handle;
 };
 
 // At most `maxBytes` from the start of the file, read in one go; nullopt when the file cannot be

@@ -3,27 +3,29 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/scoped_handle.h"
 
 namespace platform {
 
 // The predefined registry roots the launcher reads below.
 enum class RegistryRoot { localMachine, currentUser };
 
+// An open key: an HKEY, typed here without the system's headers; closed in the backend.
+struct RegistryKeyTraits {
+    using Handle = void*;
+    static Handle invalid() noexcept { return nullptr; }
+    static bool isValid(Handle key) noexcept { return key != nullptr; }
+    static bool close(Handle key) noexcept;
+};
+
 // An open registry key, closed when the owner goes away. Not open when opening failed; every
-// registry there is on POSIX is such a key.
+// registry key there is on POSIX is such a key. Move-only.
 class RegistryKey {
 public:
-    RegistryKey();
-    ~RegistryKey();
-    RegistryKey(RegistryKey&& other) noexcept;
-    RegistryKey& operator=(RegistryKey&& other) noexcept;
-    RegistryKey(const RegistryKey&) = delete;
-    RegistryKey& operator=(const RegistryKey&) = delete;
-
     // `path` below `root`, opened for reading.
     static RegistryKey open(RegistryRoot root, const std::string& path);
     bool isOpen() const;
@@ -36,10 +38,8 @@ public:
     // or longer than 1024 bytes. The value's registry type plays no part.
     std::optional<std::string> stringValue(const std::string& name) const;
 
-    struct Owner;
-
 private:
-    std::unique_ptr<Owner> owner;
+    ScopedHandle<RegistryKeyTraits> key;
 };
 
 // One VM found in the system's standard VM directories.

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/scoped_handle.h"
+
 extern char** environ;
 
 namespace platform {
@@ -66,11 +68,9 @@ void writeAll(int fd, const std::string& text) {
 
 // The question on the terminal the user typed the command in; only "y" or "yes" mean OK.
 bool askOnTerminal(const std::string& text, const std::string& caption) {
-    const int terminal = open("/dev/tty", O_WRONLY | O_CLOEXEC | O_NOCTTY);
-    const int out = terminal >= 0 ? terminal : STDERR_FILENO;
-    writeAll(out, caption + "\n" + text + "\n[y/N] ");
-    if (terminal >= 0) {
-        close(terminal);
+    {
+        const Descriptor terminal(open("/dev/tty", O_WRONLY | O_CLOEXEC | O_NOCTTY));
+        writeAll(terminal ? terminal.get() : STDERR_FILENO, caption + "\n" + text + "\n[y/N] ");
     }
     std::string answer;
     char byte = 0;

@@ -8,9 +8,13 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <memory>
+
+#include "platform/posix/directory_stream.h"
 
 namespace platform {
+
+// Not retried on EINTR: Linux has released the descriptor by then, and it may already be reused.
+bool DescriptorTraits::close(Handle descriptor) noexcept { return ::close(descriptor) == 0; }
 
 bool OutputFile::writeAll(const void* data, std::size_t size) {
     if (!isOpen()) {
@@ -18,7 +22,7 @@ bool OutputFile::writeAll(const void* data, std::size_t size) {
     }
     const char* bytes = static_cast<const char*>(data);
     while (size > 0) {
-        const ssize_t written = ::write(static_cast<int>(handle), bytes, size);
+        const ssize_t written = ::write(handle.get(), bytes, size);
         if (written < 0 && errno == EINTR) {
             continue;
         }
@@ -31,29 +35,16 @@ bool OutputFile::writeAll(const void* data, std::size_t size) {
     return true;
 }
 
-bool OutputFile::close() {
-    if (!isOpen()) {
-        return false;
-    }
-    const int fd = static_cast<int>(handle);
-    handle = invalidHandle;
-    return ::close(fd) == 0;
-}
-
 OutputFile createOrTruncateFile(const std::string& path) {
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    return fd < 0 ? OutputFile() : OutputFile(fd);
+    return OutputFile(Descriptor(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)));
 }
 
 OutputFile createNewFile(const std::string& path) {
     // O_EXCL also refuses a symbolic link at `path`, wherever it leads.
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    return fd < 0 ? OutputFile() : OutputFile(fd);
+    return OutputFile(Descriptor(open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600)));
 }
 
-bool deleteFile(const std::string& path) {
-    return unlink(path.c_str()) == 0;
-}
+bool deleteFile(const std::string& path) { return unlink(path.c_str()) == 0; }
 
 bool pathExists(const std::string& path) {
     struct stat status {};
@@ -62,7 +53,7 @@ bool pathExists(const std::string& path) {
 
 std::vector<DirectoryEntry> listDirectory(const std::string& directory, const std::string& pattern) {
     std::vector<DirectoryEntry> result;
-    std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(directory.c_str()), closedir);
+    const DirectoryStream dir(opendir(directory.c_str()));
     if (!dir) {
         return result;
     }
@@ -78,8 +69,8 @@ std::vector<DirectoryEntry> listDirectory(const std::string& directory, const st
         if (lstat(path.c_str(), &status) == 0) {
             entry.isLink = S_ISLNK(status.st_mode);
             // A link counts as a directory when it leads to one, as a Windows directory link does.
-            entry.isDirectory = entry.isLink ? (stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
-                                             : S_ISDIR(status.st_mode);
+            entry.isDirectory =
+                entry.isLink ? (stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) : S_ISDIR(status.st_mode);
         }
         result.push_back(std::move(entry));
     }

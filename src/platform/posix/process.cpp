@@ -17,12 +17,6 @@ namespace {
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
-void closeDescriptor(int fd) {
-    if (fd >= 0) {
-        ::close(fd);
-    }
-}
-
 // A regular file this process may execute.
 bool isExecutableFile(const std::string& path) {
     struct stat info;
@@ -76,34 +70,23 @@ ChildOutputFile ChildOutputFile::createNew(const std::string& path) {
     ChildOutputFile file;
     // Close-on-exec: the child gets the file as its standard output through dup2, so no other child
     // started meanwhile inherits it.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-        file.handle = fd;
-    }
+    file.handle.reset(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     return file;
 }
 
-void ChildOutputFile::close() {
-    if (isOpen()) {
-        ::close(static_cast<int>(handle));
-        handle = invalidHandle;
-    }
-}
-
 std::optional<std::string> readFileStart(const std::string& path, std::size_t maxBytes) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
+    const Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!file) {
         return std::nullopt;
     }
     std::string text(maxBytes, '\0');
     std::size_t total = 0;
     while (total < maxBytes) {
-        const ssize_t got = ::read(fd, &text[total], maxBytes - total);
+        const ssize_t got = ::read(file.get(), &text[total], maxBytes - total);
         if (got < 0 && errno == EINTR) {
             continue;
         }
         if (got < 0) {
-            ::close(fd);
             return std::nullopt;
         }
         if (got == 0) {
@@ -111,7 +94,6 @@ std::optional<std::string> readFileStart(const std::string& path, std::size_t ma
         }
         total += static_cast<std::size_t>(got);
     }
-    ::close(fd);
     text.resize(total);
     return text;
 }
@@ -121,7 +103,7 @@ namespace {
 std::unique_ptr<ChildProcess::State> spawn(const std::string& commandLine, const LaunchOptions& options) {
     const ChildStreams streams = options.streams;
     const int outputFd = streams == ChildStreams::outputFile && options.output != nullptr && options.output->isOpen()
-                             ? static_cast<int>(options.output->nativeHandle())
+                             ? options.output->nativeHandle()
                              : -1;
     auto state = std::make_unique<ChildProcess::State>();
     std::vector<std::string> arguments = splitCommandLine(commandLine);
@@ -147,7 +129,10 @@ std::unique_ptr<ChildProcess::State> spawn(const std::string& commandLine, const
         state->error.assign(errno, std::generic_category());
         return state;
     }
-    const int nullFd = streams == ChildStreams::launcher ? -1 : ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    Descriptor reportRead(report[0]);
+    Descriptor reportWrite(report[1]);
+    Descriptor null(streams == ChildStreams::launcher ? -1 : ::open("/dev/null", O_RDWR | O_CLOEXEC));
+    const int nullFd = null.get();
 
     const pid_t pid = ::fork();
     if (pid == 0) {
@@ -181,19 +166,18 @@ std::unique_ptr<ChildProcess::State> spawn(const std::string& commandLine, const
         ::_exit(127);
     }
     const int forkError = errno;
-    closeDescriptor(nullFd);
-    ::close(report[1]);
+    // Only the child writes reports: with the launcher's end closed, a successful exec ends the read.
+    null.reset();
+    reportWrite.reset();
     if (pid < 0) {
-        ::close(report[0]);
         state->error.assign(forkError, std::generic_category());
         return state;
     }
     int failure = 0;
     ssize_t got;
     do {
-        got = ::read(report[0], &failure, sizeof failure);
+        got = ::read(reportRead.get(), &failure, sizeof failure);
     } while (got < 0 && errno == EINTR);
-    ::close(report[0]);
     if (got == static_cast<ssize_t>(sizeof failure)) {
         int status = 0;
         while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {

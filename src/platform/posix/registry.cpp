@@ -11,14 +11,12 @@
 #include <fstream>
 #include <set>
 
+#include "platform/posix/directory_stream.h"
+
 namespace platform {
 
-struct RegistryKey::Owner {};
-
-RegistryKey::RegistryKey() = default;
-RegistryKey::~RegistryKey() = default;
-RegistryKey::RegistryKey(RegistryKey&& other) noexcept = default;
-RegistryKey& RegistryKey::operator=(RegistryKey&& other) noexcept = default;
+// No key is ever open here, so there is never one to close.
+bool RegistryKeyTraits::close(Handle) noexcept { return false; }
 
 RegistryKey RegistryKey::open(RegistryRoot, const std::string&) { return RegistryKey(); }
 
@@ -91,8 +89,8 @@ std::vector<InstalledVM> listInstalledVMs() { return listInstalledVMs(standardRo
 
 std::vector<InstalledVM> listInstalledVMs(const std::string& root) {
     std::vector<Entry> entries;
-    if (DIR* directory = opendir(root.c_str())) {
-        while (const dirent* item = readdir(directory)) {
+    if (const DirectoryStream directory{opendir(root.c_str())}) {
+        while (const dirent* item = readdir(directory.get())) {
             const std::string name = item->d_name;
             if (name == "." || name == "..") {
                 continue;
@@ -105,7 +103,6 @@ std::vector<InstalledVM> listInstalledVMs(const std::string& root) {
             }
             entries.push_back({name, S_ISLNK(own.st_mode), resolved(path)});
         }
-        closedir(directory);
     }
     std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
 

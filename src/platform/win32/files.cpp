@@ -5,37 +5,23 @@
 
 namespace platform {
 
+bool KernelHandleTraits::close(Handle handle) noexcept { return CloseHandle(handle) != 0; }
+
 namespace {
 
-HANDLE toHandle(std::intptr_t handle) {
-    return reinterpret_cast<HANDLE>(handle);
-}
-
 OutputFile openForWriting(const std::string& path, DWORD disposition) {
-    HANDLE handle = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, disposition,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
-        return OutputFile();
-    }
-    return OutputFile(reinterpret_cast<std::intptr_t>(handle));
+    return OutputFile(KernelHandle(CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, disposition,
+                                               FILE_ATTRIBUTE_NORMAL, nullptr)));
 }
 
-// Owns a find handle of FindFirstFileA.
-class FindHandle {
-public:
-    explicit FindHandle(HANDLE handle) : handle(handle) {}
-    ~FindHandle() {
-        if (handle != INVALID_HANDLE_VALUE) {
-            FindClose(handle);
-        }
-    }
-    FindHandle(const FindHandle&) = delete;
-    FindHandle& operator=(const FindHandle&) = delete;
-    HANDLE get() const { return handle; }
-
-private:
-    HANDLE handle;
+// A search of FindFirstFileA, ended by FindClose.
+struct FindTraits {
+    using Handle = HANDLE;
+    static Handle invalid() noexcept { return INVALID_HANDLE_VALUE; }
+    static bool isValid(Handle handle) noexcept { return handle != INVALID_HANDLE_VALUE; }
+    static bool close(Handle handle) noexcept { return FindClose(handle) != 0; }
 };
+using FindHandle = ScopedHandle<FindTraits>;
 
 }  // namespace
 
@@ -47,7 +33,7 @@ bool OutputFile::writeAll(const void* data, std::size_t size) {
     while (size > 0) {
         const DWORD chunk = size > 0x40000000u ? 0x40000000u : static_cast<DWORD>(size);
         DWORD written = 0;
-        if (!WriteFile(toHandle(handle), bytes, chunk, &written, nullptr) || written == 0) {
+        if (!WriteFile(handle.get(), bytes, chunk, &written, nullptr) || written == 0) {
             return false;
         }
         bytes += written;
@@ -56,36 +42,19 @@ bool OutputFile::writeAll(const void* data, std::size_t size) {
     return true;
 }
 
-bool OutputFile::close() {
-    if (!isOpen()) {
-        return false;
-    }
-    HANDLE owned = toHandle(handle);
-    handle = invalidHandle;
-    return CloseHandle(owned) != 0;
-}
+OutputFile createOrTruncateFile(const std::string& path) { return openForWriting(path, CREATE_ALWAYS); }
 
-OutputFile createOrTruncateFile(const std::string& path) {
-    return openForWriting(path, CREATE_ALWAYS);
-}
+OutputFile createNewFile(const std::string& path) { return openForWriting(path, CREATE_NEW); }
 
-OutputFile createNewFile(const std::string& path) {
-    return openForWriting(path, CREATE_NEW);
-}
+bool deleteFile(const std::string& path) { return DeleteFileA(path.c_str()) != 0; }
 
-bool deleteFile(const std::string& path) {
-    return DeleteFileA(path.c_str()) != 0;
-}
-
-bool pathExists(const std::string& path) {
-    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
+bool pathExists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 std::vector<DirectoryEntry> listDirectory(const std::string& directory, const std::string& pattern) {
     std::vector<DirectoryEntry> result;
     WIN32_FIND_DATAA found;
-    FindHandle find(FindFirstFileA((directory + pattern).c_str(), &found));
-    if (find.get() == INVALID_HANDLE_VALUE) {
+    const FindHandle find(FindFirstFileA((directory + pattern).c_str(), &found));
+    if (!find) {
         return result;
     }
     do {

@@ -9,27 +9,6 @@ namespace platform {
 
 namespace {
 
-// Owns a kernel handle and closes it when it goes.
-class KernelHandle {
-public:
-    KernelHandle() = default;
-    explicit KernelHandle(HANDLE handle) : handle(handle) {}
-    ~KernelHandle() { reset(); }
-    KernelHandle(const KernelHandle&) = delete;
-    KernelHandle& operator=(const KernelHandle&) = delete;
-    HANDLE get() const { return handle; }
-    bool valid() const { return handle != nullptr && handle != INVALID_HANDLE_VALUE; }
-    void reset(HANDLE replacement = nullptr) {
-        if (valid()) {
-            CloseHandle(handle);
-        }
-        handle = replacement;
-    }
-
-private:
-    HANDLE handle = nullptr;
-};
-
 // Owns the argument list CommandLineToArgvW allocates.
 struct LocalFreeDeleter {
     void operator()(LPWSTR* list) const { LocalFree(list); }
@@ -90,20 +69,10 @@ ChildOutputFile ChildOutputFile::createNew(const std::string& path) {
     inheritable.nLength = sizeof inheritable;
     inheritable.lpSecurityDescriptor = nullptr;
     inheritable.bInheritHandle = TRUE;
-    HANDLE handle = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_WRITE, &inheritable, CREATE_NEW,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
     ChildOutputFile file;
-    if (handle != INVALID_HANDLE_VALUE) {
-        file.handle = reinterpret_cast<std::intptr_t>(handle);
-    }
+    file.handle.reset(CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_WRITE, &inheritable, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
     return file;
-}
-
-void ChildOutputFile::close() {
-    if (isOpen()) {
-        CloseHandle(reinterpret_cast<HANDLE>(handle));
-        handle = invalidHandle;
-    }
 }
 
 std::optional<std::string> readFileStart(const std::string& path, std::size_t maxBytes) {
@@ -143,8 +112,9 @@ ChildProcess ChildProcess::start(const std::string& commandLine, const LaunchOpt
         case ChildStreams::outputFile:
             break;
     }
-    const HANDLE output = reinterpret_cast<HANDLE>(options.output != nullptr ? options.output->nativeHandle()
-                                                                             : ChildOutputFile::invalidHandle);
+    // A file that is not open leaves the child's output nowhere.
+    const HANDLE output =
+        options.output != nullptr && options.output->isOpen() ? options.output->nativeHandle() : INVALID_HANDLE_VALUE;
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdOutput = output;
     startup.hStdError = output;

@@ -5,14 +5,7 @@
 
 namespace platform {
 
-// Owns one open key and closes it.
-struct RegistryKey::Owner {
-    explicit Owner(HKEY key) : key(key) {}
-    ~Owner() { RegCloseKey(key); }
-    Owner(const Owner&) = delete;
-    Owner& operator=(const Owner&) = delete;
-    HKEY key;
-};
+bool RegistryKeyTraits::close(Handle key) noexcept { return RegCloseKey(static_cast<HKEY>(key)) == ERROR_SUCCESS; }
 
 namespace {
 
@@ -22,43 +15,39 @@ HKEY predefined(RegistryRoot root) {
     return root == RegistryRoot::currentUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
 }
 
-std::unique_ptr<RegistryKey::Owner> openKey(HKEY parent, const std::string& path) {
+// Null when the key cannot be opened.
+HKEY openKey(HKEY parent, const std::string& path) {
     HKEY key = nullptr;
     if (RegOpenKeyExA(parent, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) {
         return nullptr;
     }
-    return std::make_unique<RegistryKey::Owner>(key);
+    return key;
 }
 
 }  // namespace
 
-RegistryKey::RegistryKey() = default;
-RegistryKey::~RegistryKey() = default;
-RegistryKey::RegistryKey(RegistryKey&& other) noexcept = default;
-RegistryKey& RegistryKey::operator=(RegistryKey&& other) noexcept = default;
-
 RegistryKey RegistryKey::open(RegistryRoot root, const std::string& path) {
     RegistryKey result;
-    result.owner = openKey(predefined(root), path);
+    result.key.reset(openKey(predefined(root), path));
     return result;
 }
 
-bool RegistryKey::isOpen() const { return owner != nullptr; }
+bool RegistryKey::isOpen() const { return key.valid(); }
 
 RegistryKey RegistryKey::openSubKey(const std::string& name) const {
     RegistryKey result;
-    if (owner) {
-        result.owner = openKey(owner->key, name);
+    if (key) {
+        result.key.reset(openKey(static_cast<HKEY>(key.get()), name));
     }
     return result;
 }
 
 std::optional<std::string> RegistryKey::subKeyName(std::uint32_t index) const {
-    if (!owner) {
+    if (!key) {
         return std::nullopt;
     }
     char buffer[bufferSize] = {};
-    if (RegEnumKeyA(owner->key, index, buffer, bufferSize) != ERROR_SUCCESS) {
+    if (RegEnumKeyA(static_cast<HKEY>(key.get()), index, buffer, bufferSize) != ERROR_SUCCESS) {
         return std::nullopt;
     }
     buffer[bufferSize - 1] = '\0';
@@ -66,13 +55,13 @@ std::optional<std::string> RegistryKey::subKeyName(std::uint32_t index) const {
 }
 
 std::optional<std::string> RegistryKey::stringValue(const std::string& name) const {
-    if (!owner) {
+    if (!key) {
         return std::nullopt;
     }
     char buffer[bufferSize + 1] = {};
     DWORD size = bufferSize;
-    if (RegQueryValueExA(owner->key, name.c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &size) !=
-        ERROR_SUCCESS) {
+    if (RegQueryValueExA(static_cast<HKEY>(key.get()), name.c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(buffer),
+                         &size) != ERROR_SUCCESS) {
         return std::nullopt;
     }
     // A value stored without its NUL still ends inside the buffer: one byte more was cleared.
