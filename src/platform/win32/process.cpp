@@ -90,8 +90,10 @@ ChildOutputFile ChildOutputFile::createNew(const std::string& path) {
     inheritable.nLength = sizeof inheritable;
     inheritable.lpSecurityDescriptor = nullptr;
     inheritable.bInheritHandle = TRUE;
-    HANDLE handle = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_WRITE, &inheritable, CREATE_NEW,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    // The child's own children may inherit the handle and outlive it (Wine's console host for a
+    // console child does, for seconds under emulation): the file stays readable and deletable then.
+    HANDLE handle = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                &inheritable, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     ChildOutputFile file;
     if (handle != INVALID_HANDLE_VALUE) {
         file.handle = reinterpret_cast<std::intptr_t>(handle);
@@ -107,8 +109,9 @@ void ChildOutputFile::close() {
 }
 
 std::optional<std::string> readFileStart(const std::string& path, std::size_t maxBytes) {
-    KernelHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+    // Others may still hold the file open for writing (see ChildOutputFile::createNew).
+    KernelHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid()) {
         return std::nullopt;
     }
