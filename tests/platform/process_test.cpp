@@ -164,4 +164,22 @@ TEST_F(ChildProcessTest, OutputFileIsCreatedOnlyWhereNothingExists) {
     EXPECT_TRUE(platform::pathExists(fixture.path("fresh.tmp")));
 }
 
+// A child's own child may inherit the output handle and outlive it (Wine's console host for a
+// console child does): the output is read and the file removed all the same, and it goes once the
+// last holder closes it. The test's handle, left open, stands for that holder.
+TEST_F(ChildProcessTest, OutputFileStillHeldElsewhereIsReadAndRemoved) {
+    FakeVm::install(tool);
+    FakeVm::setSetting(tool, "version.txt", "java version \"1.6.0_45\"\n");
+    const std::string outputPath = fixture.path("held.tmp");
+    platform::ChildOutputFile holder = platform::ChildOutputFile::createNew(outputPath);
+    ASSERT_TRUE(holder.isOpen());
+    platform::ChildProcess child = platform::ChildProcess::startWithOutput(tool + " -version", holder);
+    ASSERT_TRUE(child.created());
+    child.wait();
+    EXPECT_EQ(platform::readFileStart(outputPath, 4096), "java version \"1.6.0_45\"\n");
+    EXPECT_TRUE(platform::deleteFile(outputPath));
+    holder.close();
+    EXPECT_FALSE(platform::pathExists(outputPath));
+}
+
 }  // namespace
