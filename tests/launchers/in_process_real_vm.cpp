@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "config/resource_manager.h"
+#include "helpers/build_jdk.h"
 #include "helpers/chosen_resources.h"
 #include "helpers/trace_capture.h"
 #include "launchers/sun_jvm_launcher.h"
@@ -22,7 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string jdkHome = KARVELO_JDK_HOME;
+const std::string jdkHome = buildJdkHome();
 const std::string libjvm = jdkHome + "/lib/server/libjvm.so";
 
 std::string readFile(const std::string& path) {
@@ -43,11 +44,11 @@ bool contains(const std::vector<std::string>& lines, const std::string& line) {
     return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
-SunJVMLauncher jdk17() {
+SunJVMLauncher buildJdk() {
     SunJVMLauncher vm;
     vm.runtimeLibPath = libjvm;
     vm.javaHome = jdkHome;
-    vm.version = VersionNumber("17.0.15");
+    vm.version = VersionNumber(jdkReleaseVersion(jdkHome));
     return vm;
 }
 
@@ -105,7 +106,7 @@ TEST(RealVmInProcess, StartsTheEmbeddedSampleApplication) {
         "javaproperty_value_1=hello world\n",
         sampleJar);
     ResourceManager store("JAVA", 103, 102);
-    SunJVMLauncher vm = jdk17();
+    SunJVMLauncher vm = buildJdk();
     TraceCapture capture;
     StdoutToFile output;
     const bool started = vm.run(store, "registry");
@@ -125,7 +126,7 @@ TEST(RealVmInProcess, StartsTheEmbeddedSampleApplication) {
 
     EXPECT_TRUE(contains(printed, "SAMPLE STARTED"));
     EXPECT_TRUE(contains(printed, "class path: " + classPath));
-    EXPECT_TRUE(contains(printed, "java version: 17.0.15"));
+    EXPECT_TRUE(contains(printed, "java version: " + jdkReleaseVersion(jdkHome)));
     EXPECT_TRUE(contains(printed, "property sample.mode=JVMDLL:registry"));
     EXPECT_TRUE(contains(printed, "property sample.greeting=hello world"));
     EXPECT_TRUE(contains(printed, "argument count: 3"));
@@ -150,7 +151,7 @@ TEST(RealVmInProcess, MissingMainClassThenASecondAttempt) {
     }
     ChosenResources resources("mainclassname=sample.NoSuchApp\n");
     ResourceManager store("JAVA", 103, 102);
-    SunJVMLauncher vm = jdk17();
+    SunJVMLauncher vm = buildJdk();
     TraceCapture capture;
     EXPECT_FALSE(vm.runInProcess(store, "registry"));
     std::vector<std::string> traces = capture.lines();
@@ -172,7 +173,7 @@ TEST(RealVmInProcess, ClassWithoutMain) {
     }
     ChosenResources resources("mainclassname=java.lang.Object\narguments=x\n");
     ResourceManager store("JAVA", 103, 102);
-    SunJVMLauncher vm = jdk17();
+    SunJVMLauncher vm = buildJdk();
     TraceCapture capture;
     EXPECT_FALSE(vm.runInProcess(store, "registry"));
     const std::vector<std::string> traces = capture.lines();
@@ -188,7 +189,7 @@ TEST(RealVmInProcess, RefusedOptionsFailTheCreation) {
     }
     ChosenResources resources("mainclassname=sample.SampleApp\nmaxheap=abc\n");
     ResourceManager store("JAVA", 103, 102);
-    SunJVMLauncher vm = jdk17();
+    SunJVMLauncher vm = buildJdk();
     TraceCapture capture;
     EXPECT_FALSE(vm.runInProcess(store, "registry"));
     const std::vector<std::string> traces = capture.lines();
@@ -201,7 +202,7 @@ TEST(RealVmInProcess, RefusedOptionsFailTheCreation) {
 TEST(RealVmInProcess, LibraryWithoutTheExports) {
     ChosenResources resources("mainclassname=sample.SampleApp\n");
     ResourceManager store("JAVA", 103, 102);
-    SunJVMLauncher vm = jdk17();
+    SunJVMLauncher vm = buildJdk();
     vm.runtimeLibPath = jdkHome + "/lib/server/libjsig.so";
     ASSERT_TRUE(fs::exists(vm.runtimeLibPath));
     TraceCapture capture;

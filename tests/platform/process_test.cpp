@@ -8,6 +8,8 @@
 
 #include "helpers/fake_vm.h"
 #include "helpers/fixture_directory.h"
+#include "helpers/variable_override.h"
+#include "platform/environment.h"
 #include "platform/files.h"
 #include "platform/system.h"
 
@@ -92,11 +94,11 @@ TEST_F(ChildProcessTest, WaitsForTheChildAndGivesItsExitCode) {
 
 TEST_F(ChildProcessTest, BareNameIsLookedUpOnThePath) {
     FakeVm::install(tool);
-    const std::optional<std::string> savedPath = platform::getEnvironmentVariable("PATH");
-    platform::setEnvironmentVariable("PATH", bin + (FakeVm::windowsTools() ? ";" : ":") + savedPath.value_or(""));
-    platform::ChildProcess child =
-        platform::ChildProcess::start(FakeVm::windowsTools() ? "java.exe x" : "java x", true);
-    platform::setEnvironmentVariable("PATH", savedPath);
+    platform::ChildProcess child = [&] {
+        const std::string path = platform::getEnvironmentVariable("PATH").value_or("");
+        VariableOverride pathWithTool("PATH", bin + (FakeVm::windowsTools() ? ";" : ":") + path);
+        return platform::ChildProcess::start(FakeVm::windowsTools() ? "java.exe x" : "java x", true);
+    }();
     ASSERT_TRUE(child.created());
     child.wait();
     const std::vector<VmStart> starts = FakeVm::starts(bin);

@@ -181,10 +181,12 @@ std::int32_t ChildProcess::wait() {
 std::vector<std::string> splitCommandLine(const std::string& commandLine) {
     std::vector<std::string> arguments;
     const int wideSize = MultiByteToWideChar(CP_ACP, 0, commandLine.c_str(), -1, nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(wideSize > 0 ? wideSize : 1), L'\0');
+    // A vector rather than std::wstring: the latter alone would link 24 KB of the library's
+    // wide-string code into the launcher.
+    std::vector<wchar_t> wide(static_cast<std::size_t>(wideSize > 0 ? wideSize : 1), L'\0');
     MultiByteToWideChar(CP_ACP, 0, commandLine.c_str(), -1, wide.data(), wideSize);
     int count = 0;
-    const ArgumentList list(CommandLineToArgvW(wide.c_str(), &count));
+    const ArgumentList list(CommandLineToArgvW(wide.data(), &count));
     if (!list) {
         return arguments;
     }
