@@ -1,4 +1,4 @@
-# Cross-compiles for 64-bit Windows with MinGW-w64 (posix thread model, static runtime).
+# Cross-compiles for 64-bit Windows with MinGW-w64 (win32 thread model, static runtime).
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(KARVELO_MINGW_PREFIX x86_64-w64-mingw32)

@@ -2,17 +2,16 @@
 #include "discovery/registry_jvm_finder.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <string>
 
 #include "trace/trace_console.h"
 
 namespace {
 
 void traceFound(const VersionNumber& version) {
-    char text[64];
-    std::snprintf(text, sizeof text, "V(%d)(%d)(%d)", static_cast<int>(version.getMajor()),
-                  static_cast<int>(version.getMinor()), static_cast<int>(version.getMicro()));
-    trace(std::string("JVM Lookup: found VM (") + text + ") in registry.");
+    // Not snprintf: on Windows that alone would link the C library's whole printf engine.
+    trace("JVM Lookup: found VM (V(" + std::to_string(version.getMajor()) + ")(" + std::to_string(version.getMinor()) +
+          ")(" + std::to_string(version.getMicro()) + ")) in registry.");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "format/resource_ids.h"
 #include "helpers/chosen_resources.h"
 #include "helpers/trace_capture.h"
+#include "helpers/variable_override.h"
 #include "platform/conventions.h"
 #include "platform/environment.h"
 #include "support/file_tools.h"
@@ -172,8 +173,8 @@ std::vector<std::pair<std::string, std::string>> javaPropertiesOf(const std::str
 }
 
 TEST(ResourceManagerTest, JavaPropertiesWithVariables) {
-    platform::setEnvironmentVariable("KARVELO_TEST_SET", "fromenv");
-    platform::setEnvironmentVariable("KARVELO_TEST_UNSET", std::nullopt);
+    VariableOverride set("KARVELO_TEST_SET", "fromenv");
+    VariableOverride unset("KARVELO_TEST_UNSET", std::nullopt);
     const std::string exe = FileTools::getExecutableDirectory();
     const std::string name = FileTools::getExecutableFileName();
     const std::string computer = FileTools::getComputerName();
@@ -200,16 +201,15 @@ TEST(ResourceManagerTest, JavaPropertiesWithVariables) {
     for (const JavaPropertyCase& c : cases) {
         EXPECT_EQ(javaPropertiesOf(c.configuration), c.expected) << c.configuration;
     }
-    platform::setEnvironmentVariable("KARVELO_TEST_SET", std::nullopt);
 }
 
 TEST(ResourceManagerTest, ExpansionOfEnvironmentIsNotSearchedForExecutableVariables) {
     // The environment is expanded first, so a variable whose value names ${EXECUTABLENAME} gets it replaced;
     // the executable's directory inserted for ${EXECUTABLEPATH} is not searched again.
-    platform::setEnvironmentVariable("KARVELO_TEST_SET", "${EXECUTABLENAME}");
-    EXPECT_EQ(javaPropertiesOf("javapropertiescount=1\njavaproperty_name_0=p\njavaproperty_value_0=%KARVELO_TEST_SET%\n"),
-              (std::vector<std::pair<std::string, std::string>>{{"p", FileTools::getExecutableFileName()}}));
-    platform::setEnvironmentVariable("KARVELO_TEST_SET", std::nullopt);
+    VariableOverride set("KARVELO_TEST_SET", "${EXECUTABLENAME}");
+    EXPECT_EQ(
+        javaPropertiesOf("javapropertiescount=1\njavaproperty_name_0=p\njavaproperty_value_0=%KARVELO_TEST_SET%\n"),
+        (std::vector<std::pair<std::string, std::string>>{{"p", FileTools::getExecutableFileName()}}));
 }
 
 TEST(ResourceManagerTest, JavaPropertiesNeedTheArchiveResource) {

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
+#include "helpers/build_jdk.h"
 #include "helpers/registry_fixture.h"
 #include "helpers/trace_capture.h"
 
@@ -97,19 +99,34 @@ TEST(RegistryJVMFinderOnPosix, TheStandardVmDirectoriesNewestFirst) {
     ASSERT_EQ(found.size(), installed.size());
     ASSERT_EQ(capture.lines().size(), installed.size());
 
-    // The machine's OpenJDK 17 is there once, under its real directory, with its runtime library.
-    const std::string jdk17 = "/usr/lib/jvm/java-17-openjdk-amd64";
-    const auto real =
-        std::find_if(found.begin(), found.end(), [&](const SunJVMLauncher& vm) { return vm.javaHome == jdk17; });
-    ASSERT_NE(real, found.end());
-    EXPECT_EQ(real->runtimeLibPath, jdk17 + "/lib/server/libjvm.so");
-    EXPECT_EQ(real->version.getMajor(), 17);
-    EXPECT_TRUE(
-        capture.has("JVM Lookup: found VM (V(17)(0)(" + std::to_string(real->version.getMicro()) + ")) in registry."));
-    EXPECT_EQ(
-        std::count_if(found.begin(), found.end(),
-                      [](const SunJVMLauncher& vm) { return vm.javaHome == "/usr/lib/jvm/java-1.17.0-openjdk-amd64"; }),
-        0);
+    // The build's JDK, when it lives in the standard VM directory, is there once, under its real
+    // directory, with its runtime library and the version of its release file; a link there to another
+    // entry (as Debian's java-1.17.0-openjdk-amd64 -> java-17-openjdk-amd64) does not add it again.
+    const std::string buildJdk = buildJdkHome();
+    const auto isBuildJdk = [&](const SunJVMLauncher& vm) { return vm.javaHome == buildJdk; };
+    if (buildJdk.rfind("/usr/lib/jvm/", 0) == 0) {
+        EXPECT_EQ(std::count_if(found.begin(), found.end(), isBuildJdk), 1);
+        const auto real = std::find_if(found.begin(), found.end(), isBuildJdk);
+        ASSERT_NE(real, found.end());
+        EXPECT_EQ(real->runtimeLibPath, buildJdk + "/lib/server/libjvm.so");
+        EXPECT_EQ(real->version.toString(), VersionNumber(jdkReleaseVersion(buildJdk)).toString());
+        EXPECT_TRUE(capture.has("JVM Lookup: found VM (V(" + std::to_string(real->version.getMajor()) + ")(" +
+                                std::to_string(real->version.getMinor()) + ")(" +
+                                std::to_string(real->version.getMicro()) + ")) in registry."));
+    }
+    const std::filesystem::path standard = "/usr/lib/jvm";
+    std::error_code noDirectory;
+    for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(standard, noDirectory)) {
+        std::error_code dangling;
+        if (entry.is_symlink() && std::filesystem::canonical(entry.path(), dangling).parent_path() ==
+                                      std::filesystem::canonical(standard, dangling)) {
+            const std::string link = entry.path().string();
+            EXPECT_EQ(std::count_if(found.begin(), found.end(),
+                                    [&](const SunJVMLauncher& vm) { return vm.javaHome == link; }),
+                      0)
+                << link;
+        }
+    }
     for (std::size_t i = 1; i < found.size(); ++i) {
         if (found[i].version.isValid()) {
             EXPECT_TRUE(found[i - 1].version.isValid());

@@ -1,6 +1,7 @@
 # Shared by the end-to-end scripts (sourced): a throw-away Wine prefix, stand-in VMs, runs of a
 # launcher on a pseudo terminal, and line-by-line comparison of what they traced.
 
+source "$KARVELO_SOURCE_DIR/scripts/wine-env"
 e2e_failures=0
 e2e_work=$(mktemp -d)
 
@@ -18,11 +19,12 @@ e2e_finish() {
 # changes rather than writing into them), with registry files of its own, and its own wineserver.
 # Sets WINEPREFIX and C (the prefix's drive C).
 e2e_prefix() {  # e2e_prefix <build dir> <name>
-  local source=$1/wineprefix
+  karvelo_wine_prefix "$1"
+  local source=$WINEPREFIX
   if [ ! -f "$source/system.reg" ]; then
     "$KARVELO_SOURCE_DIR/scripts/wine-prefix" "$1" >/dev/null 2>&1
   fi
-  export WINEPREFIX=$1/e2e/$2-prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  export WINEPREFIX=$1/e2e/$2-prefix
   e2e_stop_prefix
   rm -rf "$WINEPREFIX"
   mkdir -p "$WINEPREFIX"
@@ -33,9 +35,7 @@ e2e_prefix() {  # e2e_prefix <build dir> <name>
 }
 
 e2e_wineserver() {
-  local server
-  server=$(command -v wineserver || echo /usr/lib/wine/wineserver64)
-  "$server" "$@"
+  "$KARVELO_WINESERVER" "$@"
 }
 
 e2e_stop_prefix() {

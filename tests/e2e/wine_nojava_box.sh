@@ -2,7 +2,7 @@
 # The "No Java?" box of a launcher that finds no VM, under Xvfb: its caption, text, buttons and
 # icon; Cancel opens nothing; OK has the shell open skel_URL, which Wine hands to winebrowser and
 # that to the first xdg-open on the PATH, here one that records its arguments.
-# Usage: wine_nojava_box.sh <win64 build dir>   (exits 77 when Xvfb or xdotool is missing)
+# Usage: wine_nojava_box.sh <Windows build dir>   (exits 77 when Xvfb or xdotool is missing)
 set -u
 build=$1
 command -v Xvfb >/dev/null && command -v xdotool >/dev/null || { echo "Xvfb and xdotool are needed"; exit 77; }

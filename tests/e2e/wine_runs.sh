@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Whole runs of configured launchers under Wine, in a prefix of their own whose registry the test
 # fills, with stand-in VMs and the stand-in runtime library; the debug console is read through a
-# pseudo terminal and compared line by line. Usage: wine_runs.sh <win64 build dir>
+# pseudo terminal and compared line by line. Usage: wine_runs.sh <Windows build dir>
 set -u
 build=$1
 source "$(dirname "$0")/lib.sh"

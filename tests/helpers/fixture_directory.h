@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "helpers/variable_override.h"
 #include "platform/conventions.h"
 #include "platform/environment.h"
 
@@ -54,21 +55,9 @@ private:
 // while it lives.
 class TemporaryDirectoryOverride {
 public:
-    explicit TemporaryDirectoryOverride(const std::string& directory) {
-        for (int i = 0; i < 3; ++i) {
-            saved[i] = platform::getEnvironmentVariable(names[i]);
-            platform::setEnvironmentVariable(names[i], directory);
-        }
-    }
-    ~TemporaryDirectoryOverride() {
-        for (int i = 0; i < 3; ++i) {
-            platform::setEnvironmentVariable(names[i], saved[i]);
-        }
-    }
-    TemporaryDirectoryOverride(const TemporaryDirectoryOverride&) = delete;
-    TemporaryDirectoryOverride& operator=(const TemporaryDirectoryOverride&) = delete;
+    explicit TemporaryDirectoryOverride(const std::string& directory)
+        : tmp("TMP", directory), temp("TEMP", directory), tmpdir("TMPDIR", directory) {}
 
 private:
-    static constexpr const char* names[3] = {"TMP", "TEMP", "TMPDIR"};
-    std::optional<std::string> saved[3];
+    VariableOverride tmp, temp, tmpdir;
 };

@@ -6,24 +6,9 @@
 #include <string>
 
 #include "helpers/fixture_directory.h"
+#include "helpers/variable_override.h"
 #include "platform/conventions.h"
 #include "platform/environment.h"
-
-// Sets (or, with nullopt, removes) an environment variable while it lives.
-class VariableOverride {
-public:
-    VariableOverride(std::string name, std::optional<std::string> value)
-        : name(std::move(name)), saved(platform::getEnvironmentVariable(this->name)) {
-        platform::setEnvironmentVariable(this->name, value);
-    }
-    ~VariableOverride() { platform::setEnvironmentVariable(name, saved); }
-    VariableOverride(const VariableOverride&) = delete;
-    VariableOverride& operator=(const VariableOverride&) = delete;
-
-private:
-    std::string name;
-    std::optional<std::string> saved;
-};
 
 // No JAVA_HOME, JRE_HOME or JDK_HOME; a PATH that finds no Java (only `pathDirectory`, and on
 // POSIX the few tools the fake VMs' scripts call, linked into a directory of their own); the

@@ -13,6 +13,7 @@
 
 #include "config/resource_manager.h"
 #include "format/resource_ids.h"
+#include "helpers/build_jdk.h"
 #include "helpers/chosen_resources.h"
 #include "helpers/trace_capture.h"
 #include "launchers/sun_jvm_launcher.h"
@@ -23,7 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string jdkHome = KARVELO_JDK_HOME;
+const std::string jdkHome = buildJdkHome();
 const std::string libjvm = jdkHome + "/lib/server/libjvm.so";
 
 std::string readFile(const std::string& path) {
@@ -44,11 +45,11 @@ bool contains(const std::vector<std::string>& lines, const std::string& line) {
     return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
-SunJVMLauncher jdk17() {
+SunJVMLauncher buildJdk() {
     SunJVMLauncher vm;
     vm.runtimeLibPath = libjvm;
     vm.javaHome = jdkHome;
-    vm.version = VersionNumber("17.0.15");
+    vm.version = VersionNumber(jdkReleaseVersion(jdkHome));
     return vm;
 }
 
@@ -106,7 +107,7 @@ TEST(RealVmInProcess, StartsTheEmbeddedSampleApplication) {
         "javaproperty_value_1=hello world\n",
         sampleJar);
     ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
-    SunJVMLauncher vm = jdk17();
+    SunJVMLauncher vm = buildJdk();
     TraceCapture capture;
     StdoutToFile output;
     const bool started = vm.run(store, "registry");
@@ -126,7 +127,7 @@ TEST(RealVmInProcess, StartsTheEmbeddedSampleApplication) {
 
     EXPECT_TRUE(contains(printed, "SAMPLE STARTED"));
     EXPECT_TRUE(contains(printed, "class path: " + classPath));
-    EXPECT_TRUE(contains(printed, "java version: 17.0.15"));
+    EXPECT_TRUE(contains(printed, "java version: " + jdkReleaseVersion(jdkHome)));
     EXPECT_TRUE(contains(printed, "property sample.mode=JVMDLL:registry"));
     EXPECT_TRUE(contains(printed, "property sample.greeting=hello world"));
     EXPECT_TRUE(contains(printed, "argument count: 3"));
@@ -151,7 +152,7 @@ TEST(RealVmInProcess, MissingMainClassThenASecondAttempt) {
     }
     ChosenResources resources("mainclassname=sample.NoSuchApp\n");
     ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
-    SunJVMLauncher vm = jdk17();
+    SunJVMLauncher vm = buildJdk();
     TraceCapture capture;
     EXPECT_FALSE(vm.runInProcess(store, "registry"));
     std::vector<std::string> traces = capture.lines();
@@ -173,7 +174,7 @@ TEST(RealVmInProcess, ClassWithoutMain) {
     }
     ChosenResources resources("mainclassname=java.lang.Object\narguments=x\n");
     ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
-    SunJVMLauncher vm = jdk17();
+    SunJVMLauncher vm = buildJdk();
     TraceCapture capture;
     EXPECT_FALSE(vm.runInProcess(store, "registry"));
     const std::vector<std::string> traces = capture.lines();
@@ -189,7 +190,7 @@ TEST(RealVmInProcess, RefusedOptionsFailTheCreation) {
     }
     ChosenResources resources("mainclassname=sample.SampleApp\nmaxheap=abc\n");
     ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
-    SunJVMLauncher vm = jdk17();
+    SunJVMLauncher vm = buildJdk();
     TraceCapture capture;
     EXPECT_FALSE(vm.runInProcess(store, "registry"));
     const std::vector<std::string> traces = capture.lines();
@@ -202,7 +203,7 @@ TEST(RealVmInProcess, RefusedOptionsFailTheCreation) {
 TEST(RealVmInProcess, LibraryWithoutTheExports) {
     ChosenResources resources("mainclassname=sample.SampleApp\n");
     ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
-    SunJVMLauncher vm = jdk17();
+    SunJVMLauncher vm = buildJdk();
     vm.runtimeLibPath = jdkHome + "/lib/server/libjsig.so";
     ASSERT_TRUE(fs::exists(vm.runtimeLibPath));
     TraceCapture capture;

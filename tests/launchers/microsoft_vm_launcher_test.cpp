@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 #include "format/resource_ids.h"
 #include "helpers/chosen_resources.h"
 #include "helpers/fake_vm.h"
 #include "helpers/fixture_directory.h"
 #include "helpers/trace_capture.h"
+#include "helpers/variable_override.h"
 #include "platform/conventions.h"
 #include "platform/environment.h"
 #include "support/file_tools.h"
@@ -27,8 +29,6 @@ protected:
         fixture.makeDirectory("tmp");
         fixture.makeDirectory("msvm");
     }
-    ~MicrosoftVMTest() override { platform::setEnvironmentVariable("PATH", savedPath); }
-
     std::unique_ptr<ResourceManager> store(const std::string& text) {
         ChosenResources resources(text, "PK archive");
         return std::make_unique<ResourceManager>(format::resourceType, format::configurationId, format::archiveId);
@@ -37,14 +37,14 @@ protected:
     // jview found through the PATH, as the system looks up a bare program name.
     void installJview() {
         FakeVm::install(fixture.path("msvm/jview.exe"));
-        platform::setEnvironmentVariable("PATH", fixture.path("msvm") + ";" + savedPath.value_or(""));
+        path.emplace("PATH", fixture.path("msvm") + ";" + platform::getEnvironmentVariable("PATH").value_or(""));
     }
 
     FixtureDirectory fixture;
     TemporaryDirectoryOverride temporaryDirectory{fixture.path("tmp")};
     std::string tmp = fixture.path("tmp") + platform::directorySeparator;
     std::string exeDir = FileTools::getExecutableDirectory();
-    std::optional<std::string> savedPath = platform::getEnvironmentVariable("PATH");
+    std::optional<VariableOverride> path;
     MicrosoftVMLauncher launcher;
 };
 

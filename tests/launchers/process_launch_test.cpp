@@ -7,10 +7,12 @@
 #include <memory>
 
 #include "format/resource_ids.h"
+#include "helpers/build_jdk.h"
 #include "helpers/chosen_resources.h"
 #include "helpers/fake_vm.h"
 #include "helpers/fixture_directory.h"
 #include "helpers/trace_capture.h"
+#include "helpers/variable_override.h"
 #include "launchers/sun_jvm_launcher.h"
 #include "platform/conventions.h"
 #include "platform/process.h"
@@ -428,10 +430,11 @@ TEST_F(ProcessLaunchTest, ConsoleToolsShareTheLauncherHandles) {
 
 // The real VM of the machine runs the sample application as a detached child.
 TEST_F(ProcessLaunchTest, RealJdkRunsTheSampleApplication) {
-    const std::string home = "/usr/lib/jvm/java-17-openjdk-amd64";
-    if (FakeVm::windowsTools() || !std::filesystem::exists(home + "/bin/java")) {
-        GTEST_SKIP() << "needs the machine's OpenJDK 17 in a native build";
+    const std::string home = buildJdkHome();
+    if (FakeVm::windowsTools()) {
+        GTEST_SKIP() << "needs the build's JDK in a native build";
     }
+    ASSERT_TRUE(std::filesystem::exists(home + "/bin/java")) << home;
     std::string jar = platform::getEnvironmentVariable("KARVELO_SAMPLE_JAR").value_or("");
     if (jar.empty()) {
         jar = exeDir + "sample/sample.jar";
@@ -445,15 +448,15 @@ TEST_F(ProcessLaunchTest, RealJdkRunsTheSampleApplication) {
         "javaproperty_name_2=sample.blank\njavaproperty_value_2=a b\n",
         FixtureDirectory::read(jar));
     const std::string output = fixture.path("sample-output.txt");
-    const std::optional<std::string> savedOutput = platform::getEnvironmentVariable("SAMPLE_OUTPUT");
-    platform::setEnvironmentVariable("SAMPLE_OUTPUT", output);
     SunJVMLauncher vm;
     vm.javaHome = home;
     TraceCapture capture;
-    const bool started = vm.runProc(*resources, ConsoleUse::none, "registry");
-    platform::setEnvironmentVariable("SAMPLE_OUTPUT", savedOutput);
+    const bool started = [&] {
+        VariableOverride sampleOutput("SAMPLE_OUTPUT", output);
+        return vm.runProc(*resources, ConsoleUse::none, "registry");
+    }();
     EXPECT_TRUE(started);
-    EXPECT_EQ(vm.version.getMajor(), 17);
+    EXPECT_EQ(vm.version.getMajor(), VersionNumber(jdkReleaseVersion(home)).getMajor());
     EXPECT_TRUE(capture.has("RUNVM12PROC"));
     EXPECT_EQ(FixtureDirectory::read(output),
               "SAMPLE STARTED\n"

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 
+#include "helpers/build_jdk.h"
 #include "helpers/fake_vm.h"
 #include "helpers/fixture_directory.h"
 #include "helpers/trace_capture.h"
@@ -148,22 +148,14 @@ TEST_F(VersionProbeTest, MissingToolOrUnwritableTemporaryDirectory) {
     EXPECT_EQ(FakeVm::starts(bin).size(), 1u);
 }
 
-TEST(VersionProbeRealJdk, Java17) {
-    const std::filesystem::path home = "/usr/lib/jvm/java-17-openjdk-amd64";
-    if (FakeVm::windowsTools() || !std::filesystem::exists(home / "release")) {
-        GTEST_SKIP() << "needs the machine's OpenJDK 17 in a native build";
+TEST(VersionProbeRealJdk, TheBuildsJdk) {
+    if (FakeVm::windowsTools()) {
+        GTEST_SKIP() << "needs the build's JDK in a native build";
     }
+    const std::filesystem::path home = buildJdkHome();
     // The expected version is the JDK's own word: JAVA_VERSION="17.0.15" in its release file.
-    std::ifstream release(home / "release");
-    std::string line;
-    std::string expected;
-    while (std::getline(release, line)) {
-        const std::string key = "JAVA_VERSION=\"";
-        if (line.compare(0, key.size(), key) == 0) {
-            expected = line.substr(key.size(), line.find('"', key.size()) - key.size());
-        }
-    }
-    ASSERT_FALSE(expected.empty());
+    const std::string expected = jdkReleaseVersion(home.string());
+    ASSERT_FALSE(expected.empty()) << home;
     FixtureDirectory fixture;
     TemporaryDirectoryOverride temporaryDirectory(fixture.path());
     SunJVMLauncher candidate;

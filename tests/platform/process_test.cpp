@@ -8,6 +8,8 @@
 
 #include "helpers/fake_vm.h"
 #include "helpers/fixture_directory.h"
+#include "helpers/variable_override.h"
+#include "platform/environment.h"
 #include "platform/files.h"
 #include "platform/system.h"
 
@@ -94,11 +96,11 @@ TEST_F(ChildProcessTest, WaitsForTheChildAndGivesItsExitCode) {
 
 TEST_F(ChildProcessTest, BareNameIsLookedUpOnThePath) {
     FakeVm::install(tool);
-    const std::optional<std::string> savedPath = platform::getEnvironmentVariable("PATH");
-    platform::setEnvironmentVariable("PATH", bin + (FakeVm::windowsTools() ? ";" : ":") + savedPath.value_or(""));
-    platform::ChildProcess child =
-        platform::ChildProcess::start(FakeVm::windowsTools() ? "java.exe x" : "java x", detachedOptions);
-    platform::setEnvironmentVariable("PATH", savedPath);
+    platform::ChildProcess child = [&] {
+        const std::string path = platform::getEnvironmentVariable("PATH").value_or("");
+        VariableOverride pathWithTool("PATH", bin + (FakeVm::windowsTools() ? ";" : ":") + path);
+        return platform::ChildProcess::start(FakeVm::windowsTools() ? "java.exe x" : "java x", detachedOptions);
+    }();
     ASSERT_TRUE(child.created());
     child.wait();
     const std::vector<VmStart> starts = FakeVm::starts(bin);
@@ -166,6 +168,24 @@ TEST_F(ChildProcessTest, OutputFileIsCreatedOnlyWhereNothingExists) {
     fresh.close();
     EXPECT_FALSE(fresh.isOpen());
     EXPECT_TRUE(platform::pathExists(fixture.path("fresh.tmp")));
+}
+
+// A child's own child may inherit the output handle and outlive it (Wine's console host for a
+// console child does): the output is read and the file removed all the same, and it goes once the
+// last holder closes it. The test's handle, left open, stands for that holder.
+TEST_F(ChildProcessTest, OutputFileStillHeldElsewhereIsReadAndRemoved) {
+    FakeVm::install(tool);
+    FakeVm::setSetting(tool, "version.txt", "java version \"1.6.0_45\"\n");
+    const std::string outputPath = fixture.path("held.tmp");
+    platform::ChildOutputFile holder = platform::ChildOutputFile::createNew(outputPath);
+    ASSERT_TRUE(holder.isOpen());
+    platform::ChildProcess child = platform::ChildProcess::startWithOutput(tool + " -version", holder);
+    ASSERT_TRUE(child.created());
+    child.wait();
+    EXPECT_EQ(platform::readFileStart(outputPath, 4096), "java version \"1.6.0_45\"\n");
+    EXPECT_TRUE(platform::deleteFile(outputPath));
+    holder.close();
+    EXPECT_FALSE(platform::pathExists(outputPath));
 }
 
 }  // namespace

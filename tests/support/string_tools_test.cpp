@@ -7,6 +7,7 @@
 #include <climits>
 
 #include "helpers/trace_capture.h"
+#include "helpers/variable_override.h"
 #include "platform/environment.h"
 
 using testing::ElementsAre;
@@ -107,17 +108,11 @@ TEST(StringToolsReplaceAll, LeftmostFirstNoRescan) {
 
 class StringToolsExpand : public testing::Test {
 protected:
-    void SetUp() override {
-        platform::setEnvironmentVariable("KARVELO_A", "x");
-        platform::setEnvironmentVariable("KARVELO_B", "y");
-        platform::setEnvironmentVariable("KARVELO_UNSET", std::nullopt);
-        platform::setEnvironmentVariable("b", std::nullopt);
-    }
-    void TearDown() override {
-        platform::setEnvironmentVariable("KARVELO_A", std::nullopt);
-        platform::setEnvironmentVariable("KARVELO_B", std::nullopt);
-        platform::setEnvironmentVariable("KARVELO_LONG", std::nullopt);
-    }
+    VariableOverride a{"KARVELO_A", "x"};
+    VariableOverride b{"KARVELO_B", "y"};
+    VariableOverride unset{"KARVELO_UNSET", std::nullopt};
+    VariableOverride lowercaseB{"b", std::nullopt};
+    VariableOverride longValue{"KARVELO_LONG", std::nullopt};
     TraceCapture capture;
 };
 

@@ -69,15 +69,18 @@ ChildOutputFile ChildOutputFile::createNew(const std::string& path) {
     inheritable.nLength = sizeof inheritable;
     inheritable.lpSecurityDescriptor = nullptr;
     inheritable.bInheritHandle = TRUE;
+    // The child's own children may inherit the handle and outlive it (Wine's console host for a
+    // console child does, for seconds under emulation): the file stays readable and deletable then.
     ChildOutputFile file;
-    file.handle.reset(CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_WRITE, &inheritable, CREATE_NEW,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+    file.handle.reset(CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  &inheritable, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
     return file;
 }
 
 std::optional<std::string> readFileStart(const std::string& path, std::size_t maxBytes) {
-    KernelHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+    // Others may still hold the file open for writing (see ChildOutputFile::createNew).
+    KernelHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid()) {
         return std::nullopt;
     }
@@ -148,10 +151,12 @@ std::int32_t ChildProcess::wait() {
 std::vector<std::string> splitCommandLine(const std::string& commandLine) {
     std::vector<std::string> arguments;
     const int wideSize = MultiByteToWideChar(CP_ACP, 0, commandLine.c_str(), -1, nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(wideSize > 0 ? wideSize : 1), L'\0');
+    // A vector rather than std::wstring: the latter alone would link 24 KB of the library's
+    // wide-string code into the launcher.
+    std::vector<wchar_t> wide(static_cast<std::size_t>(wideSize > 0 ? wideSize : 1), L'\0');
     MultiByteToWideChar(CP_ACP, 0, commandLine.c_str(), -1, wide.data(), wideSize);
     int count = 0;
-    const ArgumentList list(CommandLineToArgvW(wide.c_str(), &count));
+    const ArgumentList list(CommandLineToArgvW(wide.data(), &count));
     if (!list) {
         return arguments;
     }
