@@ -179,7 +179,8 @@ TEST_F(ChildProcessTest, OutputFileStillHeldElsewhereIsReadAndRemoved) {
     const std::string outputPath = fixture.path("held.tmp");
     platform::ChildOutputFile holder = platform::ChildOutputFile::createNew(outputPath);
     ASSERT_TRUE(holder.isOpen());
-    platform::ChildProcess child = platform::ChildProcess::startWithOutput(tool + " -version", holder);
+    platform::ChildProcess child =
+        platform::ChildProcess::start(tool + " -version", platform::LaunchOptions::intoFile(holder));
     ASSERT_TRUE(child.created());
     child.wait();
     EXPECT_EQ(platform::readFileStart(outputPath, 4096), "java version \"1.6.0_45\"\n");
