@@ -1,6 +1,7 @@
 // What one launch hands to a VM, read once from the configuration, and its four renderings.
 #include "launchers/launch_plan.h"
 
+#include "config/jvm_options.h"
 #include "launchers/launch_rules.h"
 #include "launchers/sun_jvm_launcher.h"
 #include "platform/conventions.h"
@@ -29,6 +30,51 @@ std::vector<std::string> listTraced(const std::string& directory, const std::str
     return files;
 }
 
+std::string joinedByBlanks(const std::vector<std::string>& options) {
+    std::string text;
+    for (std::size_t i = 0; i < options.size(); ++i) {
+        text += (i == 0 ? "" : " ") + options[i];
+    }
+    return text;
+}
+
+// The VM options as they are passed, joined by one blank; nothing when there are none.
+void traceVmOptions(const std::vector<std::string>& options) {
+    if (!options.empty()) {
+        trace("VM options: " + joinedByBlanks(options));
+    }
+}
+
+// The launches that cannot pass free options say once that they leave them out.
+void traceIgnoredVmOptions(const std::vector<std::string>& options) {
+    if (!options.empty()) {
+        trace("VM options not used by this VM: " + joinedByBlanks(options));
+    }
+}
+
+// The options the java tool reads as a name and a value in two words, and the name the invocation
+// interface knows them by.
+struct TwoWordOption {
+    const char* word;
+    const char* name;
+};
+constexpr TwoWordOption twoWordOptions[] = {
+    {"--module-path", "--module-path"},
+    {"-p", "--module-path"},
+    {"--upgrade-module-path", "--upgrade-module-path"},
+    {"--add-modules", "--add-modules"},
+    {"--limit-modules", "--limit-modules"},
+    {"--add-reads", "--add-reads"},
+    {"--add-exports", "--add-exports"},
+    {"--add-opens", "--add-opens"},
+    {"--patch-module", "--patch-module"},
+    {"--enable-native-access", "--enable-native-access"},
+};
+
+bool javaToolOnly(const std::string& option) {
+    return option.rfind("-splash:", 0) == 0 || option == "-jar" || option == "--dry-run" || option == "-version";
+}
+
 }  // namespace
 
 LaunchPlan LaunchPlan::withoutClassPath(ResourceManager& resources, const LaunchRequest& request) {
@@ -44,6 +90,14 @@ LaunchPlan LaunchPlan::withoutClassPath(ResourceManager& resources, const Launch
     }
     plan.maxHeap = heapBytes(resources, "maxheap");
     plan.initialHeap = heapBytes(resources, "initialheap");
+    const JvmOptions::ExecutableWords words = JvmOptions::ExecutableWords::current();
+    std::vector<std::string> configured = JvmOptions::splitOptions(resources.getProperty("jvmoptions"));
+    const std::vector<std::string> fromFile = JvmOptions::readOptionsFile(JvmOptions::optionsFilePath(words));
+    configured.insert(configured.end(), fromFile.begin(), fromFile.end());
+    for (const std::string& option : configured) {
+        plan.vmOptions.push_back(LaunchRules::replaceVmVariables(JvmOptions::replaceExecutableVariables(option, words),
+                                                                 request.origin, spawnTypeWord(request.spawnType)));
+    }
     plan.mainClass = resources.getProperty("mainclassname");
     plan.arguments = resources.getProperty("arguments");
     return plan;
@@ -93,6 +147,50 @@ std::string quoted(const std::string& text, TrailingBackslashes rule) {
     return "\"" + inside + "\"";
 }
 
+std::string commandLineWord(const std::string& text) {
+    if (!text.empty() && text.find_first_of(" \t\n\v\"") == std::string::npos) {
+        return text;
+    }
+    std::string word = "\"";
+    std::size_t backslashes = 0;
+    for (const char c : text) {
+        if (c == '\\') {
+            ++backslashes;
+            continue;
+        }
+        // Backslashes before a quote are doubled and the quote escaped; elsewhere they stay as they are.
+        word.append(c == '"' ? 2 * backslashes + 1 : backslashes, '\\');
+        backslashes = 0;
+        word += c;
+    }
+    word.append(2 * backslashes, '\\');
+    return word + "\"";
+}
+
+std::vector<std::string> inProcessVmOptions(const std::vector<std::string>& options) {
+    std::vector<std::string> passed;
+    for (std::size_t i = 0; i < options.size(); ++i) {
+        const std::string& option = options[i];
+        if (javaToolOnly(option)) {
+            trace("Not a VM option in-process: " + option);
+            continue;
+        }
+        const TwoWordOption* twoWords = nullptr;
+        for (const TwoWordOption& candidate : twoWordOptions) {
+            if (option == candidate.word) {
+                twoWords = &candidate;
+            }
+        }
+        // A name without its value goes as it is: the VM then says what is wrong with it.
+        if (twoWords != nullptr && i + 1 < options.size()) {
+            passed.push_back(std::string(twoWords->name) + "=" + options[++i]);
+        } else {
+            passed.push_back(option);
+        }
+    }
+    return passed;
+}
+
 std::string commandLineProgram(const std::string& exePath) {
     if (exePath.find_first_of(" \t") == std::string::npos) {
         return exePath;
@@ -113,6 +211,12 @@ std::string childCommandLine(const LaunchPlan& plan, const std::string& exePath)
     if (plan.initialHeap) {
         options += (vm11 ? " -ms" : " -Xms") + SunJVMLauncher::heapSizeText(*plan.initialHeap) + " ";
     }
+    std::vector<std::string> vmOptions;
+    for (const std::string& option : plan.vmOptions) {
+        vmOptions.push_back(commandLineWord(option));
+        options += " " + vmOptions.back();
+    }
+    traceVmOptions(vmOptions);
     const std::string classPath = quoted(classPathText(plan, MissingArchive::emptyEntry), rule);
     return commandLineProgram(exePath) + " " + options + " -classpath " + classPath + " " + plan.mainClass + " " +
            plan.arguments;
@@ -121,6 +225,7 @@ std::string childCommandLine(const LaunchPlan& plan, const std::string& exePath)
 std::string jviewCommandLine(const LaunchPlan& plan) {
     // jview has its own reading of a command line: values go in as they are.
     constexpr TrailingBackslashes rule = TrailingBackslashes::kept;
+    traceIgnoredVmOptions(plan.vmOptions);
     std::string options;
     for (const JavaProperty& property : plan.properties) {
         options += " " + quoted("/d:" + property.getName() + "=" + property.getValue(), rule);
@@ -142,6 +247,9 @@ JniOptions::JniOptions(const LaunchPlan& plan) {
     if (plan.initialHeap) {
         optionTexts.push_back("-Xms" + SunJVMLauncher::heapSizeText(*plan.initialHeap));
     }
+    const std::vector<std::string> vmOptions = inProcessVmOptions(plan.vmOptions);
+    optionTexts.insert(optionTexts.end(), vmOptions.begin(), vmOptions.end());
+    traceVmOptions(vmOptions);
 }
 
 void JniOptions::writeInto(JavaVMInitArgs& args) {
@@ -156,6 +264,7 @@ void JniOptions::writeInto(JavaVMInitArgs& args) {
 
 Jdk11Settings::Jdk11Settings(const LaunchPlan& plan, const char* defaultClassPath)
     : maxHeap(plan.maxHeap), initialHeap(plan.initialHeap) {
+    traceIgnoredVmOptions(plan.vmOptions);
     // No -D and no size texts: the record takes plain assignments and byte counts.
     for (const JavaProperty& property : plan.properties) {
         properties.push_back(property.getName() + "=" + property.getValue());

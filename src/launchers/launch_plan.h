@@ -31,8 +31,11 @@ struct LaunchPlan {
     std::vector<JavaProperty> properties;     // values after the replacement of the launch's variables
     std::optional<std::int32_t> maxHeap;      // bytes; absent when not configured
     std::optional<std::int32_t> initialHeap;  // bytes; absent when not configured
-    std::string mainClass;                    // as configured
-    std::string arguments;                    // the argument text, as configured or given to the launcher
+    // `jvmoptions`, then the options file's lines, after the replacement of the variables; passed after
+    // the properties and the heap options so that they can override them.
+    std::vector<std::string> vmOptions;
+    std::string mainClass;  // as configured
+    std::string arguments;  // the argument text, as configured or given to the launcher
 
     // The whole plan: archive copy, home archives, configured class path, then the rest.
     static LaunchPlan make(ResourceManager& resources, const LaunchRequest& request);
@@ -60,17 +63,26 @@ std::vector<std::string> argumentList(const LaunchPlan& plan);
 // with `doubled` backslashes at its end are doubled so that the closing quote still closes.
 enum class TrailingBackslashes { doubled, kept };
 std::string quoted(const std::string& text, TrailingBackslashes rule);
+// One word of a child's command line: as it is when it needs no quoting, otherwise between double quotes
+// with the backslashes before a quote or the end doubled and inner quotes escaped, so that the child
+// reads back exactly `text`.
+std::string commandLineWord(const std::string& text);
 // The program of a child's command line: `exePath` itself, or between double quotes when it holds a
 // blank or a tab, so that the system cannot start a file named by a piece of it.
 std::string commandLineProgram(const std::string& exePath);
 
-// The command line of a Sun VM's tool `exePath`.
+// The VM options as the invocation interface takes them: the options that the java tool takes as two
+// words joined into --name=value, the java tool's own options left out (traced).
+std::vector<std::string> inProcessVmOptions(const std::vector<std::string>& options);
+
+// The command line of a Sun VM's tool `exePath`. Traces the VM options as the command line has them.
 std::string childCommandLine(const LaunchPlan& plan, const std::string& exePath);
 
-// The jview command line (no heap options, no arguments).
+// The jview command line (no heap options, no VM options, no arguments).
 std::string jviewCommandLine(const LaunchPlan& plan);
 
-// The option array of a 1.2+ VM's init args; owns the texts the array points into.
+// The option array of a 1.2+ VM's init args; owns the texts the array points into. Traces the VM
+// options as the array has them.
 class JniOptions {
 public:
     explicit JniOptions(const LaunchPlan& plan);

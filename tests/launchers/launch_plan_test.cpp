@@ -6,11 +6,13 @@
 
 #include "helpers/chosen_resources.h"
 #include "helpers/trace_capture.h"
+#include "helpers/variable_override.h"
 #include "platform/conventions.h"
 #include "platform/process.h"
 #include "support/file_tools.h"
 
 using testing::ElementsAre;
+using testing::IsEmpty;
 
 namespace {
 
@@ -200,6 +202,158 @@ TEST(LaunchPlanMaking, TheLaunchsWordsAndTheHeapSizes) {
     }
     // The store keeps the variables for the next launch.
     EXPECT_EQ(store.getJavaProperties()[0].getValue(), "${VMSELECTION}:${VMSPAWNTYPE}");
+}
+
+TEST(LaunchPlanQuoting, CommandLineWordsReadBackAsTheyWere) {
+    const struct {
+        std::string text;
+        std::string word;
+    } cases[] = {
+        {"--enable-preview", "--enable-preview"},
+        {"-Dwin=C:\\dir\\", "-Dwin=C:\\dir\\"},  // no blank: left as it is, backslashes and all
+        {"-Dt=My App", "\"-Dt=My App\""},
+        {"-Dt=a\tb", "\"-Dt=a\tb\""},
+        {"", "\"\""},
+        {"-Dq=say \"hi\"", "\"-Dq=say \\\"hi\\\"\""},
+        {"-Dq=\"", "\"-Dq=\\\"\""},
+        {"-Dq=x\\\"y", "\"-Dq=x\\\\\\\"y\""},
+        {"-Dd=C:\\Program Files\\", "\"-Dd=C:\\Program Files\\\\\""},
+        {"-Dz=Zo\xC3\xAB \xE5\xB1\xB1\xE7\x94\xB0", "\"-Dz=Zo\xC3\xAB \xE5\xB1\xB1\xE7\x94\xB0\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(commandLineWord(c.text), c.word);
+        EXPECT_THAT(platform::splitCommandLine("vm " + c.word + " next"), ElementsAre("vm", c.text, "next"));
+    }
+}
+
+TEST(LaunchPlanVmOptions, InProcessJoinsTwoWordOptionsAndLeavesOutTheJavaToolsOwn) {
+    const struct {
+        const char* name;
+        Lines given;
+        Lines passed;
+        Lines traces;
+    } cases[] = {
+        {"two-word options",
+         {"--add-opens",
+          "java.base/java.lang=ALL-UNNAMED",
+          "-p",
+          "mods",
+          "--module-path",
+          "m2",
+          "--add-modules",
+          "javafx.controls",
+          "--upgrade-module-path",
+          "u",
+          "--limit-modules",
+          "l",
+          "--add-reads",
+          "a=b",
+          "--add-exports",
+          "java.base/sun.nio.ch=ALL-UNNAMED",
+          "--patch-module",
+          "m=p",
+          "--enable-native-access",
+          "ALL-UNNAMED"},
+         {"--add-opens=java.base/java.lang=ALL-UNNAMED", "--module-path=mods", "--module-path=m2",
+          "--add-modules=javafx.controls", "--upgrade-module-path=u", "--limit-modules=l", "--add-reads=a=b",
+          "--add-exports=java.base/sun.nio.ch=ALL-UNNAMED", "--patch-module=m=p", "--enable-native-access=ALL-UNNAMED"},
+         {}},
+        {"one-word forms and other options pass as they are",
+         {"--add-opens=java.base/java.io=ALL-UNNAMED", "--enable-preview", "-XX:+UseZGC", "-Xmx1g", "-Dp=-p"},
+         {"--add-opens=java.base/java.io=ALL-UNNAMED", "--enable-preview", "-XX:+UseZGC", "-Xmx1g", "-Dp=-p"},
+         {}},
+        {"the java tool's own options",
+         {"-splash:splash.png", "-jar", "--dry-run", "-version", "--enable-preview"},
+         {"--enable-preview"},
+         {"Not a VM option in-process: -splash:splash.png", "Not a VM option in-process: -jar",
+          "Not a VM option in-process: --dry-run", "Not a VM option in-process: -version"}},
+        {"a name without its value", {"-Xss1m", "--add-modules"}, {"-Xss1m", "--add-modules"}, {}},
+        {"the value of a two-word option is not read as an option", {"-p", "-version"}, {"--module-path=-version"}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TraceCapture capture;
+        EXPECT_EQ(inProcessVmOptions(c.given), c.passed);
+        EXPECT_EQ(capture.lines(), c.traces);
+    }
+}
+
+TEST(LaunchPlanVmOptions, AfterTheHeapOptionsInEachRendering) {
+    LaunchPlan plan = fullPlan(VMGeneration::vm12Plus);
+    plan.vmOptions = {"--add-opens", "java.base/java.lang=ALL-UNNAMED", "-Dapp.title=My App", "-splash:s.png",
+                      "-Xmx32m"};
+    const std::string cp = "T.jar" + sep + "C1" + sep;
+    {
+        TraceCapture capture;
+        const std::string line = childCommandLine(plan, "java");
+        EXPECT_EQ(line,
+                  "java  \"-Dapp.dir=C:\\d\\\\\" \"-Dapp.how=registry-PROC\" -Xmx16m  -Xms4m  --add-opens "
+                  "java.base/java.lang=ALL-UNNAMED \"-Dapp.title=My App\" -splash:s.png -Xmx32m -classpath \"" +
+                      cp + "\" com.acme.Main one \"two three\"");
+        EXPECT_EQ(capture.lines(), (Lines{"VM options: --add-opens java.base/java.lang=ALL-UNNAMED \"-Dapp.title=My "
+                                          "App\" -splash:s.png -Xmx32m"}));
+        // What the VM reads: the options after the heap options, so that the later -Xmx wins.
+        EXPECT_THAT(platform::splitCommandLine(line),
+                    ElementsAre("java", "-Dapp.dir=C:\\d\\", "-Dapp.how=registry-PROC", "-Xmx16m", "-Xms4m",
+                                "--add-opens", "java.base/java.lang=ALL-UNNAMED", "-Dapp.title=My App", "-splash:s.png",
+                                "-Xmx32m", "-classpath", cp, "com.acme.Main", "one", "two three"));
+    }
+    {
+        TraceCapture capture;
+        JniOptions jni(plan);
+        EXPECT_THAT(jni.texts(), ElementsAre("-Djava.class.path=" + cp, "-Dapp.dir=C:\\d\\", "-Dapp.how=registry-PROC",
+                                             "-Xmx16m", "-Xms4m", "--add-opens=java.base/java.lang=ALL-UNNAMED",
+                                             "-Dapp.title=My App", "-Xmx32m"));
+        EXPECT_EQ(capture.lines(), (Lines{"Not a VM option in-process: -splash:s.png",
+                                          "VM options: --add-opens=java.base/java.lang=ALL-UNNAMED -Dapp.title=My App "
+                                          "-Xmx32m"}));
+        JavaVMInitArgs initArgs{};
+        jni.writeInto(initArgs);
+        ASSERT_EQ(initArgs.nOptions, 8);
+        EXPECT_STREQ(initArgs.options[5].optionString, "--add-opens=java.base/java.lang=ALL-UNNAMED");
+    }
+    // The 1.1 record and jview have no place for them: one line says so, the rest is unchanged.
+    plan.generation = VMGeneration::vm11;
+    const std::string ignored =
+        "VM options not used by this VM: --add-opens java.base/java.lang=ALL-UNNAMED -Dapp.title=My App "
+        "-splash:s.png -Xmx32m";
+    {
+        TraceCapture capture;
+        EXPECT_EQ(jviewCommandLine(plan), jviewCommandLine(fullPlan(VMGeneration::vm11)));
+        EXPECT_EQ(capture.lines(), (Lines{ignored}));
+    }
+    {
+        TraceCapture capture;
+        Jdk11Settings settings(plan, nullptr);
+        EXPECT_THAT(settings.propertyTexts(), ElementsAre("app.dir=C:\\d\\", "app.how=registry-PROC"));
+        EXPECT_EQ(capture.lines(), (Lines{ignored}));
+    }
+}
+
+TEST(LaunchPlanMaking, VmOptionsSplitAndReplacedPerLaunch) {
+    VariableOverride variable("KARVELO_PLAN_OPT", std::string("a b"));
+    ChosenResources resources(
+        "mainclassname=Main\n"
+        "jvmoptions=--add-opens java.base/java.lang=ALL-UNNAMED \"-Dwhere=${EXECUTABLEPATH}x\" "
+        "-Denv=%KARVELO_PLAN_OPT% -Dhow=${VMSELECTION}/${VMSPAWNTYPE} -Dname=${EXECUTABLENAME}\n",
+        std::string());
+    ResourceManager store("JAVA", 103, 102);
+    const std::string exeDirectory = FileTools::getExecutableDirectory();
+    const std::string exeName = FileTools::getExecutableFileName();
+    TraceCapture capture;
+    const LaunchPlan child = LaunchPlan::make(store, {"registry", SpawnType::childProcess, VMGeneration::vm12Plus, ""});
+    // A variable's value is one option even with blanks in it: the text is split before the replacement.
+    EXPECT_THAT(child.vmOptions,
+                ElementsAre("--add-opens", "java.base/java.lang=ALL-UNNAMED", "-Dwhere=" + exeDirectory + "x",
+                            "-Denv=a b", "-Dhow=registry/PROC", "-Dname=" + exeName));
+    const LaunchPlan inProcess = LaunchPlan::make(store, {"bundled", SpawnType::inProcess, VMGeneration::vm12Plus, ""});
+    EXPECT_EQ(inProcess.vmOptions[4], "-Dhow=bundled/JVMDLL");
+    // The store keeps the variables for the next launch.
+    EXPECT_NE(store.getProperty("jvmoptions").find("${VMSELECTION}"), std::string::npos);
+    for (const std::string& line : capture.lines()) {
+        EXPECT_EQ(line.rfind("Options file", 0), std::string::npos) << "no options file beside the test program";
+    }
 }
 
 TEST(LaunchPlanMaking, TheClassPathIsReadOnlyWhenAskedFor) {

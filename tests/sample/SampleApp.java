@@ -14,6 +14,16 @@ public class SampleApp {
         System.getProperties().stringPropertyNames().stream().sorted()
                 .filter(name -> name.startsWith("sample."))
                 .forEach(name -> System.out.println("property " + name + "=" + System.getProperty(name)));
+        // With sample.showvm set, what reached the VM itself: its options and whether they took effect.
+        java.util.List<String> vmLines = new java.util.ArrayList<>();
+        if (System.getProperty("sample.showvm") != null) {
+            vmLines.add("vm max heap: " + Runtime.getRuntime().maxMemory());
+            for (String option : java.lang.management.ManagementFactory.getRuntimeMXBean().getInputArguments()) {
+                vmLines.add("vm option: " + option);
+            }
+            vmLines.add("java.lang opened: " + javaLangOpened());
+        }
+        vmLines.forEach(System.out::println);
         System.out.println("argument count: " + args.length);
         for (int i = 0; i < args.length; i++) {
             System.out.println("argument " + i + ": <" + args[i] + ">");
@@ -27,6 +37,7 @@ public class SampleApp {
                 System.getProperties().stringPropertyNames().stream().sorted()
                         .filter(name -> name.startsWith("sample."))
                         .forEach(name -> w.println("property " + name + "=" + System.getProperty(name)));
+                vmLines.forEach(w::println);
                 for (int i = 0; i < args.length; i++) {
                     w.println("argument " + i + ": <" + args[i] + ">");
                 }
@@ -35,5 +46,16 @@ public class SampleApp {
             }
         }
         System.out.println("SAMPLE ENDED");
+    }
+
+    // Reflection into java.lang's private fields works only when --add-opens java.base/java.lang
+    // reached the VM (from Java 16 on; earlier VMs allow it anyway).
+    private static boolean javaLangOpened() {
+        try {
+            String.class.getDeclaredField("value").setAccessible(true);
+            return true;
+        } catch (NoSuchFieldException | RuntimeException e) {
+            return false;
+        }
     }
 }

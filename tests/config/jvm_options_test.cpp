@@ -1,0 +1,134 @@
+// The options file beside the executable and the variables of the VM options.
+#include "config/jvm_options.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "helpers/fixture_directory.h"
+#include "helpers/trace_capture.h"
+#include "helpers/variable_override.h"
+
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+TEST(JvmOptionsFile, NamedAfterTheExecutableWithoutItsExtension) {
+    const struct {
+        std::string name;
+        std::string path;
+    } cases[] = {
+        {"app.exe", "D\\app.jvmoptions"},     {"My App.EXE", "D\\My App.jvmoptions"},
+        {"karvelo", "D\\karvelo.jvmoptions"},  // native executables have no extension
+        {"tool.v2", "D\\tool.v2.jvmoptions"},  // only .exe is an extension to drop
+        {".exe", "D\\.exe.jvmoptions"},       {"Zo\xC3\xAB.exe", "D\\Zo\xC3\xAB.jvmoptions"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(JvmOptions::optionsFilePath({"D\\", c.name, "PC"}), c.path);
+    }
+}
+
+TEST(JvmOptionsFile, OneOptionPerLine) {
+    const std::string longLine(JvmOptions::maxLineBytes + 1, 'x');
+    const std::string fullLine = "-D" + std::string(JvmOptions::maxLineBytes - 2, 'y');
+    const struct {
+        const char* name;
+        std::string text;
+        Lines options;
+        Lines traces;
+    } cases[] = {
+        {"LF", "-Xmx1g\n--enable-preview\n", {"-Xmx1g", "--enable-preview"}, {}},
+        {"CR LF, no final line end", "-Xmx1g\r\n--enable-preview", {"-Xmx1g", "--enable-preview"}, {}},
+        {"comments and blank lines", "# heap\n\n   \n\t# indented comment\r\n-Xmx1g\n\r\n", {"-Xmx1g"}, {}},
+        {"a line is one option, blanks around it removed",
+         "  -Dapp.title=My App  \r\n\t--add-opens java.base/java.lang=ALL-UNNAMED\n",
+         {"-Dapp.title=My App", "--add-opens java.base/java.lang=ALL-UNNAMED"},
+         {}},
+        {"a '#' inside an option stays", "-Dcolor=#fff\n", {"-Dcolor=#fff"}, {}},
+        {"byte order mark", "\xEF\xBB\xBF-Xmx1g\n", {"-Xmx1g"}, {}},
+        {"line at the limit", fullLine + "\r\n", {fullLine}, {}},
+        {"line over the limit",
+         "-Xms8m\n" + longLine + "\n-Xmx1g\n",
+         {"-Xms8m", "-Xmx1g"},
+         {"Options file line 2 longer than 65536 bytes, not used: F"}},
+        {"empty file", "", {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TraceCapture capture;
+        EXPECT_EQ(JvmOptions::parseOptionsFile(c.text, "F"), c.options);
+        EXPECT_EQ(capture.lines(), c.traces);
+    }
+}
+
+TEST(JvmOptionsFile, ReadWhenThereTracedWithItsCount) {
+    FixtureDirectory directory;
+    const std::string path = directory.path("app.jvmoptions");
+    {
+        TraceCapture capture;
+        EXPECT_THAT(JvmOptions::readOptionsFile(path), IsEmpty());
+        EXPECT_THAT(capture.lines(), IsEmpty()) << "no file, no word about it";
+    }
+    directory.makeFile("app.jvmoptions", "# raised by the administrator\r\n-Xmx2g\r\n-XX:+UseZGC\r\n");
+    {
+        TraceCapture capture;
+        EXPECT_THAT(JvmOptions::readOptionsFile(path), ElementsAre("-Xmx2g", "-XX:+UseZGC"));
+        EXPECT_EQ(capture.lines(), (Lines{"Options file: " + path + " (2 options)"}));
+    }
+    // A file of exactly the limit is read; one byte more and none of it is used.
+    const std::string filler = "#" + std::string(JvmOptions::maxLineBytes - 1, 'c') + "\n";
+    std::string atLimit;
+    while (atLimit.size() + filler.size() <= JvmOptions::maxFileBytes - 7) {
+        atLimit += filler;
+    }
+    atLimit += "-Xmx1g\n";
+    atLimit.insert(0, JvmOptions::maxFileBytes - atLimit.size(), '\n');
+    ASSERT_EQ(atLimit.size(), JvmOptions::maxFileBytes);
+    directory.makeFile("app.jvmoptions", atLimit);
+    {
+        TraceCapture capture;
+        EXPECT_THAT(JvmOptions::readOptionsFile(path), ElementsAre("-Xmx1g"));
+        EXPECT_EQ(capture.lines(), (Lines{"Options file: " + path + " (1 options)"}));
+    }
+    directory.makeFile("app.jvmoptions", atLimit + "\n");
+    {
+        TraceCapture capture;
+        EXPECT_THAT(JvmOptions::readOptionsFile(path), IsEmpty());
+        EXPECT_EQ(capture.lines(), (Lines{"Options file longer than 1048576 bytes, not used: " + path}));
+    }
+    // Something that is there but cannot be read as a file is said so.
+    directory.makeDirectory("dir.jvmoptions");
+    {
+        TraceCapture capture;
+        EXPECT_THAT(JvmOptions::readOptionsFile(directory.path("dir.jvmoptions")), IsEmpty());
+        EXPECT_EQ(capture.lines(), (Lines{"Options file not readable: " + directory.path("dir.jvmoptions")}));
+    }
+}
+
+TEST(JvmOptionsVariables, ReplacedAsInPropertyValues) {
+    VariableOverride set("KARVELO_OPT_TEST", std::string("from env"));
+    VariableOverride unset("KARVELO_OPT_UNSET", std::nullopt);
+    const JvmOptions::ExecutableWords words{"C:\\app\\", "app.exe", "PC1"};
+    const struct {
+        std::string text;
+        std::string replaced;
+    } cases[] = {
+        {"-Dx=%KARVELO_OPT_TEST%", "-Dx=from env"},
+        {"-Dx=%KARVELO_OPT_UNSET%!", "-Dx=!"},
+        {"--module-path=${EXECUTABLEPATH}mods", "--module-path=C:\\app\\mods"},
+        {"-Dn=${EXECUTABLENAME}@${COMPUTERNAME}/${COMPUTERNAME}", "-Dn=app.exe@PC1/PC1"},
+        // The launch's own words are left for the launch.
+        {"-Dhow=${VMSELECTION}", "-Dhow=${VMSELECTION}"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(JvmOptions::replaceExecutableVariables(c.text, words), c.replaced);
+    }
+    EXPECT_THAT(JvmOptions::splitOptions("--add-opens  java.base/java.lang=ALL-UNNAMED \"-Dt=a b\"\t-Xss1m"),
+                ElementsAre("--add-opens", "java.base/java.lang=ALL-UNNAMED", "-Dt=a b", "-Xss1m"));
+}
+
+}  // namespace
