@@ -45,7 +45,11 @@ int WinMain(void*, void*, const char* commandLine, int) {
 
     {
         JVMSearchManager search(&resources);
-        SearchOptions options;  // the windowed launcher: child VMs get no console
+        SearchOptions options;
+        // A console application shares the launcher's terminal; otherwise child VMs get none.
+        if (StringTools::parseInt(resources.getProperty("skel_Console")) != 0) {
+            options.console = ConsoleUse::launcherConsole;
+        }
         options.singleProcess = StringTools::parseInt(resources.getProperty("skel_SingleProcess")) > 0;
         if (!search.run(options)) {
             trace("Displaying error message to user...");
