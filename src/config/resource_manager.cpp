@@ -24,7 +24,15 @@ ResourceManager::ResourceManager(const std::string& category, int propertiesId, 
     jarData = jar->data;
     jarSize = jar->size;
 
-    const std::int32_t count = StringTools::parseInt(getProperty("javapropertiescount"));
+    std::int32_t count = StringTools::parseInt(getProperty("javapropertiescount"));
+    // No more records than the configuration has entries: a huge count would otherwise allocate
+    // until the process dies.
+    const auto entries = static_cast<std::int32_t>(properties.getAll().size());
+    if (count > entries) {
+        trace("javapropertiescount " + StringTools::toString(count) + " is more than the configuration holds; using " +
+              StringTools::toString(entries));
+        count = entries;
+    }
     const std::string executableDirectory = FileTools::getExecutableDirectory();
     const std::string executableName = FileTools::getExecutableFileName();
     const std::string computerName = FileTools::getComputerName();

@@ -5,6 +5,7 @@
 
 #include "discovery/jvm_search_manager.h"
 #include "format/resource_ids.h"
+#include "launchers/application_exit.h"
 #include "platform/desktop.h"
 #include "platform/system.h"
 #include "support/string_tools.h"
@@ -13,6 +14,22 @@
 std::unique_ptr<ResourceManager> globalResourceManager;
 
 namespace launcher {
+
+namespace {
+
+// skel_ExitCode: the launcher ends with the application's exit code instead of 0.
+bool passesApplicationExitCode(const ResourceManager& resources) {
+    return StringTools::parseInt(resources.getProperty("skel_ExitCode")) != 0;
+}
+
+}  // namespace
+
+void endProcessWithTheVm(int vmExitCode) {
+    trace("The VM ended the process with exit code " + StringTools::toString(vmExitCode));
+    traceWaitForKey();
+    const bool pass = globalResourceManager != nullptr && passesApplicationExitCode(*globalResourceManager);
+    std::exit(pass ? vmExitCode : 0);
+}
 
 void exitHandler() {
     globalTraceConsole.reset();
@@ -43,11 +60,19 @@ int WinMain(void*, void*, const char* commandLine, int) {
     // Relative to where the process was started; a failure leaves the directory as it is.
     platform::setCurrentDirectory(resources.getProperty("currentdir"));
 
+    ApplicationExit::forget();
+    ApplicationExit::setProcessEnd(endProcessWithTheVm);
+    bool started = false;
     {
         JVMSearchManager search(&resources);
-        SearchOptions options;  // the windowed launcher: child VMs get no console
+        SearchOptions options;
+        // A console application shares the launcher's terminal; otherwise child VMs get none.
+        if (StringTools::parseInt(resources.getProperty("skel_Console")) != 0) {
+            options.console = ConsoleUse::launcherConsole;
+        }
         options.singleProcess = StringTools::parseInt(resources.getProperty("skel_SingleProcess")) > 0;
-        if (!search.run(options)) {
+        started = search.run(options);
+        if (!started) {
             trace("Displaying error message to user...");
             const std::string message = resources.getProperty("skel_Message");
             const std::string url = resources.getProperty("skel_URL");
@@ -58,7 +83,11 @@ int WinMain(void*, void*, const char* commandLine, int) {
         trace("NORMAL EXIT");
         traceWaitForKey();
     }
-    return 0;
+    ApplicationExit::setProcessEnd(nullptr);
+    if (!passesApplicationExitCode(resources)) {
+        return 0;
+    }
+    return started ? ApplicationExit::recorded().value_or(0) : 1;
 }
 
 }  // namespace launcher

@@ -11,8 +11,14 @@ extern std::unique_ptr<ResourceManager> globalResourceManager;
 namespace launcher {
 
 // The driver behind the system entry point. `commandLine` is the command-line tail (may be empty).
-// Returns 0 on every path.
+// Returns 0 on every path; with skel_ExitCode not 0, the application's exit code instead (1 when no
+// VM could be started).
 int WinMain(void* instance, void* previousInstance, const char* commandLine, int showCommand);
+
+// Where the process goes when a VM ends it (System.exit, or a creation the VM gives up on), set for
+// the VM's hooks during the search: a last console line and its key wait, then the exit through the
+// exit handler, with the VM's code when skel_ExitCode asks for it, else 0.
+void endProcessWithTheVm(int vmExitCode);
 
 // Registered with atexit: releases the console, then the configuration store, whose destructor
 // deletes the temporary copies of the archive.

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "launchers/application_exit.h"
 #include "launchers/in_process_common.h"
 #include "launchers/launch_plan.h"
 #include "launchers/launch_rules.h"
@@ -11,6 +12,18 @@
 #include "platform/library.h"
 #include "support/string_tools.h"
 #include "trace/trace_console.h"
+
+namespace {
+
+// The VM's exit hook: System.exit, or a creation the VM gives up on (the VM then never returns to
+// the launcher). The VM expects the hook to end the process.
+void JNICALL vmExitHook(jint code) { ApplicationExit::vmEndsProcess(code); }
+
+// The VM's abort hook: a fatal error, or (in some VMs) a creation given up. The VM aborts after it
+// returns, so the process's end is taken here, with the exit code of an abandoned run.
+void JNICALL vmAbortHook() { ApplicationExit::vmEndsProcess(1); }
+
+}  // namespace
 
 bool SunJVMLauncher::run(ResourceManager& resourceManager, const std::string& origin) {
     if (!version.isValid() || !LaunchRules::VersionBounds::read(resourceManager).admits(version)) {
@@ -37,6 +50,16 @@ bool SunJVMLauncher::runInProcess(ResourceManager& resourceManager, const std::s
         trace("ARG:: <" + argument + ">");
     }
 
+    if (!InProcess::mayCreateVm()) {
+        return false;
+    }
+    // A 32-bit library under a 64-bit launcher (or the other way) is never loaded: the load would
+    // fail with the system's own error, or worse, be taken for a VM that cannot start.
+    if (!platform::libraryFitsThisProcess(runtimeLibPath)) {
+        trace("Not a runtime library for this architecture: " + runtimeLibPath);
+        trace("CAN'T LOAD DLL");
+        return false;
+    }
     platform::LibraryHandle library = platform::loadLibrary(runtimeLibPath);
     if (library == nullptr) {
         trace("CAN'T LOAD DLL");
@@ -54,6 +77,12 @@ bool SunJVMLauncher::runInProcess(ResourceManager& resourceManager, const std::s
     trace("Classpath: " + options.classPathOption());
     JavaVMInitArgs initArgs{};
     options.writeInto(initArgs);
+    // The hooks follow the launcher's options; they carry functions, not texts.
+    std::vector<JavaVMOption> withHooks(initArgs.options, initArgs.options + initArgs.nOptions);
+    withHooks.push_back({const_cast<char*>("exit"), reinterpret_cast<void*>(&vmExitHook)});
+    withHooks.push_back({const_cast<char*>("abort"), reinterpret_cast<void*>(&vmAbortHook)});
+    initArgs.options = withHooks.data();
+    initArgs.nOptions = static_cast<jint>(withHooks.size());
     trace("OPTIONS SET!");
 
     initArgs.version = JNI_VERSION_1_2;
@@ -62,6 +91,7 @@ bool SunJVMLauncher::runInProcess(ResourceManager& resourceManager, const std::s
 
     JavaVM* vm = nullptr;
     JNIEnv* env = nullptr;
+    InProcess::noteVmCreation();
     if (exports.createJavaVM(&vm, reinterpret_cast<void**>(&env), &initArgs) != 0) {
         trace("Can't create VM");
         return false;
@@ -79,9 +109,12 @@ bool SunJVMLauncher::runInProcess(ResourceManager& resourceManager, const std::s
         return false;
     }
     trace("CLASS FOUND");
-    if (!InProcess::callMain(env, mainClassRef, arguments)) {
+    const InProcess::MainOutcome outcome = InProcess::callMain(env, mainClassRef, arguments);
+    if (outcome == InProcess::MainOutcome::notCalled) {
         return false;
     }
+    // As the java tool ends: 1 after an uncaught exception.
+    ApplicationExit::record(outcome == InProcess::MainOutcome::threw ? 1 : 0);
     vm->functions->DestroyJavaVM(vm);
     trace("VM DESTROYED !!");
     return true;

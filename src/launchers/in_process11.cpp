@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "launchers/application_exit.h"
 #include "launchers/in_process_common.h"
 #include "launchers/jdk11_init_args.h"
 #include "launchers/launch_plan.h"
@@ -18,6 +19,9 @@ bool SunJVMLauncher::runInProcess11(ResourceManager& resourceManager, const std:
     const LaunchPlan plan = LaunchPlan::make(resourceManager, {origin, SpawnType::inProcess, VMGeneration::vm11, ""});
     const std::vector<std::string> arguments = argumentList(plan);
 
+    if (!InProcess::mayCreateVm()) {
+        return false;
+    }
     std::string libraryPath;
     if (FileTools::fileExists(runtimeLibPath)) {
         libraryPath = runtimeLibPath;
@@ -25,6 +29,13 @@ bool SunJVMLauncher::runInProcess11(ResourceManager& resourceManager, const std:
         libraryPath = javaHome + platform::vm11LibrarySuffix;
     } else {
         trace("JVM1.1: CAN'T FIND DLL !!!");
+        return false;
+    }
+    // A 32-bit library under a 64-bit launcher (or the other way) is never loaded: the load would
+    // fail with the system's own error, or worse, be taken for a VM that cannot start.
+    if (!platform::libraryFitsThisProcess(libraryPath)) {
+        trace("Not a runtime library for this architecture: " + libraryPath);
+        trace("CAN'T LOAD DLL " + libraryPath);
         return false;
     }
     platform::LibraryHandle library = platform::loadLibrary(libraryPath);
@@ -49,6 +60,7 @@ bool SunJVMLauncher::runInProcess11(ResourceManager& resourceManager, const std:
 
     JavaVM* vm = nullptr;
     JNIEnv* env = nullptr;
+    InProcess::noteVmCreation();
     if (exports.createJavaVM(&vm, reinterpret_cast<void**>(&env), &initArgs) < 0) {
         trace("Can't create VM " + libraryPath);
         return false;
@@ -64,9 +76,12 @@ bool SunJVMLauncher::runInProcess11(ResourceManager& resourceManager, const std:
         return false;
     }
     trace("CLASS " + className + " FOUND");
-    if (!InProcess::callMain(env, mainClassRef, arguments)) {
+    const InProcess::MainOutcome outcome = InProcess::callMain(env, mainClassRef, arguments);
+    if (outcome == InProcess::MainOutcome::notCalled) {
         return false;
     }
+    // As the java tool ends: 1 after an uncaught exception.
+    ApplicationExit::record(outcome == InProcess::MainOutcome::threw ? 1 : 0);
     vm->functions->DestroyJavaVM(vm);
     return true;
 }

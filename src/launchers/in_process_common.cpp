@@ -1,9 +1,26 @@
 // What the two in-process launches share: the loaded VM exports and the call of the application's main.
 #include "launchers/in_process_common.h"
 
+#include "platform/text.h"
 #include "trace/trace_console.h"
 
 namespace InProcess {
+
+namespace {
+bool vmCreationCalled = false;
+}
+
+bool mayCreateVm() {
+    if (vmCreationCalled) {
+        trace("Can't create VM: this process already created one");
+        return false;
+    }
+    return true;
+}
+
+void noteVmCreation() { vmCreationCalled = true; }
+
+void forgetVmCreationForTests() { vmCreationCalled = false; }
 
 bool findExports(platform::LibraryHandle library, VMExports& exports) {
     exports.createJavaVM =
@@ -13,8 +30,21 @@ bool findExports(platform::LibraryHandle library, VMExports& exports) {
     return exports.createJavaVM != nullptr && exports.getDefaultJavaVMInitArgs != nullptr;
 }
 
+bool exceptionRaised(JNIEnv* env) {
+    jthrowable pending = env->functions->ExceptionOccurred(env);
+    if (pending == nullptr) {
+        return false;
+    }
+    env->functions->ExceptionDescribe(env);
+    env->functions->ExceptionClear(env);
+    env->functions->DeleteLocalRef(env, pending);
+    return true;
+}
+
 bool systemClassFound(JNIEnv* env) {
-    if (env->functions->FindClass(env, "java/lang/System") == nullptr) {
+    const jclass system = env->functions->FindClass(env, "java/lang/System");
+    exceptionRaised(env);
+    if (system == nullptr) {
         trace("java.lang.system NOT FOUND");
         return false;
     }
@@ -24,6 +54,7 @@ bool systemClassFound(JNIEnv* env) {
 
 jclass findMainClass(JNIEnv* env, const std::string& className) {
     jclass mainClass = env->functions->FindClass(env, className.c_str());
+    exceptionRaised(env);
     if (mainClass == nullptr) {
         trace("Cant find <" + className + "> at all!");
         trace("Can't Find CLASS <" + className + ">");
@@ -31,25 +62,39 @@ jclass findMainClass(JNIEnv* env, const std::string& className) {
     return mainClass;
 }
 
-bool callMain(JNIEnv* env, jclass mainClass, const std::vector<std::string>& arguments) {
+MainOutcome callMain(JNIEnv* env, jclass mainClass, const std::vector<std::string>& arguments) {
     const JNINativeInterface_* jni = env->functions;
     jstring emptyText = jni->NewStringUTF(env, "");
+    exceptionRaised(env);
     jmethodID mainMethod = jni->GetStaticMethodID(env, mainClass, "main", "([Ljava/lang/String;)V");
+    exceptionRaised(env);
     jclass stringClass = jni->FindClass(env, "java/lang/String");
-    jobjectArray array = jni->NewObjectArray(env, static_cast<jsize>(arguments.size()), stringClass, emptyText);
+    exceptionRaised(env);
+    jobjectArray array = nullptr;
+    if (stringClass != nullptr) {
+        array = jni->NewObjectArray(env, static_cast<jsize>(arguments.size()), stringClass, emptyText);
+        exceptionRaised(env);
+    }
     // The array is filled before main is known to exist; a missing array is reported with it.
     if (array != nullptr) {
         for (std::size_t i = 0; i < arguments.size(); ++i) {
-            jni->SetObjectArrayElement(env, array, static_cast<jsize>(i), jni->NewStringUTF(env, arguments[i].c_str()));
+            // From UTF-16: NewStringUTF would read the bytes as modified UTF-8 and change any other text.
+            const std::u16string units = platform::toUtf16(arguments[i]);
+            jstring argument =
+                jni->NewString(env, reinterpret_cast<const jchar*>(units.data()), static_cast<jsize>(units.size()));
+            exceptionRaised(env);
+            jni->SetObjectArrayElement(env, array, static_cast<jsize>(i), argument);
+            exceptionRaised(env);
         }
     }
     if (mainMethod == nullptr || array == nullptr) {
         trace("Can't find method !");
-        return false;
+        return MainOutcome::notCalled;
     }
     jni->CallStaticVoidMethod(env, mainClass, mainMethod, array);
+    const bool threw = exceptionRaised(env);
     trace("VM CALLED !!");
-    return true;
+    return threw ? MainOutcome::threw : MainOutcome::returned;
 }
 
 }  // namespace InProcess

@@ -18,8 +18,23 @@ struct VMExports {
     GetDefaultJavaVMInitArgsFunction getDefaultJavaVMInitArgs = nullptr;
 };
 
+// A process can hold one VM in its life: a runtime library refuses a second creation, and the
+// creation by another library after a first one crashes the process. So the first call of
+// JNI_CreateJavaVM, whatever it answered, closes the in-process way for the rest of the process.
+// True, once, for the launch that may create the process's VM; false (traced) for every later one.
+bool mayCreateVm();
+// Called just before JNI_CreateJavaVM.
+void noteVmCreation();
+// For the stand-in library's tests, whose libraries record calls but keep no VM.
+void forgetVmCreationForTests();
+
 // Both invocation exports of `library`; false when either is missing.
 bool findExports(platform::LibraryHandle library, VMExports& exports);
+
+// After a JNI call that can raise: when it left an exception pending, the VM prints its stack trace
+// on its standard error (as the java tool does) and the exception is cleared, so that no JNI call
+// is ever made with one pending. ExceptionOccurred rather than ExceptionCheck: a 1.1 VM has only it.
+bool exceptionRaised(JNIEnv* env);
 
 // Whether the new VM can load java/lang/System; traces the outcome.
 bool systemClassFound(JNIEnv* env);
@@ -27,8 +42,13 @@ bool systemClassFound(JNIEnv* env);
 // The main class looked up by its slash name; null (with the failure traces) when the VM has none.
 jclass findMainClass(JNIEnv* env, const std::string& className);
 
-// Builds the String[] of the arguments, calls the static main of `mainClass` and traces the return;
-// false (nothing called) when main or the array is missing.
-bool callMain(JNIEnv* env, jclass mainClass, const std::vector<std::string>& arguments);
+enum class MainOutcome {
+    notCalled,  // no static main(String[]) or no array (traced)
+    returned,
+    threw,  // main ended with an exception (described and cleared)
+};
+
+// Builds the String[] of the arguments, calls the static main of `mainClass` and traces the return.
+MainOutcome callMain(JNIEnv* env, jclass mainClass, const std::vector<std::string>& arguments);
 
 }  // namespace InProcess

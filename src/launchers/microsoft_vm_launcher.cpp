@@ -1,6 +1,7 @@
 // The Microsoft VM: the jview command line from the configuration, started as a child process.
 #include "launchers/microsoft_vm_launcher.h"
 
+#include "launchers/application_exit.h"
 #include "launchers/launch_plan.h"
 #include "launchers/launch_rules.h"
 #include "platform/conventions.h"
@@ -31,6 +32,6 @@ bool MicrosoftVMLauncher::runProc(ResourceManager& resourceManager, ConsoleUse c
         trace("ERROR JVIEW : " + std::to_string(child.error().value()));
         return false;
     }
-    child.wait();
+    ApplicationExit::record(child.wait());
     return true;
 }

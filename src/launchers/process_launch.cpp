@@ -1,4 +1,5 @@
 // The child-process launch of a Sun VM: version check and probe, the choice of executable, the command line.
+#include "launchers/application_exit.h"
 #include "launchers/launch_plan.h"
 #include "launchers/launch_rules.h"
 #include "launchers/sun_jvm_launcher.h"
@@ -92,7 +93,7 @@ bool SunJVMLauncher::runExe(const std::string& exePath, HomeArchives homeArchive
         return false;
     }
     trace("WAITING: " + StringTools::toString(child.created() ? 1 : 0));
-    child.wait();
+    ApplicationExit::record(child.wait());
     trace("WAIT ENDED");
     return true;
 }

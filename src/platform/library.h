@@ -13,6 +13,11 @@ namespace platform {
 using LibraryHandle = void*;
 using LibraryFunction = void (*)();
 
+// False when the file at `path` is a library for another architecture than this process's, by its
+// header (Windows: the PE Machine field; POSIX: the ELF class and machine). A file that cannot be
+// read or is in no format known here counts as fitting: loading it then fails or succeeds on its own.
+bool libraryFitsThisProcess(const std::string& path);
+
 // Loads the library at `path`; null on failure. On Windows the directory holding the VM's other
 // DLLs (the parent of a "server" or "client" directory, else the library's own directory) is put
 // on the DLL search path first and stays there, so the VM's dependencies load beside it.

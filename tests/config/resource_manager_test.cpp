@@ -218,6 +218,38 @@ TEST(ResourceManagerTest, JavaPropertiesNeedTheArchiveResource) {
                     .empty());
 }
 
+// A count above the number of entries is cut to it (the records for indexes without keys kept up
+// to there), so that a huge count cannot exhaust the memory.
+TEST(ResourceManagerTest, JavaPropertiesCountBoundedByTheEntries) {
+    const struct {
+        const char* count;
+        const char* traced;  // null: no trace
+        std::size_t records;
+    } cases[] = {
+        {"2147483647", "javapropertiescount 2147483647 is more than the configuration holds; using 3", 3},
+        {"4", "javapropertiescount 4 is more than the configuration holds; using 3", 3},
+        {"3", nullptr, 3},
+        {"2", nullptr, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.count);
+        TraceCapture capture;
+        const auto properties = javaPropertiesOf(std::string("javapropertiescount=") + c.count +
+                                                 "\njavaproperty_name_0=p\njavaproperty_value_0=v\n");
+        ASSERT_EQ(properties.size(), c.records);
+        EXPECT_EQ(properties[0], (std::pair<std::string, std::string>{"p", "v"}));
+        EXPECT_EQ(properties.back(), (std::pair<std::string, std::string>{"", ""}));
+        bool bounded = false;
+        for (const std::string& line : capture.lines()) {
+            bounded = bounded || line.rfind("javapropertiescount ", 0) == 0;
+        }
+        EXPECT_EQ(bounded, c.traced != nullptr);
+        if (c.traced != nullptr) {
+            EXPECT_TRUE(capture.has(c.traced));
+        }
+    }
+}
+
 TEST(ResourceManagerTest, JavaPropertiesAreTracedWhileBuilding) {
     TraceCapture capture;
     javaPropertiesOf("javapropertiescount=1\njavaproperty_name_0=p\njavaproperty_value_0=%KARVELO_TEST_UNSET%v\n");

@@ -286,4 +286,43 @@ TEST_F(DriverTest, ASuccessfulRunEndsNormallyAndTheExitHandlerDeletesTheArchiveC
     EXPECT_FALSE(std::filesystem::exists(copy));
 }
 
+// skel_ExitCode passes the application's exit code on: the child's code when the VM started, 1
+// when none could be (after the box); absent or 0 keeps 0.
+TEST_F(DriverTest, TheApplicationsExitCodeOnRequest) {
+    const std::string name =
+        "driver-exit-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
+    const std::string home = FileTools::getExecutableDirectory() + name + sep + "jre";
+    struct Remove {
+        std::string path;
+        ~Remove() {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+    } remove{FileTools::getExecutableDirectory() + name};
+    const std::string tool = home + platform::javaWindowedSuffix;
+    FakeVm::install(tool);
+    FakeVm::setSetting(tool, "version.txt", "java version \"1.4.2\"\n");
+    FakeVm::setSetting(tool, "exit-code.txt", "7");
+    const std::string started = "mainclassname=app.Main\nbundledvm=" + configValue(name + sep + "jre") + "\n";
+    const std::string none = "mainclassname=app.Main\njvmsearch=;\n";
+    const struct {
+        std::string configuration;
+        int exitCode;
+        std::size_t questions;
+    } cases[] = {
+        {started, 0, 0},
+        {started + "skel_ExitCode=0\n", 0, 0},
+        {started + "skel_ExitCode=1\n", 7, 0},
+        {started + "skel_ExitCode=-2\n", 7, 0},
+        {none, 0, 1},
+        {none + "skel_ExitCode=1\n", 1, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.configuration);
+        EXPECT_EQ(runDriver(c.configuration), c.exitCode);
+        EXPECT_EQ(questions.size(), c.questions);
+        launcher::exitHandler();
+    }
+}
+
 }  // namespace

@@ -5,10 +5,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "config/resource_manager.h"
@@ -16,9 +20,14 @@
 #include "helpers/build_jdk.h"
 #include "helpers/chosen_resources.h"
 #include "helpers/trace_capture.h"
+#include "helpers/variable_override.h"
+#include "launcher/driver.h"
+#include "launchers/application_exit.h"
 #include "launchers/sun_jvm_launcher.h"
+#include "platform/console.h"
 #include "platform/environment.h"
 #include "support/file_tools.h"
+#include "trace/trace_console.h"
 
 namespace {
 
@@ -62,21 +71,29 @@ bool firstVmOfTheProcess() {
 }
 const char* const secondVmNote = "this process has already tried a VM; run each case in a process of its own";
 
-// Whatever the process writes to its standard output meanwhile (the VM's System.out) goes to a file.
+// Whatever the process writes meanwhile to its standard output (the VM's System.out), or with
+// `withErrors` to both standard streams, goes to a file.
 class StdoutToFile {
 public:
-    StdoutToFile() : path((fs::temp_directory_path() / ("karvelo-vm-out-" + std::to_string(getpid()))).string()) {
+    explicit StdoutToFile(bool withErrors = false)
+        : path((fs::temp_directory_path() / ("karvelo-vm-out-" + std::to_string(getpid()))).string()) {
         std::fflush(stdout);
-        saved = dup(1);
+        std::fflush(stderr);
         const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(file, 1);
+        for (int stream : withErrors ? std::vector<int>{1, 2} : std::vector<int>{1}) {
+            saved.emplace_back(stream, dup(stream));
+            dup2(file, stream);
+        }
         close(file);
     }
-    // Restores the standard output and returns what was written.
+    // Restores the streams and returns what was written.
     std::string finish() {
         std::fflush(stdout);
-        dup2(saved, 1);
-        close(saved);
+        std::fflush(stderr);
+        for (const auto& [stream, copy] : saved) {
+            dup2(copy, stream);
+            close(copy);
+        }
         const std::string text = readFile(path);
         fs::remove(path);
         return text;
@@ -84,8 +101,10 @@ public:
 
 private:
     std::string path;
-    int saved;
+    std::vector<std::pair<int, int>> saved;
 };
+
+const std::string casesJar = KARVELO_CASES_JAR_PATH;
 
 TEST(RealVmInProcess, StartsTheEmbeddedSampleApplication) {
     if (!firstVmOfTheProcess()) {
@@ -124,6 +143,7 @@ TEST(RealVmInProcess, StartsTheEmbeddedSampleApplication) {
     const std::string classPath = archive + ":" + FileTools::getExecutableDirectory() + "lib/extra.jar:";
     EXPECT_TRUE(contains(traces, "Classpath: -Djava.class.path=" + classPath));
     EXPECT_EQ(traces.back(), "VM DESTROYED !!");
+    EXPECT_EQ(ApplicationExit::recorded(), std::optional<int>(0));
 
     EXPECT_TRUE(contains(printed, "SAMPLE STARTED"));
     EXPECT_TRUE(contains(printed, "class path: " + classPath));
@@ -144,8 +164,8 @@ TEST(RealVmInProcess, StartsTheEmbeddedSampleApplication) {
     EXPECT_GT(maxHeap, 48LL * 1048576);
 }
 
-// Steps after creation that fail leave the VM alive; a second creation in the process then fails
-// too, and the search would go on.
+// Steps after creation that fail leave the VM alive; a later in-process launch then loads nothing
+// and fails, and the search would go on.
 TEST(RealVmInProcess, MissingMainClassThenASecondAttempt) {
     if (!firstVmOfTheProcess()) {
         GTEST_SKIP() << secondVmNote;
@@ -165,7 +185,48 @@ TEST(RealVmInProcess, MissingMainClassThenASecondAttempt) {
     EXPECT_FALSE(vm.runInProcess(store, "registry"));
     traces = capture.lines();
     ASSERT_FALSE(traces.empty());
-    EXPECT_EQ(traces.back(), "Can't create VM");
+    EXPECT_EQ(traces.back(), "Can't create VM: this process already created one");
+}
+
+// A runtime library of another JDK under /usr/lib/jvm (not the build's, whatever the links); "" when none.
+std::string otherJdkLibrary() {
+    std::error_code error;
+    const fs::path own = fs::canonical(libjvm, error);
+    for (const fs::directory_entry& home : fs::directory_iterator("/usr/lib/jvm", error)) {
+        const fs::path library = home.path() / "lib/server/libjvm.so";
+        std::error_code missing;
+        const fs::path real = fs::canonical(library, missing);
+        if (!missing && real != own) {
+            return library.string();
+        }
+    }
+    return "";
+}
+
+// The first library's VM stays alive after its main class was not found; the second library is
+// never loaded (loading it and creating its VM crashed the process).
+TEST(RealVmInProcess, TwoRuntimeLibrariesInOneProcess) {
+    if (!firstVmOfTheProcess()) {
+        GTEST_SKIP() << secondVmNote;
+    }
+    const std::string other = otherJdkLibrary();
+    if (other.empty()) {
+        GTEST_SKIP() << "only one JDK on this machine; a second one under /usr/lib/jvm is needed";
+    }
+    ChosenResources resources("mainclassname=sample.NoSuchApp\n");
+    ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    SunJVMLauncher first = buildJdk();
+    first.runtimeLibPath = other;
+    SunJVMLauncher second = buildJdk();
+    TraceCapture capture;
+    EXPECT_FALSE(first.runInProcess(store, "registry"));
+    EXPECT_EQ(capture.lines().back(), "Can't Find CLASS <sample/NoSuchApp>");
+    capture.clear();
+    EXPECT_FALSE(second.runInProcess(store, "registry"));
+    EXPECT_EQ(capture.lines().back(), "Can't create VM: this process already created one");
+    std::ifstream maps("/proc/self/maps");
+    const std::string mapped((std::istreambuf_iterator<char>(maps)), {});
+    EXPECT_EQ(mapped.find(fs::canonical(libjvm).string()), std::string::npos) << "the second library was loaded";
 }
 
 TEST(RealVmInProcess, ClassWithoutMain) {
@@ -198,6 +259,136 @@ TEST(RealVmInProcess, RefusedOptionsFailTheCreation) {
     EXPECT_EQ(traces[traces.size() - 2], "OPTIONS SET!");
     EXPECT_EQ(traces.back(), "Can't create VM");
 }
+
+struct CheckedCase {
+    const char* name;
+    const char* configuration;
+    bool started;
+    const char* lastTrace;
+    const char* printed;  // a piece of what the VM prints on its standard streams
+};
+
+class RealVmCheckedJni : public ::testing::TestWithParam<CheckedCase> {};
+
+// With the VM's JNI checks on, no launch makes a JNI call while an exception is pending, and the
+// exception's stack trace is printed as the java tool prints it.
+TEST_P(RealVmCheckedJni, NoCallWithAnExceptionPending) {
+    if (!firstVmOfTheProcess()) {
+        GTEST_SKIP() << secondVmNote;
+    }
+    const CheckedCase& c = GetParam();
+    VariableOverride checks("JAVA_TOOL_OPTIONS", std::string("-Xcheck:jni"));
+    ChosenResources resources(std::string(c.configuration) + "embedjar=true\n", readFile(casesJar));
+    ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    SunJVMLauncher vm = buildJdk();
+    TraceCapture capture;
+    StdoutToFile output(true);
+    const bool started = vm.runInProcess(store, "registry");
+    const std::string printed = output.finish();
+    EXPECT_EQ(started, c.started);
+    EXPECT_EQ(capture.lines().back(), c.lastTrace);
+    EXPECT_EQ(printed.find("JNI call made with exception pending"), std::string::npos) << printed;
+    EXPECT_NE(printed.find(c.printed), std::string::npos) << printed;
+    if (c.started) {
+        EXPECT_EQ(ApplicationExit::recorded(), std::optional<int>(1)) << "as the java tool after an uncaught exception";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RealVmCheckedJni,
+    ::testing::Values(CheckedCase{"MissingClass", "mainclassname=cases.NoSuchClass\n", false,
+                                  "Can't Find CLASS <cases/NoSuchClass>",
+                                  "java.lang.NoClassDefFoundError: cases/NoSuchClass"},
+                      CheckedCase{"ClassWithoutMain", "mainclassname=java.lang.Object\narguments=x y\n", false,
+                                  "Can't find method !", "java.lang.NoSuchMethodError"},
+                      CheckedCase{"MainThrows", "mainclassname=cases.InProcessCases\narguments=throw\n", true,
+                                  "VM DESTROYED !!", "java.lang.IllegalStateException: thrown by main"}),
+    [](const ::testing::TestParamInfo<CheckedCase>& info) { return std::string(info.param.name); });
+
+// The arguments reach main character for character, from the launcher's UTF-8; bytes that are not
+// UTF-8 arrive as U+FFFD.
+TEST(RealVmInProcess, ExactStrings) {
+    if (!firstVmOfTheProcess()) {
+        GTEST_SKIP() << secondVmNote;
+    }
+    ChosenResources resources(
+        "mainclassname=cases.InProcessCases\nembedjar=true\n"
+        "arguments=codepoints d\xC3\xA9j\xC3\xA0 \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80 a\xFFz\n",
+        readFile(casesJar));
+    ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    SunJVMLauncher vm = buildJdk();
+    StdoutToFile output;
+    const bool started = vm.runInProcess(store, "registry");
+    const std::vector<std::string> printed = linesOf(output.finish());
+    ASSERT_TRUE(started);
+    EXPECT_EQ(printed, (std::vector<std::string>{"units 0064 00E9 006A 00E0", "units 65E5 672C", "units D83D DE00",
+                                                 "units 0061 FFFD 007A"}));
+}
+
+struct EndCase {
+    const char* name;
+    const char* configuration;
+    int exitCode;
+    const char* vmCode;  // as the last console line gives it
+};
+
+class RealVmEndsTheProcess : public ::testing::TestWithParam<EndCase> {};
+
+// A VM that ends the process, in its creation or through System.exit: the process ends through the
+// driver's end and exit handler, so the console has its last line and key wait and the archive
+// copy is gone. The run happens in a child process, set up as the driver sets up its own.
+TEST_P(RealVmEndsTheProcess, CleanupRunsAndTheConsoleSaysSo) {
+    if (!firstVmOfTheProcess()) {
+        GTEST_SKIP() << secondVmNote;
+    }
+    const EndCase& c = GetParam();
+    const fs::path temporary = fs::temp_directory_path() / ("karvelo-vm-end-" + std::to_string(getpid()));
+    fs::remove_all(temporary);
+    fs::create_directories(temporary);
+    VariableOverride tmpdir("TMPDIR", temporary.string());
+    const std::string consoleFile = (temporary / "console.txt").string();
+    const std::string configuration = std::string(c.configuration) + "embedjar=true\n";
+    const std::string jar = readFile(casesJar);
+    EXPECT_EXIT(
+        {
+            platform::setConsoleTestSeam(
+                [&](const std::string& bytes) { std::ofstream(consoleFile, std::ios::app) << bytes; },
+                [&] { std::ofstream(consoleFile, std::ios::app) << "KEY\r\n"; });
+            ChosenResources resources(configuration, jar);
+            std::atexit(launcher::exitHandler);
+            globalResourceManager =
+                std::make_unique<ResourceManager>(format::resourceType, format::configurationId, format::archiveId);
+            globalTraceConsole = std::make_unique<TraceConsole>();
+            ApplicationExit::setProcessEnd(launcher::endProcessWithTheVm);
+            SunJVMLauncher vm = buildJdk();
+            vm.runInProcess(*globalResourceManager, "registry");
+            std::_Exit(99);  // the VM ended the process before
+        },
+        ::testing::ExitedWithCode(c.exitCode), "");
+    const std::vector<std::string> lines = linesOf(readFile(consoleFile));
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(lines.end() - 3, lines.end()),
+              (std::vector<std::string>{std::string("The VM ended the process with exit code ") + c.vmCode + "\r",
+                                        "--PRESS A KEY--\r", "KEY\r"}));
+    std::vector<std::string> left;
+    for (const fs::directory_entry& entry : fs::directory_iterator(temporary)) {
+        if (entry.path().extension() == ".jar") {
+            left.push_back(entry.path().filename().string());
+        }
+    }
+    EXPECT_TRUE(left.empty()) << left.front();
+    fs::remove_all(temporary);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RealVmEndsTheProcess,
+    ::testing::Values(EndCase{"TinyHeapInCreation", "mainclassname=cases.InProcessCases\nmaxheap=1048576\n", 0, "1"},
+                      EndCase{"TinyHeapExitCodePassed",
+                              "mainclassname=cases.InProcessCases\nmaxheap=1048576\nskel_ExitCode=1\n", 1, "1"},
+                      EndCase{"SystemExit", "mainclassname=cases.InProcessCases\narguments=exit 3\n", 0, "3"},
+                      EndCase{"SystemExitCodePassed",
+                              "mainclassname=cases.InProcessCases\narguments=exit 3\nskel_ExitCode=1\n", 3, "3"}),
+    [](const ::testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
 
 // A library of the JDK without the invocation exports: nothing is traced after the load.
 TEST(RealVmInProcess, LibraryWithoutTheExports) {

@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,8 @@
 #include "format/resource_ids.h"
 #include "helpers/chosen_resources.h"
 #include "helpers/trace_capture.h"
+#include "launchers/application_exit.h"
+#include "launchers/in_process_common.h"
 #include "launchers/sun_jvm_launcher.h"
 #include "support/file_tools.h"
 
@@ -90,6 +94,15 @@ public:
     std::string home;
 };
 
+// A stand-in keeps no VM, so each case may create one as if its process were new.
+class FreshProcessForEachCase : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo&) override { InProcess::forgetVmCreationForTests(); }
+};
+const bool freshProcessListener = [] {
+    ::testing::UnitTest::GetInstance()->listeners().Append(new FreshProcessForEachCase);
+    return true;
+}();
+
 const char* const standardClasses = "classes=java/lang/System;java/lang/String;com/acme/Main\n";
 
 SunJVMLauncher candidate(const std::string& home, const std::string& library, const std::string& version) {
@@ -131,12 +144,14 @@ TEST(StandinInProcessTest, LaunchesWithTheOptionsInOrderAndCallsMain) {
                "Look for com/acme/Main", "CLASS FOUND", "VM CALLED !!", "VM DESTROYED !!"}));
     EXPECT_EQ(StandinHome::record(library), (Lines{"library " + library,
                                                    "GetDefaultJavaVMInitArgs version=0x10002",
-                                                   "CreateJavaVM version=0x10002 nOptions=5 ignoreUnrecognized=0",
+                                                   "CreateJavaVM version=0x10002 nOptions=7 ignoreUnrecognized=0",
                                                    "option -Djava.class.path=" + classPath,
                                                    "option -Dapp.mode=JVMDLL:registry",
                                                    "option -Dapp.dir=" + exe + "data",
                                                    "option -Xmx64m",
                                                    "option -Xms0",
+                                                   "option exit hook",
+                                                   "option abort hook",
                                                    "created 0",
                                                    "FindClass java/lang/System found",
                                                    "FindClass com/acme/Main found",
@@ -260,6 +275,7 @@ struct FailureCase {
     const char* name;
     const char* control;
     Lines lastTraces;
+    const char* exception;  // the exception the VM raised on the way; null for none
 };
 
 class StandinFailureTest : public ::testing::TestWithParam<FailureCase> {};
@@ -280,27 +296,112 @@ TEST_P(StandinFailureTest, FailsWithItsTraces) {
     for (const std::string& line : record) {
         EXPECT_NE(line.rfind("CallStaticVoidMethod", 0), 0u);
         EXPECT_NE(line, "DestroyJavaVM");
+        EXPECT_NE(line.rfind("JNI call made with exception pending", 0), 0u) << line;
+    }
+    if (c.exception != nullptr) {
+        // Described, then cleared, before the next call.
+        const auto described = std::find(record.begin(), record.end(), std::string("ExceptionDescribe ") + c.exception);
+        ASSERT_NE(described, record.end());
+        ASSERT_NE(described + 1, record.end());
+        EXPECT_EQ(*(described + 1), "ExceptionClear");
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, StandinFailureTest,
-    ::testing::Values(FailureCase{"CreateFails", "create_result=-6\n", {"OPTIONS SET!", "Can't create VM"}},
-                      FailureCase{"CreatePositive", "create_result=1\n", {"OPTIONS SET!", "Can't create VM"}},
+    ::testing::Values(FailureCase{"CreateFails", "create_result=-6\n", {"OPTIONS SET!", "Can't create VM"}, nullptr},
+                      FailureCase{"CreatePositive", "create_result=1\n", {"OPTIONS SET!", "Can't create VM"}, nullptr},
                       FailureCase{"NoSystemClass",
                                   "classes=java/lang/String;com/acme/Main\n",
-                                  {"VM Created !!", "java.lang.system NOT FOUND"}},
+                                  {"VM Created !!", "java.lang.system NOT FOUND"},
+                                  "java/lang/NoClassDefFoundError"},
                       FailureCase{"NoMainClass",
                                   "classes=java/lang/System;java/lang/String\n",
                                   {"FOUND java.lang.system !", "Look for com/acme/Main",
-                                   "Cant find <com/acme/Main> at all!", "Can't Find CLASS <com/acme/Main>"}},
+                                   "Cant find <com/acme/Main> at all!", "Can't Find CLASS <com/acme/Main>"},
+                                  "java/lang/NoClassDefFoundError"},
                       FailureCase{"NoMainMethod",
                                   "classes=java/lang/System;java/lang/String;com/acme/Main\nmain=0\n",
-                                  {"CLASS FOUND", "Can't find method !"}},
+                                  {"CLASS FOUND", "Can't find method !"},
+                                  "java/lang/NoSuchMethodError"},
                       FailureCase{"NoArray",
                                   "classes=java/lang/System;java/lang/String;com/acme/Main\narray=0\n",
-                                  {"CLASS FOUND", "Can't find method !"}}),
+                                  {"CLASS FOUND", "Can't find method !"},
+                                  "java/lang/OutOfMemoryError"}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+
+// The arguments are made from UTF-16, converted from the ANSI code page of the process.
+TEST(StandinInProcessTest, ArgumentsFromTheAnsiCodePage) {
+    std::string text;
+    Lines expected;
+    if (GetACP() == CP_UTF8) {
+        text = "d\xC3\xA9j\xC3\xA0 \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80";
+        expected = {"d\\u00E9j\\u00E0", "\\u65E5\\u672C", "\\uD83D\\uDE00"};
+    } else if (GetACP() == 1252) {
+        text = "d\xE9j\xE0 \x80uro";
+        expected = {"d\\u00E9j\\u00E0", "\\u20ACuro"};
+    } else {
+        GTEST_SKIP() << "a code page this case has no table for: " << GetACP();
+    }
+    ChosenResources resources("mainclassname=com.acme.Main\narguments=" + text + "\n");
+    ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    StandinHome vmHome;
+    const std::string library = vmHome.install("bin\\server\\jvm.dll", standardClasses);
+    SunJVMLauncher vm = candidate(vmHome.home, library, "1.5.0");
+    EXPECT_TRUE(vm.runInProcess(store, "registry"));
+    Lines passed;
+    for (const std::string& line : StandinHome::record(library)) {
+        if (line.rfind("argument ", 0) == 0) {
+            passed.push_back(line.substr(line.find(' ', 9) + 1));
+        }
+    }
+    EXPECT_EQ(passed, expected);
+}
+
+std::vector<int> endsTaken;
+void recordEnd(int code) { endsTaken.push_back(code); }
+
+// The exit and abort hooks go to the process's end with the VM's code (1 for an abort); here the
+// end only records, so the stand-in goes on and its creation fails.
+TEST(StandinInProcessTest, TheVmsHooksLeadToTheProcessEnd) {
+    const struct {
+        const char* control;
+        int code;
+    } cases[] = {{"exit_in_create=3\n", 3}, {"abort_in_create=1\n", 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.control);
+        InProcess::forgetVmCreationForTests();
+        endsTaken.clear();
+        ApplicationExit::setProcessEnd(recordEnd);
+        ChosenResources resources("mainclassname=com.acme.Main\n");
+        ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+        StandinHome vmHome;
+        const std::string library =
+            vmHome.install("bin\\server\\jvm.dll", std::string(c.control) + "create_result=-1\n");
+        SunJVMLauncher vm = candidate(vmHome.home, library, "1.5.0");
+        EXPECT_FALSE(vm.runInProcess(store, "registry"));
+        ApplicationExit::setProcessEnd(nullptr);
+        EXPECT_EQ(endsTaken, std::vector<int>{c.code});
+    }
+}
+
+// A main that throws: its exception is described and cleared before the VM is destroyed; the launch
+// counts as made, as with the java tool.
+TEST(StandinInProcessTest, MainThatThrows) {
+    ChosenResources resources("mainclassname=com.acme.Main\narguments=x\n");
+    ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    StandinHome vmHome;
+    const std::string library = vmHome.install("bin\\server\\jvm.dll", std::string(standardClasses) + "throw=1\n");
+    SunJVMLauncher vm = candidate(vmHome.home, library, "1.5.0");
+    TraceCapture capture;
+    ApplicationExit::forget();
+    EXPECT_TRUE(vm.runInProcess(store, "registry"));
+    EXPECT_EQ(ApplicationExit::recorded(), std::optional<int>(1));
+    EXPECT_EQ(tail(capture.lines(), 2), (Lines{"VM CALLED !!", "VM DESTROYED !!"}));
+    EXPECT_EQ(tail(StandinHome::record(library), 4),
+              (Lines{"argument 0 x", "ExceptionDescribe java/lang/IllegalStateException", "ExceptionClear",
+                     "DestroyJavaVM"}));
+}
 
 TEST(StandinInProcessTest, MissingDefaultArgsExportStopsAfterTheLoad) {
     ChosenResources resources("mainclassname=com.acme.Main\n");
@@ -322,6 +423,38 @@ TEST(StandinInProcessTest, LibraryThatDoesNotExist) {
     TraceCapture capture;
     EXPECT_FALSE(vm.runInProcess(store, "registry"));
     EXPECT_EQ(capture.lines(), (Lines{"CAN'T LOAD DLL"}));
+}
+
+// After a creation, failed or not, no later launch loads a runtime library: whichever generation
+// comes next, the search goes on without a second VM.
+TEST(StandinInProcessTest, OneVmPerProcess) {
+    ChosenResources resources("mainclassname=com.acme.Main\n");
+    ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    StandinHome vmHome;
+    const std::string first = vmHome.install("a\\bin\\server\\jvm.dll", "create_result=-6\n");
+    const std::string second = vmHome.install("b\\bin\\server\\jvm.dll", standardClasses);
+    const std::string third = vmHome.install("c\\bin\\javai.dll", standardClasses);
+    SunJVMLauncher failing = candidate(vmHome.home + "\\a", first, "1.5.0");
+    EXPECT_FALSE(failing.runInProcess(store, "registry"));
+    struct Later {
+        SunJVMLauncher vm;
+        std::string library;
+    } later[] = {{candidate(vmHome.home + "\\b", second, "1.6.0"), second},
+                 {candidate(vmHome.home + "\\c", "", "1.1.8"), third},
+                 {candidate(vmHome.home + "\\a", first, "1.5.0"), first}};
+    for (Later& each : later) {
+        SCOPED_TRACE(each.library);
+        TraceCapture capture;
+        EXPECT_FALSE(each.vm.run(store, "registry"));
+        const Lines lines = capture.lines();
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back(), "Can't create VM: this process already created one");
+    }
+    EXPECT_EQ(GetModuleHandleA(second.c_str()), nullptr);
+    EXPECT_EQ(GetModuleHandleA(third.c_str()), nullptr);
+    const Lines record = StandinHome::record(first);
+    ASSERT_FALSE(record.empty());
+    EXPECT_EQ(record.back(), "created -6") << "one creation only, from the first library";
 }
 
 // The 1.1 launch.
@@ -471,6 +604,7 @@ TEST(StandinInProcess11Test, FailuresAfterCreationLeaveTheVm) {
         {"classes=com/acme/Main\n", {"VM Created !!", "java.lang.system NOT FOUND"}},
     };
     for (const Row& row : rows) {
+        InProcess::forgetVmCreationForTests();
         ChosenResources resources("mainclassname=com.acme.Main\n");
         ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
         StandinHome vmHome;

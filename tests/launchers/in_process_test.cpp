@@ -12,6 +12,7 @@
 #include "helpers/trace_capture.h"
 #include "launchers/sun_jvm_launcher.h"
 #include "platform/conventions.h"
+#include "platform/library.h"
 #include "support/file_tools.h"
 
 namespace {
@@ -121,6 +122,49 @@ TEST(InProcessTest, OneOneLibraryThatCannotBeLoaded) {
     EXPECT_FALSE(vm.runInProcess11(store, "registry"));
     EXPECT_EQ(capture.lines(), (std::vector<std::string>{"CAN'T LOAD DLL " + notALibrary.string()}));
     fs::remove(notALibrary);
+}
+
+// A library of another architecture (the header of a 32-bit one under this launcher, or a 64-bit
+// one under a 32-bit launcher) is never loaded; both launches say why.
+TEST(InProcessTest, LibraryOfAnotherArchitecture) {
+    const bool windows = platform::directorySeparator == '\\';
+    const bool wide = sizeof(void*) == 8;
+    std::string header;
+    if (windows) {
+        // MZ, the PE header at 0x40, "PE\0\0" and the Machine of the other width.
+        header = std::string("MZ") + std::string(0x3A, '\0') + std::string("\x40\0\0\0", 4) + std::string("PE\0\0", 4) +
+                 (wide ? std::string("\x4C\x01", 2) : std::string("\x64\x86", 2)) + std::string(0x40, '\0');
+    } else {
+        // An ELF header of the other class: 32-bit i386 under a 64-bit launcher, 64-bit x86-64 otherwise.
+        header = std::string(
+                     "\x7F"
+                     "ELF",
+                     4) +
+                 (wide ? '\x01' : '\x02') + std::string("\x01\x01", 2) + std::string(9, '\0') +
+                 std::string("\x03\0", 2) + (wide ? std::string("\x03\0", 2) : std::string("\x3E\0", 2)) +
+                 std::string(0x40, '\0');
+    }
+    const fs::path library = fs::temp_directory_path() / "karvelo-other-architecture.lib";
+    std::ofstream(library, std::ios::binary) << header;
+    ChosenResources resources("mainclassname=Main\n");
+    ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    const std::string path = library.string();
+    {
+        SunJVMLauncher vm = candidate("1.8.0", path, "");
+        TraceCapture capture;
+        EXPECT_FALSE(vm.runInProcess(store, "registry"));
+        EXPECT_EQ(capture.lines(),
+                  (std::vector<std::string>{"Not a runtime library for this architecture: " + path, "CAN'T LOAD DLL"}));
+    }
+    {
+        SunJVMLauncher vm = candidate("1.1.8", path, missingPath("vm11"));
+        TraceCapture capture;
+        EXPECT_FALSE(vm.runInProcess11(store, "registry"));
+        EXPECT_EQ(capture.lines(), (std::vector<std::string>{"Not a runtime library for this architecture: " + path,
+                                                             "CAN'T LOAD DLL " + path}));
+    }
+    EXPECT_TRUE(platform::libraryFitsThisProcess(FileTools::getExecutableDirectory() + "missing.lib"));
+    fs::remove(library);
 }
 
 }  // namespace

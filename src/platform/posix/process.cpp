@@ -2,6 +2,7 @@
 #include "platform/process.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -57,10 +58,49 @@ std::string resolveProgram(const std::string& name, int& error) {
     }
 }
 
+// While a child shares the launcher's terminal, the terminal's interrupt and quit go to the child,
+// which decides what they mean; the launcher ignores them (as a shell does while it waits) so that it
+// outlives the child, cleans up and passes its exit code on. Nested children share one saving.
+class InterruptsLeftToChild {
+public:
+    InterruptsLeftToChild() {
+        if (depth++ == 0) {
+            struct sigaction ignore {};
+            ignore.sa_handler = SIG_IGN;
+            sigemptyset(&ignore.sa_mask);
+            ::sigaction(SIGINT, &ignore, &savedInterrupt);
+            ::sigaction(SIGQUIT, &ignore, &savedQuit);
+        }
+    }
+    ~InterruptsLeftToChild() {
+        if (--depth == 0) {
+            ::sigaction(SIGINT, &savedInterrupt, nullptr);
+            ::sigaction(SIGQUIT, &savedQuit, nullptr);
+        }
+    }
+    InterruptsLeftToChild(const InterruptsLeftToChild&) = delete;
+    InterruptsLeftToChild& operator=(const InterruptsLeftToChild&) = delete;
+
+    // In the child, between fork and exec: the dispositions the launcher had before it ignored them.
+    static void restoreInChild() {
+        if (depth > 0) {
+            ::sigaction(SIGINT, &savedInterrupt, nullptr);
+            ::sigaction(SIGQUIT, &savedQuit, nullptr);
+        }
+    }
+
+private:
+    static inline int depth = 0;
+    static inline struct sigaction savedInterrupt {};
+    static inline struct sigaction savedQuit {};
+};
+
 }  // namespace
 
 struct ChildProcess::State {
     pid_t pid = -1;
+    // Held from before the child exists until it has been waited for.
+    std::unique_ptr<InterruptsLeftToChild> interrupts;
     std::error_code error;
     bool waited = false;
     std::int32_t exitCode = -1;
@@ -114,6 +154,12 @@ std::unique_ptr<ChildProcess::State> spawn(const std::string& commandLine, const
         return state;
     }
 
+    // Taken before the fork, so that no interrupt between the child's start and the wait ends the
+    // launcher alone.
+    if (streams == ChildStreams::launcher) {
+        state->interrupts = std::make_unique<InterruptsLeftToChild>();
+    }
+
     // Everything the child needs is prepared here: after fork it may only make system calls.
     std::vector<char*> argv;
     for (std::string& argument : arguments) {
@@ -127,6 +173,7 @@ std::unique_ptr<ChildProcess::State> spawn(const std::string& commandLine, const
     int report[2];
     if (::pipe2(report, O_CLOEXEC) != 0) {
         state->error.assign(errno, std::generic_category());
+        state->interrupts.reset();
         return state;
     }
     Descriptor reportRead(report[0]);
@@ -136,6 +183,7 @@ std::unique_ptr<ChildProcess::State> spawn(const std::string& commandLine, const
 
     const pid_t pid = ::fork();
     if (pid == 0) {
+        InterruptsLeftToChild::restoreInChild();
         if (streams == ChildStreams::detached) {
             ::setsid();
         }
@@ -171,6 +219,7 @@ std::unique_ptr<ChildProcess::State> spawn(const std::string& commandLine, const
     reportWrite.reset();
     if (pid < 0) {
         state->error.assign(forkError, std::generic_category());
+        state->interrupts.reset();
         return state;
     }
     int failure = 0;
@@ -183,6 +232,7 @@ std::unique_ptr<ChildProcess::State> spawn(const std::string& commandLine, const
         while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
         state->error.assign(failure, std::generic_category());
+        state->interrupts.reset();
         return state;
     }
     state->pid = pid;
@@ -216,6 +266,7 @@ std::int32_t ChildProcess::wait() {
             ended = ::waitpid(state->pid, &status, 0);
         } while (ended < 0 && errno == EINTR);
         state->waited = true;
+        state->interrupts.reset();
         if (ended == state->pid) {
             state->exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         }

@@ -4,6 +4,8 @@
 #include <windows.h>
 
 #include <cctype>
+#include <cstdint>
+#include <fstream>
 
 namespace platform {
 
@@ -47,6 +49,33 @@ std::string dependencyDirectory(const std::string& libraryPath) {
 }
 
 }  // namespace
+
+bool libraryFitsThisProcess(const std::string& path) {
+#if defined(__x86_64__) || defined(_M_X64)
+    const std::uint16_t ownMachine = IMAGE_FILE_MACHINE_AMD64;
+#elif defined(__i386__) || defined(_M_IX86)
+    const std::uint16_t ownMachine = IMAGE_FILE_MACHINE_I386;
+#elif defined(__aarch64__) || defined(_M_ARM64)
+    const std::uint16_t ownMachine = IMAGE_FILE_MACHINE_ARM64;
+#else
+    return true;
+#endif
+    std::ifstream file(path, std::ios::binary);
+    unsigned char dos[64] = {};
+    if (!file.read(reinterpret_cast<char*>(dos), sizeof(dos)) || dos[0] != 'M' || dos[1] != 'Z') {
+        return true;
+    }
+    const std::uint32_t peOffset = static_cast<std::uint32_t>(dos[0x3C]) | static_cast<std::uint32_t>(dos[0x3D]) << 8 |
+                                   static_cast<std::uint32_t>(dos[0x3E]) << 16 |
+                                   static_cast<std::uint32_t>(dos[0x3F]) << 24;
+    unsigned char pe[6] = {};
+    if (!file.seekg(peOffset) || !file.read(reinterpret_cast<char*>(pe), sizeof(pe)) || pe[0] != 'P' || pe[1] != 'E' ||
+        pe[2] != 0 || pe[3] != 0) {
+        return true;
+    }
+    const std::uint16_t machine = static_cast<std::uint16_t>(pe[4] | pe[5] << 8);
+    return machine == ownMachine;
+}
 
 LibraryHandle loadLibrary(const std::string& path) {
     if (path.empty()) {

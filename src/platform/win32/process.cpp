@@ -29,9 +29,50 @@ STARTUPINFOA ownStartupInfo() {
     return info;
 }
 
+// While a child shares the launcher's console, Ctrl+C, Ctrl+Break and closing the console are the
+// child's to act on; the launcher lets them pass so that it outlives the child, cleans up and passes
+// its exit code on.
+BOOL WINAPI leaveInterruptToChild(DWORD event) {
+    switch (event) {
+        case CTRL_C_EVENT:
+        case CTRL_BREAK_EVENT:
+            return TRUE;
+        case CTRL_CLOSE_EVENT:
+            // The system ends the process as soon as this returns: hold on, so that the waiting
+            // thread sees the child end and leaves through the normal exit (the system's own time
+            // limit still applies).
+            Sleep(INFINITE);
+            return TRUE;
+        default:
+            return FALSE;
+    }
+}
+
+// Nested children share one registration.
+class InterruptsLeftToChild {
+public:
+    InterruptsLeftToChild() {
+        if (depth++ == 0) {
+            SetConsoleCtrlHandler(leaveInterruptToChild, TRUE);
+        }
+    }
+    ~InterruptsLeftToChild() {
+        if (--depth == 0) {
+            SetConsoleCtrlHandler(leaveInterruptToChild, FALSE);
+        }
+    }
+    InterruptsLeftToChild(const InterruptsLeftToChild&) = delete;
+    InterruptsLeftToChild& operator=(const InterruptsLeftToChild&) = delete;
+
+private:
+    static inline int depth = 0;
+};
+
 }  // namespace
 
 struct ChildProcess::State {
+    // Held from before the child exists until it has been waited for.
+    std::unique_ptr<InterruptsLeftToChild> interrupts;
     KernelHandle process;
     KernelHandle thread;
     bool created = false;
@@ -106,12 +147,19 @@ ChildProcess ChildProcess::start(const std::string& commandLine, const LaunchOpt
             // The show-window value stays the one the launcher itself was started with.
             startup.dwFlags = STARTF_USESHOWWINDOW;
             return ChildProcess(create(commandLine, startup, FALSE, NORMAL_PRIORITY_CLASS | DETACHED_PROCESS));
-        case ChildStreams::launcher:
+        case ChildStreams::launcher: {
             startup.dwFlags = STARTF_USESTDHANDLES | STARTF_USESHOWWINDOW;
             startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
             startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
             startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-            return ChildProcess(create(commandLine, startup, TRUE, NORMAL_PRIORITY_CLASS));
+            // Taken before the child exists, so that no interrupt before the wait ends the launcher alone.
+            auto interrupts = std::make_unique<InterruptsLeftToChild>();
+            std::unique_ptr<State> state = create(commandLine, startup, TRUE, NORMAL_PRIORITY_CLASS);
+            if (state->created) {
+                state->interrupts = std::move(interrupts);
+            }
+            return ChildProcess(std::move(state));
+        }
         case ChildStreams::outputFile:
             break;
     }
@@ -137,6 +185,7 @@ std::int32_t ChildProcess::wait() {
     if (!state->waited) {
         WaitForSingleObject(state->process.get(), INFINITE);
         state->waited = true;
+        state->interrupts.reset();
         DWORD code = 0;
         if (GetExitCodeProcess(state->process.get(), &code)) {
             state->exitCode = static_cast<std::int32_t>(code);

@@ -7,6 +7,12 @@
 //   classes=<a;b;...>          the classes FindClass finds (default java/lang/System;java/lang/String)
 //   main=0                     GetStaticMethodID finds no method
 //   array=0                    NewObjectArray makes no array
+//   throw=1                    main ends with an exception
+//   exit_in_create=<int>       JNI_CreateJavaVM calls the exit hook of its options with this code
+//                              (as a VM that gives up while starting), then goes on as configured
+//   abort_in_create=1          the same with the abort hook
+// As a VM does, a FindClass that finds nothing, a GetStaticMethodID without the method, a failed
+// NewObjectArray and a throwing main leave an exception pending.
 //   default_classpath=<text>   1.1 defaults: the classpath field (null when the key is absent)
 //   default_max_heap=<int>     1.1 defaults: maxHeapSize (default 16777216)
 //   default_min_heap=<int>     1.1 defaults: minHeapSize (default 1048576)
@@ -17,7 +23,8 @@
 //   library <path of this DLL>                       first line written by each loaded copy
 //   GetDefaultJavaVMInitArgs version=0x<hex>
 //   CreateJavaVM version=0x<hex> nOptions=<n> ignoreUnrecognized=<0|1>    a 1.2 or later record
-//   option <optionString>                             each option, in order
+//   option <optionString>                             each option, in order; the hooks (exit, abort,
+//                                                     vfprintf) followed by "hook" or "no hook"
 //   CreateJavaVM version=0x10001                      a 1.1 record, followed by its fields:
 //   field <name>=<value>                              every numeric field, classpath (or "(null)"),
 //                                                     and the hooks as "set" or "null"
@@ -27,9 +34,13 @@
 //   FindClass <name> found|missing
 //   GetStaticMethodID <class> <name> <signature> found|missing
 //   NewObjectArray <length> <element class> made|failed
-//   SetObjectArrayElement <index> <text>
+//   SetObjectArrayElement <index> <text>              a string made by NewString shows each
+//                                                     non-ASCII UTF-16 unit as \uXXXX
 //   CallStaticVoidMethod <class> <method> <argument count>
 //   argument <index> <text>                           the array's elements at the time of the call
+//   ExceptionDescribe <exception class>               the pending exception, described
+//   ExceptionClear
+//   JNI call made with exception pending: <call>      any other call while one is pending
 //   DestroyJavaVM
 #define _JNI_IMPLEMENTATION_
 #include <jni.h>
@@ -65,6 +76,9 @@ Object* newObject(const std::string& text) {
     objects.push_back(Object{text, {}});
     return &objects.back();
 }
+
+// The pending exception (a class name), null when none.
+Object* pendingException = nullptr;
 
 std::string ownPath() {
     HMODULE self = nullptr;
@@ -111,6 +125,15 @@ void record(const std::string& line) {
     std::fputs((line + "\n").c_str(), file);
     std::fclose(file);
 }
+
+// Every call but the exception calls notes a pending exception, as -Xcheck:jni does.
+void checkNoPending(const char* call) {
+    if (pendingException != nullptr) {
+        record(std::string("JNI call made with exception pending: ") + call);
+    }
+}
+
+void raise(const char* exceptionClass) { pendingException = newObject(exceptionClass); }
 
 std::map<std::string, std::string> readControl() {
     std::map<std::string, std::string> control;
@@ -162,19 +185,44 @@ bool classExists(const std::string& name) {
 }
 
 jclass JNICALL findClass(JNIEnv*, const char* name) {
+    checkNoPending("FindClass");
     const bool found = classExists(name);
     record("FindClass " + escape(name) + (found ? " found" : " missing"));
+    if (!found) {
+        raise("java/lang/NoClassDefFoundError");
+    }
     return found ? reinterpret_cast<jclass>(newObject(name)) : nullptr;
 }
 
-jstring JNICALL newStringUTF(JNIEnv*, const char* bytes) { return reinterpret_cast<jstring>(newObject(bytes)); }
+jstring JNICALL newStringUTF(JNIEnv*, const char* bytes) {
+    checkNoPending("NewStringUTF");
+    return reinterpret_cast<jstring>(newObject(bytes));
+}
+
+// A string made from UTF-16 keeps its ASCII units as they are and writes every other unit as \uXXXX.
+jstring JNICALL newString(JNIEnv*, const jchar* units, jsize length) {
+    checkNoPending("NewString");
+    std::string text;
+    for (jsize i = 0; i < length; ++i) {
+        if (units[i] < 0x80) {
+            text += static_cast<char>(units[i]);
+        } else {
+            char escaped[8];
+            std::snprintf(escaped, sizeof(escaped), "\\u%04X", static_cast<unsigned>(units[i]));
+            text += escaped;
+        }
+    }
+    return reinterpret_cast<jstring>(newObject(text));
+}
 
 jmethodID JNICALL getStaticMethodID(JNIEnv*, jclass cls, const char* name, const char* signature) {
+    checkNoPending("GetStaticMethodID");
     const std::string className = cls != nullptr ? reinterpret_cast<Object*>(cls)->text : "(null)";
     const bool found = setting("main", "1") != "0";
     record("GetStaticMethodID " + escape(className.c_str()) + " " + escape(name) + " " + escape(signature) +
            (found ? " found" : " missing"));
     if (!found) {
+        raise("java/lang/NoSuchMethodError");
         return nullptr;
     }
     methods.push_back(Method{className, name});
@@ -182,10 +230,12 @@ jmethodID JNICALL getStaticMethodID(JNIEnv*, jclass cls, const char* name, const
 }
 
 jobjectArray JNICALL newObjectArray(JNIEnv*, jsize length, jclass elementClass, jobject initial) {
+    checkNoPending("NewObjectArray");
     const bool made = setting("array", "1") != "0" && length >= 0;
     const std::string className = elementClass != nullptr ? reinterpret_cast<Object*>(elementClass)->text : "(null)";
     record("NewObjectArray " + std::to_string(length) + " " + escape(className.c_str()) + (made ? " made" : " failed"));
     if (!made) {
+        raise("java/lang/OutOfMemoryError");
         return nullptr;
     }
     Object* array = newObject("");
@@ -194,6 +244,7 @@ jobjectArray JNICALL newObjectArray(JNIEnv*, jsize length, jclass elementClass, 
 }
 
 void JNICALL setObjectArrayElement(JNIEnv*, jobjectArray array, jsize index, jobject value) {
+    checkNoPending("SetObjectArrayElement");
     const std::string text = value != nullptr ? reinterpret_cast<Object*>(value)->text : "(null)";
     record("SetObjectArrayElement " + std::to_string(index) + " " + escape(text.c_str()));
     Object* target = reinterpret_cast<Object*>(array);
@@ -203,6 +254,7 @@ void JNICALL setObjectArrayElement(JNIEnv*, jobjectArray array, jsize index, job
 }
 
 void JNICALL callStaticVoidMethod(JNIEnv*, jclass cls, jmethodID methodID, ...) {
+    checkNoPending("CallStaticVoidMethod");
     va_list rest;
     va_start(rest, methodID);
     Object* array = reinterpret_cast<Object*>(va_arg(rest, jobject));
@@ -216,9 +268,30 @@ void JNICALL callStaticVoidMethod(JNIEnv*, jclass cls, jmethodID methodID, ...) 
         const Object* element = array->elements[i];
         record("argument " + std::to_string(i) + " " + escape(element != nullptr ? element->text.c_str() : "(null)"));
     }
+    if (setting("throw", "0") == "1") {
+        raise("java/lang/IllegalStateException");
+    }
 }
 
+jthrowable JNICALL exceptionOccurred(JNIEnv*) { return reinterpret_cast<jthrowable>(pendingException); }
+
+jboolean JNICALL exceptionCheck(JNIEnv*) { return pendingException != nullptr ? JNI_TRUE : JNI_FALSE; }
+
+void JNICALL exceptionDescribe(JNIEnv*) {
+    if (pendingException != nullptr) {
+        record("ExceptionDescribe " + pendingException->text);
+    }
+}
+
+void JNICALL exceptionClear(JNIEnv*) {
+    record("ExceptionClear");
+    pendingException = nullptr;
+}
+
+void JNICALL deleteLocalRef(JNIEnv*, jobject) {}
+
 jint JNICALL destroyJavaVM(JavaVM*) {
+    checkNoPending("DestroyJavaVM");
     record("DestroyJavaVM");
     return JNI_OK;
 }
@@ -227,10 +300,16 @@ JNINativeInterface_ makeEnvTable() {
     JNINativeInterface_ table{};
     table.FindClass = findClass;
     table.NewStringUTF = newStringUTF;
+    table.NewString = newString;
     table.GetStaticMethodID = getStaticMethodID;
     table.NewObjectArray = newObjectArray;
     table.SetObjectArrayElement = setObjectArrayElement;
     table.CallStaticVoidMethod = callStaticVoidMethod;
+    table.ExceptionOccurred = exceptionOccurred;
+    table.ExceptionCheck = exceptionCheck;
+    table.ExceptionDescribe = exceptionDescribe;
+    table.ExceptionClear = exceptionClear;
+    table.DeleteLocalRef = deleteLocalRef;
     return table;
 }
 
@@ -320,6 +399,8 @@ JNIEXPORT jint JNICALL JNI_GetDefaultJavaVMInitArgs(void* args) {
 JNIEXPORT jint JNICALL JNI_CreateJavaVM(JavaVM** vm, void** env, void* args) {
     control = readControl();
     const jint version = *static_cast<jint*>(args);
+    void(JNICALL * exitHook)(jint) = nullptr;
+    void(JNICALL * abortHook)() = nullptr;
     if (version == JNI_VERSION_1_1) {
         recordInitArgs11(*static_cast<JDK1_1InitArgs*>(args));
     } else {
@@ -327,8 +408,26 @@ JNIEXPORT jint JNICALL JNI_CreateJavaVM(JavaVM** vm, void** env, void* args) {
         record("CreateJavaVM version=" + hex(initArgs.version) + " nOptions=" + numberOf(initArgs.nOptions) +
                " ignoreUnrecognized=" + numberOf(initArgs.ignoreUnrecognized));
         for (jint i = 0; i < initArgs.nOptions; ++i) {
-            record("option " + escape(initArgs.options[i].optionString));
+            const JavaVMOption& option = initArgs.options[i];
+            if (std::string(option.optionString) == "exit" && control.count("exit_in_create") != 0) {
+                exitHook = reinterpret_cast<void(JNICALL*)(jint)>(option.extraInfo);
+            }
+            if (std::string(option.optionString) == "abort" && control.count("abort_in_create") != 0) {
+                abortHook = reinterpret_cast<void(JNICALL*)()>(option.extraInfo);
+            }
+            const std::string name = option.optionString;
+            const bool hook = name == "exit" || name == "abort" || name == "vfprintf";
+            record("option " + escape(option.optionString) +
+                   (hook ? (option.extraInfo != nullptr ? " hook" : " no hook") : ""));
         }
+    }
+    if (exitHook != nullptr) {
+        record("calling the exit hook");
+        exitHook(std::atoi(setting("exit_in_create", "0").c_str()));
+    }
+    if (abortHook != nullptr) {
+        record("calling the abort hook");
+        abortHook();
     }
     const jint result = std::atoi(setting("create_result", "0").c_str());
     record("created " + numberOf(result));

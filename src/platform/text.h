@@ -1,0 +1,13 @@
+// The launcher's text as UTF-16, the form Java strings are made from.
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+// `text` in the launcher's own encoding as UTF-16. Windows: the process's ANSI code page (UTF-8 when
+// the manifest asks for it). POSIX: UTF-8; each byte that does not belong to a well-formed sequence
+// (and each overlong form or surrogate) becomes U+FFFD.
+std::u16string toUtf16(const std::string& text);
+
+}  // namespace platform

@@ -1,0 +1,122 @@
+// The launch driver's console switch, skel_Console: whole runs of WinMain with a VM on the PATH and
+// one in the standard places, looking at which tool started and what it was given.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "discovery/registry_jvm_finder.h"
+#include "helpers/chosen_resources.h"
+#include "helpers/fake_vm.h"
+#include "helpers/registry_fixture.h"
+#include "helpers/search_environment.h"
+#include "launcher/driver.h"
+#include "platform/console.h"
+#include "platform/desktop.h"
+#include "platform/system.h"
+
+namespace {
+
+const bool windows = platform::directorySeparator == '\\';
+
+// What the tests' own standard output leads to (POSIX: the target of descriptor 1), to compare with
+// what a child VM received.
+std::string ownStandardOutput() {
+    if (windows) {
+        return "";
+    }
+    std::error_code error;
+    return std::filesystem::read_symlink("/proc/self/fd/1", error).string();
+}
+
+class ConsoleDriverTest : public ::testing::Test {
+protected:
+    ConsoleDriverTest() {
+        platform::setConsoleTestSeam([this](const std::string& bytes) { console += bytes; }, [] {});
+        platform::setQuestionBoxTestSeam([](const std::string&, const std::string&) { return false; });
+    }
+    ~ConsoleDriverTest() override {
+        launcher::exitHandler();
+        platform::setConsoleTestSeam(nullptr, nullptr);
+        platform::setQuestionBoxTestSeam(nullptr);
+    }
+
+    void runDriver(const std::string& configuration) {
+        console.clear();
+        ChosenResources resources(configuration);
+        launcher::WinMain(nullptr, nullptr, "", 0);
+        launcher::exitHandler();
+    }
+    bool traced(const std::string& line) const { return console.find(line + "\r\n") != std::string::npos; }
+
+    SearchEnvironment environment;
+    std::string console;
+};
+
+// Any non-zero number starts the console tool with the launcher's standard handles; anything else
+// the windowed one, detached, as without the key.
+TEST_F(ConsoleDriverTest, ANonZeroSkelConsoleStartsTheConsoleToolWithTheLaunchersHandles) {
+    const std::string directory = environment.pathDirectory.path();
+    const std::string consoleTool = directory + platform::directorySeparatorText + platform::pathJavaConsole;
+    const std::string windowedTool = directory + platform::directorySeparatorText + platform::pathJavaWindowed;
+    for (const std::string& tool : {consoleTool, windowedTool}) {
+        FakeVm::install(tool);
+        FakeVm::setSetting(tool, "version.txt", "java version \"1.6.0\"\n");
+    }
+    const struct {
+        const char* line;
+        bool console;
+    } cases[] = {{"", false},
+                 {"skel_Console=\n", false},
+                 {"skel_Console=0\n", false},
+                 {"skel_Console=no\n", false},
+                 {"skel_Console=1\n", true},
+                 {"skel_Console=-1\n", true},
+                 {"skel_Console= 2x\n", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        std::filesystem::remove(directory + platform::directorySeparatorText + "standin-record.txt");
+        runDriver(std::string(c.line) + "skel_Debug=1\njvmsearch=exepath\nmainclassname=app.Main\n");
+        const std::string expected = c.console ? platform::pathJavaConsole : platform::pathJavaWindowed;
+        EXPECT_TRUE(traced("Found valid java machine " + expected + " on PATH (1.6.0)"));
+
+        const std::vector<VmStart> starts = FakeVm::starts(directory);
+        ASSERT_EQ(starts.size(), 2u);  // the version probe, then the application
+        const VmStart& run = starts[1];
+        EXPECT_EQ(std::filesystem::path(run.program).filename().string(), expected);
+        EXPECT_TRUE(run.ended);
+        if (windows) {
+            // The test runs with handles of some kind; a detached child has none.
+            for (const std::string& handle : {run.standardInput, run.standardOutput, run.standardError}) {
+                EXPECT_EQ(handle == "none", !c.console) << handle;
+            }
+        } else {
+            EXPECT_EQ(run.sessionLeader, !c.console);
+            EXPECT_EQ(run.standardOutput, c.console ? ownStandardOutput() : "/dev/null");
+        }
+    }
+}
+
+// A console application is started as a child process first even when skel_SingleProcess asks
+// for the VM in this process.
+TEST_F(ConsoleDriverTest, WithAConsoleRegistryCandidatesAreStartedAsChildrenFirst) {
+    RegistryFixture registry;
+    if (RegistryFixture::available()) {
+        const std::string jre = "HKEY_LOCAL_MACHINE\\SOFTWARE\\JavaSoft\\Java Runtime Environment";
+        registry.own(jre);
+        ASSERT_TRUE(registry.import({"[" + jre + "\\1.5.0]", "\"JavaHome\"=\"C:\\\\jre1.5.0\""}));
+    }
+    if (RegistryJVMFinder::findAll().empty()) {
+        GTEST_SKIP() << "no VM is installed in the standard directories";
+    }
+    for (const bool consoleOn : {false, true}) {
+        SCOPED_TRACE(consoleOn);
+        // A minimum above every version keeps each candidate from starting.
+        runDriver(std::string("skel_Debug=1\nminversion=99\njvmsearch=registry\nskel_SingleProcess=1\n") +
+                  (consoleOn ? "skel_Console=1\n" : ""));
+        EXPECT_EQ(traced("DONT USE CONSOLE == FALSE"), consoleOn);
+        EXPECT_EQ(traced("Trying to run the JVM as a DLL call (executing in this process)..."), !consoleOn);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,87 @@
+// The terminal's interrupts while a child runs: a child sharing the launcher's standard handles gets
+// SIGINT and SIGQUIT as the launcher had them, and the launcher ignores both until it has waited for
+// the child. POSIX builds only (on Windows the same is a console control handler).
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "helpers/fixture_directory.h"
+#include "platform/process.h"
+
+namespace {
+
+using Disposition = void (*)(int);
+
+Disposition disposition(int signal) {
+    struct sigaction current {};
+    ::sigaction(signal, nullptr, &current);
+    return current.sa_handler;
+}
+
+void setDisposition(int signal, Disposition handler) {
+    struct sigaction wanted {};
+    wanted.sa_handler = handler;
+    sigemptyset(&wanted.sa_mask);
+    ::sigaction(signal, &wanted, nullptr);
+}
+
+// The mask of ignored signals a process reports, as a number.
+unsigned long long ignoredMask(const std::string& status) {
+    const std::size_t at = status.find("SigIgn:");
+    return at == std::string::npos ? ~0ull : std::stoull(status.substr(at + 7), nullptr, 16);
+}
+
+unsigned long long bit(int signal) { return 1ull << (signal - 1); }
+
+TEST(ChildInterruptsTest, TheLauncherIgnoresInterruptsWhileAConsoleChildRunsAndTheChildDoesNot) {
+    const struct {
+        const char* name;
+        platform::ChildStreams streams;
+        Disposition before;  // the launcher's SIGQUIT before the start
+        bool ignoredWhileRunning;
+    } cases[] = {
+        {"console child", platform::ChildStreams::launcher, SIG_DFL, true},
+        {"console child, SIGQUIT ignored from the start", platform::ChildStreams::launcher, SIG_IGN, true},
+        {"detached child", platform::ChildStreams::detached, SIG_DFL, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FixtureDirectory fixture;
+        const std::string status = fixture.path("status");
+        const std::string started = fixture.path("started");
+        setDisposition(SIGQUIT, c.before);
+        // The child records its own dispositions, then waits until the test has looked at the launcher's.
+        platform::ChildProcess child =
+            platform::ChildProcess::start("/bin/sh -c \"cat /proc/self/status > '" + status + "'; : > '" + started +
+                                              "'; while [ -e '" + started + "' ]; do sleep 0.05; done\"",
+                                          {c.streams, nullptr});
+        ASSERT_TRUE(child.created());
+        for (int i = 0; i < 500 && !std::filesystem::exists(started); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ASSERT_TRUE(std::filesystem::exists(started));
+        EXPECT_EQ(disposition(SIGINT) == SIG_IGN, c.ignoredWhileRunning);
+        EXPECT_EQ(disposition(SIGQUIT) == SIG_IGN, c.ignoredWhileRunning || c.before == SIG_IGN);
+        if (c.ignoredWhileRunning) {
+            // A terminal's interrupt reaches the launcher, which lives on.
+            ::raise(SIGINT);
+            ::raise(SIGQUIT);
+        }
+        std::remove(started.c_str());
+        EXPECT_EQ(child.wait(), 0);
+
+        const unsigned long long ignored = ignoredMask(FixtureDirectory::read(status));
+        EXPECT_EQ(ignored & bit(SIGINT), 0u);
+        EXPECT_EQ((ignored & bit(SIGQUIT)) != 0, c.before == SIG_IGN);
+        EXPECT_EQ(disposition(SIGINT), SIG_DFL);
+        EXPECT_EQ(disposition(SIGQUIT), c.before);
+        setDisposition(SIGQUIT, SIG_DFL);
+    }
+}
+
+}  // namespace
