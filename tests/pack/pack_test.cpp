@@ -149,6 +149,9 @@ std::string makeJar(const std::string& entryText) {
     return local + central + end;
 }
 
+// A ZIP archive without entries: the end record alone.
+const std::string kEmptyZip = std::string("PK\5\6", 4) + std::string(18, '\0');
+
 class Packing : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -211,8 +214,8 @@ TEST_F(Packing, PackingAgainReplacesTheJavaResourcesAndKeepsEverythingElse) {
     ASSERT_EQ(r.exitCode, 0) << r.errors;
     auto seen = probeRun(second);
     EXPECT_EQ(seen["103.bin"], configB);
-    EXPECT_EQ(seen.count("102.absent"), 1u);
-    EXPECT_EQ(seen["store.txt"], "mainclassname=B.Longer.Name\nembedded=false\nlastError=Can't find JAR resource!\n");
+    EXPECT_EQ(seen["102.bin"], kEmptyZip);
+    EXPECT_EQ(seen["store.txt"], "mainclassname=B.Longer.Name\nembedded=false\nlastError=\n");
 
     r = pack({"--launcher", second.string(), "--config",
               file("c.properties", "mainclassname=C\nembedjar=true\n").string(), "--jar", file("c.jar", jarB).string(),
@@ -230,7 +233,8 @@ TEST_F(Packing, PackingAgainReplacesTheJavaResourcesAndKeepsEverythingElse) {
 
     const Carried a = readCarried(readFile(first)), b = readCarried(readFile(second)), c = readCarried(readFile(third));
     EXPECT_EQ(c.resources.size(), a.resources.size());
-    EXPECT_EQ(b.resources.size() + 1, a.resources.size());
+    EXPECT_EQ(b.resources.size(), a.resources.size());
+    EXPECT_EQ(b.resources.at("JAVA/102"), kEmptyZip);
     if (windows) {
         // The resource section packed before is rebuilt in place, not added again.
         EXPECT_EQ(b.sections, a.sections);
@@ -317,6 +321,28 @@ TEST_F(Packing, DataBehindTheSectionsMovesWithTheOffsetsThatPointAtIt) {
     EXPECT_EQ(carried.resources.at("JAVA/103"), config);
     EXPECT_EQ(carried.resources.at("24/1"), readCarried(in).resources.at("24/1"));
     EXPECT_EQ(carried.storedChecksum, carried.computedChecksum);
+}
+
+// The Java properties and the working directory come only from an executable that carries an
+// archive; without --jar the packer gives it an empty one, so they reach the VM all the same.
+TEST_F(Packing, JavaPropertiesReachTheVmWithAndWithoutAnArchive) {
+    const std::string config =
+        "mainclassname=demo.Main\nclasspath=app.jar\njavapropertiescount=1\n"
+        "javaproperty_name_0=rt.prop\njavaproperty_value_0=set\n";
+    const fs::path properties = file("app.properties", config);
+    const fs::path jar = file("app.jar", makeJar("beside"));
+    for (const bool withJar : {true, false}) {
+        SCOPED_TRACE(withJar ? "with --jar" : "without --jar");
+        const fs::path packed = dir / exe(withJar ? "with-jar" : "without-jar");
+        std::vector<std::string> args = {"--launcher", probe, "--config", properties.string(), "-o", packed.string()};
+        if (withJar) args.insert(args.end(), {"--jar", jar.string()});
+        const RunResult r = pack(args);
+        ASSERT_EQ(r.exitCode, 0) << r.errors;
+        auto seen = probeRun(packed);
+        EXPECT_EQ(seen["102.bin"], withJar ? makeJar("beside") : kEmptyZip);
+        EXPECT_EQ(seen["store.txt"], "mainclassname=demo.Main\nembedded=false\nlastError=\n");
+        EXPECT_NE(seen["vm-options.txt"].find("\n-Drt.prop=set\n"), std::string::npos) << seen["vm-options.txt"];
+    }
 }
 
 TEST_F(Packing, EmbedJarWithoutArchiveWarnsAndStillPacks) {

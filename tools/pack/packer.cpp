@@ -26,6 +26,11 @@ namespace {
 // An end-of-central-directory record (22 bytes) with the longest comment (65535 bytes).
 constexpr std::size_t kZipEndSearch = 22 + 0xffff;
 
+// A ZIP archive without entries: its end record alone. Packed as the archive when none is given,
+// because the launcher reads the Java properties and the working directory only from an
+// executable that carries an archive resource.
+constexpr unsigned char kEmptyZip[22] = {0x50, 0x4b, 0x05, 0x06};
+
 // A whole file in memory, read without first zero-filling the buffer.
 struct FileData {
     std::unique_ptr<unsigned char[]> bytes;
@@ -254,7 +259,10 @@ void pack(const PackOptions& options, std::vector<std::string>& warnings) {
     Bytes iconGroup;
     auto withNew = [&](std::vector<Resource> resources) {
         resources.push_back(javaResource(format::configurationId, config.view()));
-        if (!options.jar.empty()) resources.push_back(javaResource(format::archiveId, ByteView{}, &jar));
+        if (!options.jar.empty())
+            resources.push_back(javaResource(format::archiveId, ByteView{}, &jar));
+        else
+            resources.push_back(javaResource(format::archiveId, ByteView{kEmptyZip, sizeof kEmptyZip}));
         return resources;
     };
     try {
