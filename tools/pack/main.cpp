@@ -1,6 +1,7 @@
 // karvelo-pack: writes a configuration (and archive, icon) into a copy of a Karvelo launcher.
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,10 @@ int main(int argc, char** argv) {
     std::vector<std::string> warnings;
     try {
         pack::pack(options, warnings);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "karvelo-pack: error: not enough memory to pack %s into %s\n", options.launcher.c_str(),
+                     options.output.c_str());
+        return 1;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "karvelo-pack: error: %s\n", e.what());
         return 1;
