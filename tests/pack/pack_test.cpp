@@ -3,6 +3,7 @@
 // Arguments after the GoogleTest flags: <karvelo-pack> <karvelo> <pack_probe> <source dir>.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -166,6 +167,49 @@ std::string withOverlappingResourceDirectories(std::string pe) {
         put32(pe, at + e + 4, kLeaf);
     }
     return pe;
+}
+
+// A VS_VERSIONINFO read without the packer's code: the fixed part's versions as "a.b.c.d" and the
+// strings of the string tables (ASCII texts).
+struct VersionSeen {
+    std::string fileVersion, productVersion;
+    std::map<std::string, std::string> strings;
+};
+
+VersionSeen readVersion(const std::string& v) {
+    VersionSeen seen;
+    auto align = [](std::size_t at) { return (at + 3) & ~std::size_t(3); };
+    // A block's length, key and where its value starts.
+    auto header = [&](std::size_t at, std::string& key) {
+        key.clear();
+        std::size_t p = at + 6;
+        for (; u16(v, p); p += 2) key.push_back(static_cast<char>(u16(v, p)));
+        return align(p + 2);
+    };
+    auto dotted = [&](std::size_t at) {
+        return std::to_string(u32(v, at) >> 16) + "." + std::to_string(u32(v, at) & 0xffff) + "." +
+               std::to_string(u32(v, at + 4) >> 16) + "." + std::to_string(u32(v, at + 4) & 0xffff);
+    };
+    std::string key;
+    const std::size_t fixed = header(0, key);
+    EXPECT_EQ(key, "VS_VERSION_INFO");
+    EXPECT_EQ(u32(v, fixed), 0xfeef04bdu);
+    seen.fileVersion = dotted(fixed + 8);
+    seen.productVersion = dotted(fixed + 16);
+    for (std::size_t child = align(fixed + u16(v, 2)); child < u16(v, 0); child = align(child + u16(v, child))) {
+        const std::size_t childEnd = child + u16(v, child);
+        const std::size_t table = header(child, key);
+        if (key != "StringFileInfo") continue;
+        for (std::size_t t = table; t < childEnd; t = align(t + u16(v, t)))
+            for (std::size_t s = header(t, key); s < t + u16(v, t); s = align(s + u16(v, s))) {
+                std::string name, value;
+                const std::size_t at = header(s, name);
+                for (std::size_t i = 0; i + 1 < u16(v, s + 2); ++i)
+                    value.push_back(static_cast<char>(u16(v, at + 2 * i)));
+                seen.strings[name] = value;
+            }
+    }
+    return seen;
 }
 
 // A small but real JAR: the stored ZIP of one entry, plus a central directory.
@@ -393,6 +437,66 @@ TEST_F(Packing, EmbedJarWithoutArchiveWarnsAndStillPacks) {
     EXPECT_NE(r.errors.find("karvelo-pack: WARNING: the configuration"), std::string::npos) << r.errors;
     EXPECT_NE(r.errors.find("sets embedjar=true but no --jar is given"), std::string::npos) << r.errors;
     EXPECT_EQ(probeRun(packed)["103.bin"], "embedjar=true\n");
+}
+
+// The version options become the executable's VERSIONINFO; packing again with them replaces it,
+// without them keeps it.
+TEST_F(Packing, VersionOptionsWriteTheVersionInformationAndRepackingReplacesIt) {
+    // The Windows launcher of this build, or the small PE fixture where the launcher is native.
+    const std::string pe = windows ? launcher : (fs::path(sourceDir) / "tests/pack/debug-tail.exe").string();
+    const fs::path config = file("app.properties", "mainclassname=demo.Main\n");
+    const fs::path first = dir / "MyApp.exe", second = dir / "Renamed.exe", third = dir / "Kept.exe";
+    RunResult r = pack({"--launcher", pe, "--config", config.string(), "--product-name", "My App", "--product-version",
+                        "1.2.3", "--file-version", "1.2.3.45", "--company", "Example Ltd", "--description",
+                        "My App, the launcher", "--copyright", "(c) 2026 Example Ltd", "-o", first.string()});
+    ASSERT_EQ(r.exitCode, 0) << r.errors;
+    Carried carried = readCarried(readFile(first));
+    ASSERT_EQ(carried.resources.count("16/1"), 1u);
+    EXPECT_EQ(carried.languages.at("16/1"), 0x409u);
+    VersionSeen seen = readVersion(carried.resources.at("16/1"));
+    EXPECT_EQ(seen.fileVersion, "1.2.3.45");
+    EXPECT_EQ(seen.productVersion, "1.2.3.0");
+    EXPECT_EQ(seen.strings, (std::map<std::string, std::string>{{"CompanyName", "Example Ltd"},
+                                                                {"FileDescription", "My App, the launcher"},
+                                                                {"FileVersion", "1.2.3.45"},
+                                                                {"LegalCopyright", "(c) 2026 Example Ltd"},
+                                                                {"OriginalFilename", "MyApp.exe"},
+                                                                {"ProductName", "My App"},
+                                                                {"ProductVersion", "1.2.3"}}));
+
+    // Packed again with one version: it gives both numbers, and nothing of the old strings stays.
+    r = pack({"--launcher", first.string(), "--config", config.string(), "--product-version", "2.0-beta", "-o",
+              second.string()});
+    ASSERT_EQ(r.exitCode, 0) << r.errors;
+    carried = readCarried(readFile(second));
+    EXPECT_EQ(std::count_if(carried.resources.begin(), carried.resources.end(),
+                            [](const auto& e) { return e.first.rfind("16/", 0) == 0; }),
+              1);
+    seen = readVersion(carried.resources.at("16/1"));
+    EXPECT_EQ(seen.fileVersion, "2.0.0.0");
+    EXPECT_EQ(seen.productVersion, "2.0.0.0");
+    EXPECT_EQ(seen.strings,
+              (std::map<std::string, std::string>{
+                  {"FileVersion", "2.0-beta"}, {"OriginalFilename", "Renamed.exe"}, {"ProductVersion", "2.0-beta"}}));
+
+    // Without version options the version information stays as it was.
+    ASSERT_EQ(pack({"--launcher", second.string(), "--config", config.string(), "-o", third.string()}).exitCode, 0);
+    EXPECT_EQ(readCarried(readFile(third)).resources.at("16/1"), carried.resources.at("16/1"));
+
+    const struct {
+        const char* version;
+        const char* message;
+    } bad[] = {{"beta", "--file-version beta does not start with a version number"},
+               {"1.2.3.4.5", "--file-version 1.2.3.4.5 has more than four numbers"},
+               {"1.70000", "--file-version 1.70000 has a number above 65535"}};
+    for (const auto& b : bad) {
+        SCOPED_TRACE(b.version);
+        r = pack({"--launcher", pe, "--config", config.string(), "--file-version", b.version, "-o",
+                  (dir / "bad.exe").string()});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_NE(r.errors.find(b.message), std::string::npos) << r.errors;
+        EXPECT_FALSE(fs::exists(dir / "bad.exe"));
+    }
 }
 
 // Inputs crafted or mistaken to make the packer hang, blow up, damage a file or keep stale bytes:

@@ -207,13 +207,15 @@ private:
     bool committed = false;
 };
 
-// Drops what the new resources replace: every "JAVA" resource, and the icons when there is a new one.
-std::vector<Resource> keptResources(const std::vector<Resource>& existing, bool replaceIcons) {
+// Drops what the new resources replace: every "JAVA" resource, the icons when there is a new one,
+// and the version information when there is new one.
+std::vector<Resource> keptResources(const std::vector<Resource>& existing, bool replaceIcons, bool replaceVersion) {
     const ResourceName java = ResourceName::name(format::resourceType);
     std::vector<Resource> kept;
     for (const Resource& r : existing) {
         if (sameNameIgnoringCase(r.type, java)) continue;
         if (replaceIcons && !r.type.named && (r.type.id == kTypeIcon || r.type.id == kTypeGroupIcon)) continue;
+        if (replaceVersion && !r.type.named && r.type.id == kTypeVersion) continue;
         kept.push_back(r);
     }
     return kept;
@@ -321,6 +323,9 @@ void pack(const PackOptions& options, std::vector<std::string>& warnings) {
         warnings.push_back("the configuration " + options.config +
                            " does not set embedjar=true: the launcher will not use the archive " + options.jar);
 
+    Bytes versionBytes;
+    if (options.version.any()) versionBytes = versionResource(options.version, output.filename().string());
+
     const bool isPe = PeImage::looksLikePe(launcher.view());
     if (!isPe && !NativeImage::looksLikeElf(launcher.view()))
         throw PackError(options.launcher + " is not a Karvelo launcher: neither a Windows nor an ELF executable");
@@ -340,7 +345,16 @@ void pack(const PackOptions& options, std::vector<std::string>& warnings) {
             const PeImage image(launcher.view());
             if (!image.codeContains(launcherMark()))
                 throw PackError(options.launcher + " is not a Karvelo launcher: it does not carry the launcher mark");
-            std::vector<Resource> resources = withNew(keptResources(image.readResources(), !options.icon.empty()));
+            std::vector<Resource> resources =
+                withNew(keptResources(image.readResources(), !options.icon.empty(), !versionBytes.empty()));
+            if (!versionBytes.empty()) {
+                Resource version;
+                version.type = ResourceName::number(kTypeVersion);
+                version.name = ResourceName::number(1);
+                version.language = kLanguageEnglishUs;
+                version.data = ByteView{versionBytes.data(), versionBytes.size()};
+                resources.push_back(version);
+            }
             if (!options.icon.empty()) {
                 std::vector<Resource> icons;
                 try {
@@ -356,7 +370,9 @@ void pack(const PackOptions& options, std::vector<std::string>& warnings) {
             if (!image.codeContains(launcherMark()))
                 throw PackError(options.launcher + " is not a Karvelo launcher: it does not carry the launcher mark");
             if (!options.icon.empty()) warnings.push_back("the native launcher has no icon; --icon is ignored");
-            image.rebuild(withNew(keptResources(image.readResources(), false)), out);
+            if (!versionBytes.empty())
+                warnings.push_back("the native launcher has no version information; the version options are ignored");
+            image.rebuild(withNew(keptResources(image.readResources(), false, false)), out);
         }
     } catch (const PackError& e) {
         // Every message names its file: the icon's already do, the launcher's get its path here.
