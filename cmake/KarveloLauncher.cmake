@@ -1,9 +1,11 @@
 # karvelo_add_launcher(NAME <name> CONFIG <properties file> [JAR <jar>] [ICON <ico>] [LAUNCHER <target>]
-#                      [DEPENDS <targets>...])
+#                      [PRODUCT_NAME <text>] [PRODUCT_VERSION <1.2.3>] [FILE_VERSION <1.2.3>]
+#                      [COMPANY <text>] [DESCRIPTION <text>] [COPYRIGHT <text>] [DEPENDS <targets>...])
 # Makes ${CMAKE_BINARY_DIR}/<name> (plus the build's executable suffix): a copy of the build's
 # launcher `karvelo` carrying that configuration, archive and icon (Windows builds only: the native
 # launcher has none), rebuilt when any of them changes. The target is called <name>_packing; DEPENDS
-# names targets that produce the inputs. LAUNCHER packs another marked program in place of `karvelo`
+# names targets that produce the inputs. The version values become the executable's version
+# information (Windows builds), as karvelo-pack's --product-name ... --copyright options. LAUNCHER packs another marked program in place of `karvelo`
 # (tests use it to read the resources back).
 #
 # Packing runs on the build machine. A cross build cannot run its own karvelo-pack.exe, so it
@@ -28,7 +30,8 @@ if(CMAKE_CROSSCOMPILING)
 endif()
 
 function(karvelo_add_launcher)
-  cmake_parse_arguments(L "" "NAME;CONFIG;JAR;ICON;LAUNCHER" "DEPENDS" ${ARGN})
+  set(version_keys PRODUCT_NAME PRODUCT_VERSION FILE_VERSION COMPANY DESCRIPTION COPYRIGHT)
+  cmake_parse_arguments(L "" "NAME;CONFIG;JAR;ICON;LAUNCHER;${version_keys}" "DEPENDS" ${ARGN})
   if(NOT L_NAME OR NOT L_CONFIG)
     message(FATAL_ERROR "karvelo_add_launcher needs NAME and CONFIG")
   endif()
@@ -50,6 +53,15 @@ function(karvelo_add_launcher)
       list(APPEND inputs ${file})
     endif()
   endforeach()
+  if(WIN32)
+    foreach(key ${version_keys})
+      if(DEFINED L_${key})
+        string(TOLOWER ${key} option)
+        string(REPLACE "_" "-" option ${option})
+        list(APPEND args --${option} ${L_${key}})
+      endif()
+    endforeach()
+  endif()
   if(CMAKE_CROSSCOMPILING)
     set(packer ${KARVELO_HOST_PACK})
     list(APPEND L_DEPENDS karvelo_host_pack ${KARVELO_HOST_PACK})

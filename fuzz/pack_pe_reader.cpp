@@ -1,7 +1,10 @@
 // Fuzzes the packer's executable readers on mutated launchers: a damaged file must be refused with
-// PackError, and a file that reads must rebuild into one that reads back with the same resources.
+// PackError, and a file that reads must rebuild into one that reads back with the same resources. The
+// seeds include crafted trees and trailers that once multiplied what was read; the low memory limit
+// turns such a blow-up into a failure.
 // clang-format off
 // fuzz-sources: tools/pack/pe_image.cpp tools/pack/native_image.cpp src/format/native_trailer.cpp tools/pack/icon_file.cpp tools/pack/resources.cpp
+// fuzz-rss-mb: 512
 // clang-format on
 #include <algorithm>
 #include <cstdint>

@@ -1,6 +1,7 @@
 // The resource trailer of the native launcher: its checks and its encoding, for reader and writer alike.
 #include "format/native_trailer.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "format/byte_fields.h"
@@ -46,6 +47,19 @@ TrailerFault decodeTrailerEntries(const unsigned char* table, std::uint64_t tabl
             return TrailerFault::outsideData;
         }
         entries.push_back(std::move(entry));
+    }
+    // Resources lie one after another: overlapping entries would make a reader copy the same bytes
+    // over and over, and their sizes add up to far more than the file holds.
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> spans;
+    for (const TrailerEntry& entry : entries) {
+        if (entry.size) spans.emplace_back(entry.offset, entry.size);
+    }
+    std::sort(spans.begin(), spans.end());
+    for (std::size_t i = 1; i < spans.size(); ++i) {
+        if (spans[i - 1].first + spans[i - 1].second > spans[i].first) {
+            entries.clear();
+            return TrailerFault::overlapping;
+        }
     }
     return TrailerFault::none;
 }

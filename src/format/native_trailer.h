@@ -37,6 +37,7 @@ enum class TrailerFault {
     inconsistent,    // imageSize, tableOffset and the file's size do not nest
     tableOverrun,    // the entries run into the trailer
     outsideData,     // a resource does not lie inside [imageSize, tableOffset)
+    overlapping,     // two resources share bytes
 };
 
 // Decodes `last`, the final trailerSize bytes of a file of `fileSize` bytes (fileSize >= trailerSize).

@@ -1,7 +1,8 @@
 // A stand-in launcher for the packing tests: it carries the launcher mark and reads its own
 // resources back through the launcher's resource service and configuration store.
 // Usage: pack_probe <directory>; writes there 103.bin / 102.bin (or 103.absent / 102.absent),
-// store.txt with what the configuration store saw, and jar-copy.jar, the store's archive copy.
+// store.txt with what the configuration store saw, jar-copy.jar, the store's archive copy, and
+// vm-options.txt, the options a 1.2+ VM would get, one a line.
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -9,6 +10,7 @@
 
 #include "config/resource_manager.h"
 #include "format/resource_ids.h"
+#include "launchers/launch_plan.h"
 #include "platform/resources.h"
 
 namespace {
@@ -37,6 +39,14 @@ int main(int argc, char** argv) {
     writeFile(dir + "store.txt", "mainclassname=" + store.getMainClass() +
                                      "\nembedded=" + (store.isJarEmbedded() ? "true" : "false") +
                                      "\nlastError=" + store.getLastError() + "\n");
+    {
+        const LaunchPlan plan =
+            LaunchPlan::make(store, LaunchRequest{"probe", SpawnType::inProcess, VMGeneration::vm12Plus, ""});
+        const JniOptions vmOptions(plan);
+        std::string options;
+        for (const std::string& text : vmOptions.texts()) options += text + "\n";
+        writeFile(dir + "vm-options.txt", options);
+    }
     const std::string copy = store.saveJarInTempFile();
     if (!copy.empty()) {
         std::ifstream in(copy, std::ios::binary);

@@ -3,6 +3,7 @@
 // Arguments after the GoogleTest flags: <karvelo-pack> <karvelo> <pack_probe> <source dir>.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -128,6 +129,89 @@ Carried readCarried(const std::string& f) {
     return c;
 }
 
+void put32(std::string& b, std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) b.at(at + i) = static_cast<char>(v >> (8 * i));
+}
+void put64(std::string& b, std::size_t at, std::uint64_t v) {
+    put32(b, at, static_cast<std::uint32_t>(v));
+    put32(b, at + 4, static_cast<std::uint32_t>(v >> 32));
+}
+
+// `pe` with its resource section's bytes replaced by a tree whose name directories overlap: each of
+// the 16 name directories lies 8 bytes after the one before, so their 24 entries each are the same
+// bytes read again and again. A sound tree of this size has at most a few dozen entries.
+std::string withOverlappingResourceDirectories(std::string pe) {
+    const std::size_t peAt = u32(pe, 0x3c), opt = peAt + 24, table = opt + u16(pe, peAt + 20);
+    const std::uint32_t rva = u32(pe, opt + (u16(pe, opt) == 0x20b ? 112 : 96) + 16);
+    std::size_t at = 0, raw = 0;
+    for (std::size_t i = 0; i < u16(pe, peAt + 6); ++i)
+        if (u32(pe, table + 40 * i + 12) == rva) at = u32(pe, table + 40 * i + 20), raw = u32(pe, table + 40 * i + 16);
+    EXPECT_GE(raw, 512u);
+    std::fill(pe.begin() + at, pe.begin() + at + raw, '\0');
+    constexpr std::uint32_t kDir = 0x80000000u, kLeaf = 24, kTypeDir = 40, kCount = 16;
+    constexpr std::uint32_t kNames = kTypeDir + 16 + 8 * kCount;
+    put32(pe, at + 12, 1u << 16);  // root: one numbered entry, type 6
+    put32(pe, at + 16, 6);
+    put32(pe, at + 20, kDir | kTypeDir);
+    put32(pe, at + kLeaf, rva);  // the one data entry: 4 bytes at the section's start
+    put32(pe, at + kLeaf + 4, 4);
+    put32(pe, at + kTypeDir + 12, kCount << 16);
+    for (std::uint32_t i = 0; i < kCount; ++i) {
+        put32(pe, at + kTypeDir + 16 + 8 * i, i + 1);
+        put32(pe, at + kTypeDir + 20 + 8 * i, kDir | (kNames + 8 * i));
+    }
+    // Entries (language 1033, data entry kLeaf) from kNames on; read as a directory header, the
+    // data field of the next entry gives a count of kLeaf entries.
+    for (std::uint32_t e = kNames; e + 8 <= raw; e += 8) {
+        put32(pe, at + e, 1033);
+        put32(pe, at + e + 4, kLeaf);
+    }
+    return pe;
+}
+
+// A VS_VERSIONINFO read without the packer's code: the fixed part's versions as "a.b.c.d" and the
+// strings of the string tables (ASCII texts).
+struct VersionSeen {
+    std::string fileVersion, productVersion;
+    std::map<std::string, std::string> strings;
+};
+
+VersionSeen readVersion(const std::string& v) {
+    VersionSeen seen;
+    auto align = [](std::size_t at) { return (at + 3) & ~std::size_t(3); };
+    // A block's length, key and where its value starts.
+    auto header = [&](std::size_t at, std::string& key) {
+        key.clear();
+        std::size_t p = at + 6;
+        for (; u16(v, p); p += 2) key.push_back(static_cast<char>(u16(v, p)));
+        return align(p + 2);
+    };
+    auto dotted = [&](std::size_t at) {
+        return std::to_string(u32(v, at) >> 16) + "." + std::to_string(u32(v, at) & 0xffff) + "." +
+               std::to_string(u32(v, at + 4) >> 16) + "." + std::to_string(u32(v, at + 4) & 0xffff);
+    };
+    std::string key;
+    const std::size_t fixed = header(0, key);
+    EXPECT_EQ(key, "VS_VERSION_INFO");
+    EXPECT_EQ(u32(v, fixed), 0xfeef04bdu);
+    seen.fileVersion = dotted(fixed + 8);
+    seen.productVersion = dotted(fixed + 16);
+    for (std::size_t child = align(fixed + u16(v, 2)); child < u16(v, 0); child = align(child + u16(v, child))) {
+        const std::size_t childEnd = child + u16(v, child);
+        const std::size_t table = header(child, key);
+        if (key != "StringFileInfo") continue;
+        for (std::size_t t = table; t < childEnd; t = align(t + u16(v, t)))
+            for (std::size_t s = header(t, key); s < t + u16(v, t); s = align(s + u16(v, s))) {
+                std::string name, value;
+                const std::size_t at = header(s, name);
+                for (std::size_t i = 0; i + 1 < u16(v, s + 2); ++i)
+                    value.push_back(static_cast<char>(u16(v, at + 2 * i)));
+                seen.strings[name] = value;
+            }
+    }
+    return seen;
+}
+
 // A small but real JAR: the stored ZIP of one entry, plus a central directory.
 std::string makeJar(const std::string& entryText) {
     std::string local = std::string("PK\3\4\x0a\0\0\0\0\0\0\0\0\0", 14);
@@ -148,6 +232,9 @@ std::string makeJar(const std::string& entryText) {
         std::string("PK\5\6\0\0\0\0", 8) + le16(1) + le16(1) + le32(central.size()) + le32(local.size()) + le16(0);
     return local + central + end;
 }
+
+// A ZIP archive without entries: the end record alone.
+const std::string kEmptyZip = std::string("PK\5\6", 4) + std::string(18, '\0');
 
 class Packing : public ::testing::Test {
 protected:
@@ -211,8 +298,8 @@ TEST_F(Packing, PackingAgainReplacesTheJavaResourcesAndKeepsEverythingElse) {
     ASSERT_EQ(r.exitCode, 0) << r.errors;
     auto seen = probeRun(second);
     EXPECT_EQ(seen["103.bin"], configB);
-    EXPECT_EQ(seen.count("102.absent"), 1u);
-    EXPECT_EQ(seen["store.txt"], "mainclassname=B.Longer.Name\nembedded=false\nlastError=Can't find JAR resource!\n");
+    EXPECT_EQ(seen["102.bin"], kEmptyZip);
+    EXPECT_EQ(seen["store.txt"], "mainclassname=B.Longer.Name\nembedded=false\nlastError=\n");
 
     r = pack({"--launcher", second.string(), "--config",
               file("c.properties", "mainclassname=C\nembedjar=true\n").string(), "--jar", file("c.jar", jarB).string(),
@@ -230,7 +317,8 @@ TEST_F(Packing, PackingAgainReplacesTheJavaResourcesAndKeepsEverythingElse) {
 
     const Carried a = readCarried(readFile(first)), b = readCarried(readFile(second)), c = readCarried(readFile(third));
     EXPECT_EQ(c.resources.size(), a.resources.size());
-    EXPECT_EQ(b.resources.size() + 1, a.resources.size());
+    EXPECT_EQ(b.resources.size(), a.resources.size());
+    EXPECT_EQ(b.resources.at("JAVA/102"), kEmptyZip);
     if (windows) {
         // The resource section packed before is rebuilt in place, not added again.
         EXPECT_EQ(b.sections, a.sections);
@@ -319,6 +407,28 @@ TEST_F(Packing, DataBehindTheSectionsMovesWithTheOffsetsThatPointAtIt) {
     EXPECT_EQ(carried.storedChecksum, carried.computedChecksum);
 }
 
+// The Java properties and the working directory come only from an executable that carries an
+// archive; without --jar the packer gives it an empty one, so they reach the VM all the same.
+TEST_F(Packing, JavaPropertiesReachTheVmWithAndWithoutAnArchive) {
+    const std::string config =
+        "mainclassname=demo.Main\nclasspath=app.jar\njavapropertiescount=1\n"
+        "javaproperty_name_0=rt.prop\njavaproperty_value_0=set\n";
+    const fs::path properties = file("app.properties", config);
+    const fs::path jar = file("app.jar", makeJar("beside"));
+    for (const bool withJar : {true, false}) {
+        SCOPED_TRACE(withJar ? "with --jar" : "without --jar");
+        const fs::path packed = dir / exe(withJar ? "with-jar" : "without-jar");
+        std::vector<std::string> args = {"--launcher", probe, "--config", properties.string(), "-o", packed.string()};
+        if (withJar) args.insert(args.end(), {"--jar", jar.string()});
+        const RunResult r = pack(args);
+        ASSERT_EQ(r.exitCode, 0) << r.errors;
+        auto seen = probeRun(packed);
+        EXPECT_EQ(seen["102.bin"], withJar ? makeJar("beside") : kEmptyZip);
+        EXPECT_EQ(seen["store.txt"], "mainclassname=demo.Main\nembedded=false\nlastError=\n");
+        EXPECT_NE(seen["vm-options.txt"].find("\n-Drt.prop=set\n"), std::string::npos) << seen["vm-options.txt"];
+    }
+}
+
 TEST_F(Packing, EmbedJarWithoutArchiveWarnsAndStillPacks) {
     const fs::path packed = dir / exe("warned");
     const RunResult r = pack(
@@ -327,6 +437,235 @@ TEST_F(Packing, EmbedJarWithoutArchiveWarnsAndStillPacks) {
     EXPECT_NE(r.errors.find("karvelo-pack: WARNING: the configuration"), std::string::npos) << r.errors;
     EXPECT_NE(r.errors.find("sets embedjar=true but no --jar is given"), std::string::npos) << r.errors;
     EXPECT_EQ(probeRun(packed)["103.bin"], "embedjar=true\n");
+}
+
+// The version options become the executable's VERSIONINFO; packing again with them replaces it,
+// without them keeps it.
+TEST_F(Packing, VersionOptionsWriteTheVersionInformationAndRepackingReplacesIt) {
+    // The Windows launcher of this build, or the small PE fixture where the launcher is native.
+    const std::string pe = windows ? launcher : (fs::path(sourceDir) / "tests/pack/debug-tail.exe").string();
+    const fs::path config = file("app.properties", "mainclassname=demo.Main\n");
+    const fs::path first = dir / "MyApp.exe", second = dir / "Renamed.exe", third = dir / "Kept.exe";
+    RunResult r = pack({"--launcher", pe, "--config", config.string(), "--product-name", "My App", "--product-version",
+                        "1.2.3", "--file-version", "1.2.3.45", "--company", "Example Ltd", "--description",
+                        "My App, the launcher", "--copyright", "(c) 2026 Example Ltd", "-o", first.string()});
+    ASSERT_EQ(r.exitCode, 0) << r.errors;
+    Carried carried = readCarried(readFile(first));
+    ASSERT_EQ(carried.resources.count("16/1"), 1u);
+    EXPECT_EQ(carried.languages.at("16/1"), 0x409u);
+    VersionSeen seen = readVersion(carried.resources.at("16/1"));
+    EXPECT_EQ(seen.fileVersion, "1.2.3.45");
+    EXPECT_EQ(seen.productVersion, "1.2.3.0");
+    EXPECT_EQ(seen.strings, (std::map<std::string, std::string>{{"CompanyName", "Example Ltd"},
+                                                                {"FileDescription", "My App, the launcher"},
+                                                                {"FileVersion", "1.2.3.45"},
+                                                                {"LegalCopyright", "(c) 2026 Example Ltd"},
+                                                                {"OriginalFilename", "MyApp.exe"},
+                                                                {"ProductName", "My App"},
+                                                                {"ProductVersion", "1.2.3"}}));
+
+    // Packed again with one version: it gives both numbers, and nothing of the old strings stays.
+    r = pack({"--launcher", first.string(), "--config", config.string(), "--product-version", "2.0-beta", "-o",
+              second.string()});
+    ASSERT_EQ(r.exitCode, 0) << r.errors;
+    carried = readCarried(readFile(second));
+    EXPECT_EQ(std::count_if(carried.resources.begin(), carried.resources.end(),
+                            [](const auto& e) { return e.first.rfind("16/", 0) == 0; }),
+              1);
+    seen = readVersion(carried.resources.at("16/1"));
+    EXPECT_EQ(seen.fileVersion, "2.0.0.0");
+    EXPECT_EQ(seen.productVersion, "2.0.0.0");
+    EXPECT_EQ(seen.strings,
+              (std::map<std::string, std::string>{
+                  {"FileVersion", "2.0-beta"}, {"OriginalFilename", "Renamed.exe"}, {"ProductVersion", "2.0-beta"}}));
+
+    // Without version options the version information stays as it was.
+    ASSERT_EQ(pack({"--launcher", second.string(), "--config", config.string(), "-o", third.string()}).exitCode, 0);
+    EXPECT_EQ(readCarried(readFile(third)).resources.at("16/1"), carried.resources.at("16/1"));
+
+    const struct {
+        const char* version;
+        const char* message;
+    } bad[] = {{"beta", "--file-version beta does not start with a version number"},
+               {"1.2.3.4.5", "--file-version 1.2.3.4.5 has more than four numbers"},
+               {"1.70000", "--file-version 1.70000 has a number above 65535"}};
+    for (const auto& b : bad) {
+        SCOPED_TRACE(b.version);
+        r = pack({"--launcher", pe, "--config", config.string(), "--file-version", b.version, "-o",
+                  (dir / "bad.exe").string()});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_NE(r.errors.find(b.message), std::string::npos) << r.errors;
+        EXPECT_FALSE(fs::exists(dir / "bad.exe"));
+    }
+}
+
+// Inputs crafted or mistaken to make the packer hang, blow up, damage a file or keep stale bytes:
+// each is refused with the file's name and the reason, and nothing is written.
+TEST_F(Packing, HarmfulInputsAreRefusedNamingTheFileAndTheReason) {
+    const fs::path good = file("good.properties", "mainclassname=A\n");
+    const fs::path out = dir / exe("out");
+    const fs::path crafted = file(
+        "crafted.exe", withOverlappingResourceDirectories(readFile(fs::path(sourceDir) / "tests/pack/debug-tail.exe")));
+    const fs::path utf16 = file("utf16.properties", std::string("\xff\xfem\0a\0i\0n\0=\0A\0", 14));
+    const fs::path nul = file("nul.properties", std::string("mainclassname=A\0B\n", 18));
+    const fs::path emptyImage = file("empty-image.ico", std::string("\0\0\1\0\1\0", 6) + std::string(16, '\0'));
+    const fs::path directoryOutput = dir / "a-directory";
+    fs::create_directories(directoryOutput);
+    // Sparse files far larger than any input: refused from their size, not read.
+    const fs::path hugeLauncher = dir / "huge-launcher", hugeConfig = dir / "huge.properties";
+    writeFile(hugeLauncher, readFile(launcher));
+    fs::resize_file(hugeLauncher, std::uint64_t(4) << 30);
+    writeFile(hugeConfig, "mainclassname=A\n");
+    fs::resize_file(hugeConfig, std::uint64_t(3) << 30);
+
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        std::string message;
+    };
+    std::vector<Case> cases = {
+        {"overlapping resource directories",
+         {"--launcher", crafted.string(), "--config", good.string(), "-o", out.string()},
+         crafted.string() + ": damaged PE file: the resource directories add up to more entries than the resource "
+                            "section holds"},
+        {"a UTF-16 configuration",
+         {"--launcher", launcher, "--config", utf16.string(), "-o", out.string()},
+         "the configuration " + utf16.string() + " is UTF-16 text"},
+        {"a configuration with a NUL byte",
+         {"--launcher", launcher, "--config", nul.string(), "-o", out.string()},
+         "the configuration " + nul.string() + " holds a NUL byte (at offset 15)"},
+        {"a directory as output",
+         {"--launcher", launcher, "--config", good.string(), "-o", directoryOutput.string()},
+         "the output " + directoryOutput.string() + " exists and is not a regular file"},
+        {"a 4 GB launcher",
+         {"--launcher", hugeLauncher.string(), "--config", good.string(), "-o", out.string()},
+         "the launcher " + hugeLauncher.string() + " is too large: 4294967296 bytes"},
+        {"a 3 GB configuration",
+         {"--launcher", launcher, "--config", hugeConfig.string(), "-o", out.string()},
+         "the configuration " + hugeConfig.string() + " is too large: 3221225472 bytes"},
+        {"an empty icon image",
+         {"--launcher", (fs::path(sourceDir) / "tests/pack/debug-tail.exe").string(), "--config", good.string(),
+          "--icon", emptyImage.string(), "-o", out.string()},
+         "the icon " + emptyImage.string() + ": image 1 of the icon file is empty (0 bytes)"},
+    };
+    if (!windows) {
+        // What only a POSIX system has: FIFOs, devices, symbolic links; and the native trailer.
+        const fs::path fifo = dir / "fifo";
+        ASSERT_EQ(std::system(("mkfifo '" + fifo.string() + "'").c_str()), 0);
+        const fs::path link = dir / "link";
+        fs::create_symlink(dir / "elsewhere", link);
+        for (const char* option : {"--launcher", "--config", "--jar", "--icon"}) {
+            std::vector<std::string> args = {"--launcher", launcher, "--config", good.string(), "-o", out.string()};
+            args.insert(args.end(), {option, fifo.string()});
+            if (args[0] == option) args.erase(args.begin(), args.begin() + 2);
+            if (args[2] == option) args.erase(args.begin() + 2, args.begin() + 4);
+            cases.push_back({option, args, fifo.string() + ": it is not a regular file"});
+        }
+        for (const fs::path& output : {fs::path("/dev/null"), fifo, link})
+            cases.push_back({"a device, FIFO or link as output",
+                             {"--launcher", launcher, "--config", good.string(), "-o", output.string()},
+                             "the output " + output.string() + " exists and is not a regular file"});
+
+        // A packed native launcher cut short, and one whose table's entries overlap.
+        const fs::path packed = dir / "packed";
+        ASSERT_EQ(pack({"--launcher", probe, "--config", good.string(), "-o", packed.string()}).exitCode, 0);
+        const std::string bytes = readFile(packed);
+        const fs::path cut = file("cut", bytes.substr(0, bytes.size() - 7));
+        std::string overlapping = bytes;
+        const std::size_t n = bytes.size(), tableOffset = u64(bytes, n - 24);
+        // The first entry ("JAVA" 103, 16 bytes) is made one byte longer, into the second one.
+        put64(overlapping, tableOffset + 2 + 4 + 4 + 8, 17);
+        const fs::path overlapped = file("overlapped", overlapping);
+        cases.push_back({"a packed native launcher cut short: its name",
+                         {"--launcher", cut.string(), "--config", good.string(), "-o", out.string()},
+                         cut.string() + ": damaged ELF file: "});
+        cases.push_back({"a packed native launcher cut short",
+                         {"--launcher", cut.string(), "--config", good.string(), "-o", out.string()},
+                         "no resource trailer ends the file (a packed launcher cut short?)"});
+        cases.push_back({"overlapping native resources",
+                         {"--launcher", overlapped.string(), "--config", good.string(), "-o", out.string()},
+                         overlapped.string() + ": damaged ELF file: two resources of the trailer overlap"});
+    }
+    fs::remove(dir / "pack-errors.txt");
+    const auto filesBefore = std::distance(fs::directory_iterator(dir), fs::directory_iterator());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const RunResult r = pack(c.args);
+        fs::remove(dir / "pack-errors.txt");
+        EXPECT_EQ(r.exitCode, 1) << r.errors;
+        EXPECT_NE(r.errors.find("karvelo-pack: error: "), std::string::npos) << r.errors;
+        EXPECT_NE(r.errors.find(c.message), std::string::npos) << r.errors;
+        EXPECT_FALSE(fs::exists(out));
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), filesBefore);
+    }
+    EXPECT_TRUE(fs::is_directory(directoryOutput));
+    if (!windows) {
+        EXPECT_TRUE(fs::is_symlink(dir / "link"));
+    }
+}
+
+TEST_F(Packing, DoubtfulConfigurationsArePackedWithAWarning) {
+    const struct {
+        const char* what;
+        std::string text;
+        std::string warning;
+    } cases[] = {
+        {"a byte-order mark", "\xef\xbb\xbfmainclassname=A\n",
+         "starts with a UTF-8 byte-order mark: it becomes part of the first key"},
+        {"no main class", "embedjar=false\nclasspath=a.jar\n",
+         "sets no mainclassname: the launcher will have no class to start"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path config = file("doubtful.properties", c.text), packed = dir / exe("doubtful");
+        const RunResult r = pack({"--launcher", probe, "--config", config.string(), "-o", packed.string()});
+        EXPECT_EQ(r.exitCode, 0) << r.errors;
+        EXPECT_NE(r.errors.find("karvelo-pack: WARNING: the configuration " + config.string() + " " + c.warning),
+                  std::string::npos)
+            << r.errors;
+        EXPECT_EQ(probeRun(packed)["103.bin"], c.text);  // nothing stripped
+    }
+}
+
+// The output is a new program: the launcher's set-uid and set-gid bits do not pass to it, and an
+// interrupted pack leaves no temporary file behind.
+TEST_F(Packing, OutputTakesNoSetIdBitsAndAnInterruptedPackLeavesNoFile) {
+    if (windows) GTEST_SKIP() << "POSIX permissions and signals";
+    const fs::path config = file("app.properties", "mainclassname=A\n");
+    const fs::path setId = dir / "set-id-launcher";
+    fs::copy_file(probe, setId);
+    fs::permissions(setId, fs::perms::set_uid | fs::perms::set_gid, fs::perm_options::add);
+    const fs::path packed = dir / "packed";
+    ASSERT_EQ(pack({"--launcher", setId.string(), "--config", config.string(), "-o", packed.string()}).exitCode, 0);
+    const fs::perms perms = fs::status(packed).permissions();
+    EXPECT_EQ(perms & (fs::perms::set_uid | fs::perms::set_gid), fs::perms::none);
+    EXPECT_NE(perms & fs::perms::owner_exec, fs::perms::none);
+
+    // A large (sparse) archive keeps the packer writing long enough to be interrupted.
+    const fs::path jar = dir / "big.jar";
+    {
+        const std::string end = std::string("PK\5\6", 4) + std::string(18, '\0');
+        writeFile(jar, "");
+        fs::resize_file(jar, std::uint64_t(1) << 30);
+        std::fstream f(jar, std::ios::binary | std::ios::in | std::ios::out | std::ios::ate);
+        f.write(end.data(), static_cast<std::streamsize>(end.size()));
+        f.close();
+    }
+    for (const char* signal : {"INT", "TERM"}) {
+        SCOPED_TRACE(signal);
+        const fs::path output = dir / "interrupted";
+        // The packer runs in the background; it is signalled as soon as its temporary output appears.
+        writeFile(dir / "interrupt.sh", "'" + packer + "' --launcher '" + probe + "' --config '" + config.string() +
+                                            "' --jar '" + jar.string() + "' -o '" + output.string() +
+                                            "' 2>/dev/null & pid=$!\n" + "until ls -a '" + dir.string() +
+                                            "' | grep -q '^[.]interrupted[.]tmp-'; do :; done\n" + "kill -" + signal +
+                                            " $pid\nwait $pid\necho $? >'" + (dir / "status").string() + "'\n");
+        ASSERT_EQ(std::system(("sh '" + (dir / "interrupt.sh").string() + "'").c_str()), 0);
+        EXPECT_EQ(readFile(dir / "status"), std::string(signal) == "INT" ? "130\n" : "143\n");
+        for (const auto& e : fs::directory_iterator(dir))
+            EXPECT_EQ(e.path().filename().string().find(".interrupted"), std::string::npos) << e.path();
+        EXPECT_FALSE(fs::exists(output));
+    }
 }
 
 TEST_F(Packing, BadInputIsRefusedWithItsReasonAndLeavesNoFile) {

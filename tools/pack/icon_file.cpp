@@ -19,7 +19,8 @@ std::vector<Resource> iconResources(ByteView ico, Bytes& storage) {
         const unsigned char* e = d + 6 + i * 16;
         const std::uint32_t size = readU32(e + 8);
         const std::uint32_t offset = readU32(e + 12);
-        if (size == 0 || !fits(offset, size, ico.size))
+        if (size == 0) throw PackError("image " + std::to_string(i + 1) + " of the icon file is empty (0 bytes)");
+        if (!fits(offset, size, ico.size))
             throw PackError("image " + std::to_string(i + 1) + " of the icon file lies outside the file");
         // The group entry is the file's entry with the image's resource id in place of its offset.
         storage.insert(storage.end(), e, e + 12);

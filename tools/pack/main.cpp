@@ -1,6 +1,7 @@
 // karvelo-pack: writes a configuration (and archive, icon) into a copy of a Karvelo launcher.
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -10,9 +11,14 @@ namespace {
 
 const char* kUsage =
     "usage: karvelo-pack --launcher <karvelo executable> --config <properties file>\n"
-    "                    [--jar <application jar>] [--icon <icon file>] -o <output executable>\n"
-    "Writes the configuration as resource JAVA #103 and the archive as resource JAVA #102 into a\n"
-    "copy of the launcher (a Windows PE32/PE32+ launcher or the native one).\n";
+    "                    [--jar <application jar>] [--icon <icon file>] [version options] -o <output executable>\n"
+    "       karvelo-pack --show <executable>\n"
+    "Writes the configuration as resource JAVA #103 and the archive as resource JAVA #102 (an empty\n"
+    "ZIP without --jar) into a copy of the launcher (a Windows PE32/PE32+ launcher or the native one).\n"
+    "Version options (Windows launchers; any of them replaces the version information):\n"
+    "  --product-name <text> --product-version <1.2.3> --file-version <1.2.3>\n"
+    "  --company <text> --description <text> --copyright <text>\n"
+    "--show prints what an executable carries.\n";
 
 int usage(const std::string& problem) {
     std::fprintf(stderr, "karvelo-pack: %s\n%s", problem.c_str(), kUsage);
@@ -26,8 +32,18 @@ int main(int argc, char** argv) {
     struct Option {
         const char* name;
         std::string* value;
-    } known[] = {{"--launcher", &options.launcher}, {"--config", &options.config}, {"--jar", &options.jar},
-                 {"--icon", &options.icon},         {"-o", &options.output},       {"--output", &options.output}};
+    } known[] = {{"--launcher", &options.launcher},
+                 {"--config", &options.config},
+                 {"--jar", &options.jar},
+                 {"--icon", &options.icon},
+                 {"-o", &options.output},
+                 {"--output", &options.output},
+                 {"--product-name", &options.version.productName},
+                 {"--product-version", &options.version.productVersion},
+                 {"--file-version", &options.version.fileVersion},
+                 {"--company", &options.version.company},
+                 {"--description", &options.version.description},
+                 {"--copyright", &options.version.copyright}};
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "-h" || arg == "--help") {
@@ -61,6 +77,10 @@ int main(int argc, char** argv) {
     std::vector<std::string> warnings;
     try {
         pack::pack(options, warnings);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "karvelo-pack: error: not enough memory to pack %s into %s\n", options.launcher.c_str(),
+                     options.output.c_str());
+        return 1;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "karvelo-pack: error: %s\n", e.what());
         return 1;

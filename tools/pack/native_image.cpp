@@ -27,6 +27,8 @@ void checkTrailer(format::TrailerFault fault) {
             damaged("the resource table runs into the trailer");
         case format::TrailerFault::outsideData:
             damaged("a resource lies outside the resource data");
+        case format::TrailerFault::overlapping:
+            damaged("two resources of the trailer overlap");
     }
 }
 
@@ -80,13 +82,32 @@ NativeImage::NativeImage(ByteView f) : file(f), image(f.size) {
         damaged("the program headers run past the end of the file (truncated?)");
     if (shoff && !fits(shoff, std::uint64_t(shentsize) * shnum, image))
         damaged("the section headers run past the end of the file (truncated?)");
+    // Where what the headers describe ends: a file without a trailer has nothing after it, or it
+    // is a packed launcher whose trailer was cut off, with its old resources left as dead bytes.
+    std::uint64_t described =
+        std::max(phoff + std::uint64_t(phentsize) * phnum, shoff ? shoff + std::uint64_t(shentsize) * shnum : 0);
     for (std::uint32_t i = 0; i < phnum; ++i) {
         const unsigned char* p = d + phoff + std::uint64_t(i) * phentsize;
         const std::uint64_t offset = is64 ? readU64(p + 8) : readU32(p + 4);
         const std::uint64_t size = is64 ? readU64(p + 32) : readU32(p + 16);
         if (readU32(p) != 0 && !fits(offset, size, image))
             damaged("a segment runs past the end of the file (truncated?)");
+        if (readU32(p) != 0) described = std::max(described, offset + size);
     }
+    if (shoff && shentsize >= (is64 ? 64u : 40u)) {
+        constexpr std::uint32_t kNoBits = 8;
+        for (std::uint32_t i = 0; i < shnum; ++i) {
+            const unsigned char* sh = d + shoff + std::uint64_t(i) * shentsize;
+            const std::uint64_t offset = is64 ? readU64(sh + 24) : readU32(sh + 16);
+            const std::uint64_t size = is64 ? readU64(sh + 32) : readU32(sh + 20);
+            if (readU32(sh + 4) == kNoBits || readU32(sh + 4) == 0) continue;
+            if (!fits(offset, size, image)) damaged("a section runs past the end of the file (truncated?)");
+            described = std::max(described, offset + size);
+        }
+    }
+    if (fault == format::TrailerFault::noTrailer && described < n)
+        damaged(std::to_string(n - described) +
+                " bytes follow the executable but no resource trailer ends the file (a packed launcher cut short?)");
 }
 
 std::vector<Resource> NativeImage::readResources() const { return existing; }

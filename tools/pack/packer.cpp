@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <random>
 
@@ -26,6 +28,11 @@ namespace {
 // An end-of-central-directory record (22 bytes) with the longest comment (65535 bytes).
 constexpr std::size_t kZipEndSearch = 22 + 0xffff;
 
+// A ZIP archive without entries: its end record alone. Packed as the archive when none is given,
+// because the launcher reads the Java properties and the working directory only from an
+// executable that carries an archive resource.
+constexpr unsigned char kEmptyZip[22] = {0x50, 0x4b, 0x05, 0x06};
+
 // A whole file in memory, read without first zero-filling the buffer.
 struct FileData {
     std::unique_ptr<unsigned char[]> bytes;
@@ -38,33 +45,55 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
-FileData readFile(const std::string& path, const std::string& what) {
+// The largest inputs read into memory: far beyond any real one, and small enough that a huge or
+// sparse file is refused before a byte of it is read.
+constexpr std::uint64_t kMaxLauncher = std::uint64_t(3) << 30;  // a packed one holds a 2 GB archive
+constexpr std::uint64_t kMaxConfiguration = 16u << 20;
+constexpr std::uint64_t kMaxIcon = 64u << 20;
+
+// An input opened for reading, with its size taken from the open file. Only regular files are
+// read: a FIFO or a device would block or never end.
+std::ifstream openInput(const std::string& path, const std::string& what, std::uint64_t limit, std::uint64_t& size) {
+    const std::string name = "the " + what + " " + path;
     std::error_code ec;
-    if (fs::is_directory(path, ec)) throw PackError("cannot read the " + what + " " + path + ": it is a directory");
-    File f(std::fopen(path.c_str(), "rb"));
-    if (!f) throw PackError("cannot read the " + what + " " + path + ": " + std::strerror(errno));
-    const auto size = fs::file_size(path, ec);
-    if (ec) throw PackError("cannot read the " + what + " " + path + ": " + ec.message());
+    const fs::file_status status = fs::status(path, ec);
+    if (!fs::exists(status))
+        throw PackError("cannot read " + name + ": " + (ec ? ec.message() : std::string("no such file")));
+    if (fs::is_directory(status)) throw PackError("cannot read " + name + ": it is a directory");
+    if (!fs::is_regular_file(status))
+        throw PackError("cannot read " + name + ": it is not a regular file (a device, FIFO or socket)");
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw PackError("cannot read " + name + ": " + std::strerror(errno));
+    in.seekg(0, std::ios::end);
+    const std::streamoff end = in.tellg();
+    in.seekg(0, std::ios::beg);
+    if (end < 0 || !in) throw PackError("cannot read " + name + ": its size cannot be found");
+    size = static_cast<std::uint64_t>(end);
+    if (size > limit)
+        throw PackError(name + " is too large: " + std::to_string(size) + " bytes, " + std::to_string(limit) +
+                        " at most");
+    return in;
+}
+
+FileData readFile(const std::string& path, const std::string& what, std::uint64_t limit) {
+    std::uint64_t size = 0;
+    std::ifstream in = openInput(path, what, limit, size);
     FileData data;
     data.size = static_cast<std::size_t>(size);
     data.bytes.reset(new unsigned char[data.size ? data.size : 1]);
-    if (std::fread(data.bytes.get(), 1, data.size, f.get()) != data.size || std::fgetc(f.get()) != EOF)
+    in.read(reinterpret_cast<char*>(data.bytes.get()), static_cast<std::streamsize>(data.size));
+    if (static_cast<std::size_t>(in.gcount()) != data.size || in.peek() != std::ifstream::traits_type::eof())
         throw PackError("cannot read the " + what + " " + path + ": it changed while being read");
     return data;
 }
 
 // The size of a file and its last `count` bytes (fewer when the file is shorter).
 Bytes readEnd(const std::string& path, const std::string& what, std::uint64_t& size, std::size_t count) {
-    std::error_code ec;
-    if (fs::is_directory(path, ec)) throw PackError("cannot read the " + what + " " + path + ": it is a directory");
-    File f(std::fopen(path.c_str(), "rb"));
-    if (!f) throw PackError("cannot read the " + what + " " + path + ": " + std::strerror(errno));
-    size = fs::file_size(path, ec);
-    if (ec) throw PackError("cannot read the " + what + " " + path + ": " + ec.message());
+    std::ifstream in = openInput(path, what, ~std::uint64_t(0), size);
     Bytes end(static_cast<std::size_t>(std::min<std::uint64_t>(size, count)));
-    if (std::fseek(f.get(), -static_cast<long>(end.size()), SEEK_END) != 0 ||
-        std::fread(end.data(), 1, end.size(), f.get()) != end.size())
-        throw PackError("cannot read the " + what + " " + path + ": " + std::strerror(errno));
+    in.seekg(static_cast<std::streamoff>(size - end.size()), std::ios::beg);
+    in.read(reinterpret_cast<char*>(end.data()), static_cast<std::streamsize>(end.size()));
+    if (!in) throw PackError("cannot read the " + what + " " + path + ": it changed while being read");
     return end;
 }
 
@@ -73,10 +102,23 @@ bool sameFile(const std::string& a, const std::string& b) {
     return fs::equivalent(a, b, ec) && !ec;
 }
 
+// The temporary output's name for the signal handler, which removes it when packing is
+// interrupted (SIGINT, SIGTERM) and then ends the program as the signal would have.
+char interruptedOutput[4096];
+volatile std::sig_atomic_t haveInterruptedOutput = 0;
+
+extern "C" void removeTemporaryOutput(int signal) {
+    if (haveInterruptedOutput) std::remove(interruptedOutput);
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
 // The temporary output: removed unless committed, so a failure leaves nothing behind.
 class TemporaryFile {
 public:
     explicit TemporaryFile(const fs::path& target) {
+        std::signal(SIGINT, removeTemporaryOutput);
+        std::signal(SIGTERM, removeTemporaryOutput);
         std::random_device device;
         std::mt19937_64 random(device() ^
                                static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
@@ -88,6 +130,11 @@ public:
             std::error_code ec;
             if (fs::exists(candidate, ec)) continue;
             path = candidate;
+            const std::string text = path.string();
+            if (text.size() >= sizeof interruptedOutput) throw PackError("the output path " + text + " is too long");
+            haveInterruptedOutput = 0;
+            std::memcpy(interruptedOutput, text.c_str(), text.size() + 1);
+            haveInterruptedOutput = 1;
             file.reset(std::fopen(path.string().c_str(), "wb"));
             if (!file) throw PackError("cannot create " + path.string() + ": " + std::strerror(errno));
         }
@@ -95,6 +142,7 @@ public:
     }
     ~TemporaryFile() {
         file.reset();
+        haveInterruptedOutput = 0;
         if (!committed) {
             std::error_code ec;
             fs::remove(path, ec);
@@ -142,8 +190,12 @@ public:
         std::error_code ec;
         fs::permissions(path, permissions, ec);
         if (ec) throw PackError("cannot set the permissions of " + path.string() + ": " + ec.message());
+        haveInterruptedOutput = 0;
         fs::rename(path, target, ec);
-        if (ec) throw PackError("cannot rename " + path.string() + " to " + target.string() + ": " + ec.message());
+        if (ec) {
+            haveInterruptedOutput = 1;
+            throw PackError("cannot rename " + path.string() + " to " + target.string() + ": " + ec.message());
+        }
         committed = true;
     }
 
@@ -155,13 +207,15 @@ private:
     bool committed = false;
 };
 
-// Drops what the new resources replace: every "JAVA" resource, and the icons when there is a new one.
-std::vector<Resource> keptResources(const std::vector<Resource>& existing, bool replaceIcons) {
+// Drops what the new resources replace: every "JAVA" resource, the icons when there is a new one,
+// and the version information when there is new one.
+std::vector<Resource> keptResources(const std::vector<Resource>& existing, bool replaceIcons, bool replaceVersion) {
     const ResourceName java = ResourceName::name(format::resourceType);
     std::vector<Resource> kept;
     for (const Resource& r : existing) {
         if (sameNameIgnoringCase(r.type, java)) continue;
         if (replaceIcons && !r.type.named && (r.type.id == kTypeIcon || r.type.id == kTypeGroupIcon)) continue;
+        if (replaceVersion && !r.type.named && r.type.id == kTypeVersion) continue;
         kept.push_back(r);
     }
     return kept;
@@ -222,19 +276,42 @@ void pack(const PackOptions& options, std::vector<std::string>& warnings) {
             throw PackError("the output " + options.output + " is the " + std::string(what) +
                             " itself; choose another output");
 
-    const FileData launcher = readFile(options.launcher, "launcher");
-    const FileData config = readFile(options.config, "configuration");
+    {
+        // Packing replaces the output with a new regular file: a device, a FIFO or a link there
+        // would be replaced, not written through.
+        std::error_code ec;
+        const fs::file_status existing = fs::symlink_status(output, ec);
+        if (!ec && fs::exists(existing) && !fs::is_regular_file(existing))
+            throw PackError("the output " + options.output +
+                            " exists and is not a regular file (a directory, device, FIFO or symbolic link): "
+                            "refusing to replace it");
+    }
+    const FileData launcher = readFile(options.launcher, "launcher", kMaxLauncher);
+    const FileData config = readFile(options.config, "configuration", kMaxConfiguration);
     // The archive stays in its file: only its end is read here, for the ZIP check.
     FileSpan jar{options.jar, 0};
     Bytes jarEnd;
     if (!options.jar.empty()) jarEnd = readEnd(options.jar, "archive", jar.size, kZipEndSearch);
     FileData icon;
-    if (!options.icon.empty()) icon = readFile(options.icon, "icon");
+    if (!options.icon.empty()) icon = readFile(options.icon, "icon", kMaxIcon);
 
     if (config.size == 0) throw PackError("the configuration " + options.config + " is empty");
     if (!std::memchr(config.bytes.get(), '=', config.size))
         throw PackError("the configuration " + options.config + " has no key=value entry");
-    if (config.size > 0x7fffffffu) throw PackError("the configuration " + options.config + " is too large");
+    const unsigned char* text = config.bytes.get();
+    if (config.size >= 2 && ((text[0] == 0xff && text[1] == 0xfe) || (text[0] == 0xfe && text[1] == 0xff)))
+        throw PackError("the configuration " + options.config +
+                        " is UTF-16 text (it starts with a UTF-16 byte-order mark); save it as UTF-8 or ASCII");
+    if (const void* nul = std::memchr(text, 0, config.size))
+        throw PackError("the configuration " + options.config + " holds a NUL byte (at offset " +
+                        std::to_string(static_cast<const unsigned char*>(nul) - text) +
+                        "): it is UTF-16 or not text; save it as UTF-8 or ASCII");
+    if (config.size >= 3 && text[0] == 0xef && text[1] == 0xbb && text[2] == 0xbf)
+        warnings.push_back("the configuration " + options.config +
+                           " starts with a UTF-8 byte-order mark: it becomes part of the first key");
+    if (configurationValue(config.view(), "mainclassname").empty())
+        warnings.push_back("the configuration " + options.config +
+                           " sets no mainclassname: the launcher will have no class to start");
     if (!options.jar.empty() && !isZipArchive(ByteView{jarEnd.data(), jarEnd.size()}, jar.size))
         throw PackError("the archive " + options.jar + " is not a JAR (ZIP) file");
     if (jar.size > 0x7fffffffu) throw PackError("the archive " + options.jar + " is too large (2 GB at most)");
@@ -246,6 +323,9 @@ void pack(const PackOptions& options, std::vector<std::string>& warnings) {
         warnings.push_back("the configuration " + options.config +
                            " does not set embedjar=true: the launcher will not use the archive " + options.jar);
 
+    Bytes versionBytes;
+    if (options.version.any()) versionBytes = versionResource(options.version, output.filename().string());
+
     const bool isPe = PeImage::looksLikePe(launcher.view());
     if (!isPe && !NativeImage::looksLikeElf(launcher.view()))
         throw PackError(options.launcher + " is not a Karvelo launcher: neither a Windows nor an ELF executable");
@@ -254,7 +334,10 @@ void pack(const PackOptions& options, std::vector<std::string>& warnings) {
     Bytes iconGroup;
     auto withNew = [&](std::vector<Resource> resources) {
         resources.push_back(javaResource(format::configurationId, config.view()));
-        if (!options.jar.empty()) resources.push_back(javaResource(format::archiveId, ByteView{}, &jar));
+        if (!options.jar.empty())
+            resources.push_back(javaResource(format::archiveId, ByteView{}, &jar));
+        else
+            resources.push_back(javaResource(format::archiveId, ByteView{kEmptyZip, sizeof kEmptyZip}));
         return resources;
     };
     try {
@@ -262,7 +345,16 @@ void pack(const PackOptions& options, std::vector<std::string>& warnings) {
             const PeImage image(launcher.view());
             if (!image.codeContains(launcherMark()))
                 throw PackError(options.launcher + " is not a Karvelo launcher: it does not carry the launcher mark");
-            std::vector<Resource> resources = withNew(keptResources(image.readResources(), !options.icon.empty()));
+            std::vector<Resource> resources =
+                withNew(keptResources(image.readResources(), !options.icon.empty(), !versionBytes.empty()));
+            if (!versionBytes.empty()) {
+                Resource version;
+                version.type = ResourceName::number(kTypeVersion);
+                version.name = ResourceName::number(1);
+                version.language = kLanguageEnglishUs;
+                version.data = ByteView{versionBytes.data(), versionBytes.size()};
+                resources.push_back(version);
+            }
             if (!options.icon.empty()) {
                 std::vector<Resource> icons;
                 try {
@@ -278,20 +370,25 @@ void pack(const PackOptions& options, std::vector<std::string>& warnings) {
             if (!image.codeContains(launcherMark()))
                 throw PackError(options.launcher + " is not a Karvelo launcher: it does not carry the launcher mark");
             if (!options.icon.empty()) warnings.push_back("the native launcher has no icon; --icon is ignored");
-            image.rebuild(withNew(keptResources(image.readResources(), false)), out);
+            if (!versionBytes.empty())
+                warnings.push_back("the native launcher has no version information; the version options are ignored");
+            image.rebuild(withNew(keptResources(image.readResources(), false, false)), out);
         }
     } catch (const PackError& e) {
-        const std::string text = e.what();
-        if (text.rfind("damaged", 0) == 0) throw PackError(options.launcher + ": " + text);
-        throw;
+        // Every message names its file: the icon's already do, the launcher's get its path here.
+        const std::string message = e.what();
+        if (message.rfind(options.launcher, 0) == 0 || message.rfind("the icon ", 0) == 0) throw;
+        throw PackError(options.launcher + ": " + message);
     }
 
     std::error_code ec;
     const fs::perms permissions = fs::status(options.launcher, ec).permissions();
     TemporaryFile temporary(output);
     temporary.write(out);
-    temporary.commit(output,
-                     ec ? fs::perms::owner_read | fs::perms::owner_write : permissions | fs::perms::owner_write);
+    // The launcher's set-uid and set-gid bits are not passed on: the output is a new program.
+    temporary.commit(output, ec ? fs::perms::owner_read | fs::perms::owner_write
+                                : (permissions | fs::perms::owner_write) &
+                                      ~(fs::perms::set_uid | fs::perms::set_gid | fs::perms::sticky_bit));
 }
 
 }  // namespace pack

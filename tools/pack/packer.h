@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "bytes.h"
+#include "version_info.h"
 
 namespace pack {
 
@@ -15,6 +16,7 @@ struct PackOptions {
     std::string jar;   // "" for none
     std::string icon;  // "" for none
     std::string output;
+    VersionTexts version;  // written as the VERSIONINFO resource when any is given
 };
 
 // Writes the packed launcher to options.output through a temporary file in the same directory,

@@ -17,6 +17,8 @@ constexpr std::size_t kSectionHeaderSize = 40;
 constexpr int kResourceDirectory = 2;
 constexpr int kCertificateDirectory = 4;
 constexpr int kDebugDirectory = 6;
+// More directory entries than any real executable has; a tree beyond it is refused.
+constexpr std::uint64_t kMaxResourceEntries = 1u << 20;
 
 bool powerOfTwo(std::uint32_t v) { return v != 0 && (v & (v - 1)) == 0; }
 
@@ -140,13 +142,19 @@ std::vector<Resource> PeImage::readResources() const {
     const unsigned char* base = file.data + s.pointerToRawData + within;
     const std::uint64_t area = s.sizeOfRawData - within;
 
+    // A sound tree's directory entries, names and data do not overlap, so none of them adds up to
+    // more than the section holds; directories that overlap one another could otherwise multiply
+    // the entries read far beyond the file's size.
     std::set<std::uint32_t> visited;
+    std::uint64_t entriesRead = 0, nameBytes = 0, dataBytes = 0;
     auto readName = [&](std::uint32_t field) {
         if (!(field & kSubdirectory)) return ResourceName::number(field);
         const std::uint32_t at = field & ~kSubdirectory;
         if (!fits(at, 2, area)) damaged("a resource name lies outside the resource section");
         const std::uint32_t length = readU16(base + at);
         if (!fits(at + 2, std::uint64_t(length) * 2, area)) damaged("a resource name runs past the resource section");
+        nameBytes += 2 + std::uint64_t(length) * 2;
+        if (nameBytes > area) damaged("the resource names add up to more than the resource section holds");
         ResourceName name;
         name.named = true;
         for (std::uint32_t i = 0; i < length; ++i)
@@ -159,6 +167,9 @@ std::vector<Resource> PeImage::readResources() const {
         const std::uint32_t count = std::uint32_t(readU16(base + at + 12)) + readU16(base + at + 14);
         if (!fits(at + 16, std::uint64_t(count) * 8, area))
             damaged("a resource directory runs past the resource section");
+        entriesRead += count;
+        if ((16 * visited.size() + 8 * entriesRead) > area || entriesRead > kMaxResourceEntries)
+            damaged("the resource directories add up to more entries than the resource section holds");
         for (std::uint32_t i = 0; i < count; ++i) {
             const unsigned char* e = base + at + 16 + i * 8;
             const std::uint32_t nameField = readU32(e);
@@ -177,6 +188,8 @@ std::vector<Resource> PeImage::readResources() const {
             r.language = static_cast<std::uint16_t>(nameField);
             r.codePage = readU32(base + dataField + 8);
             r.data = ByteView{file.data + rvaToOffset(rva, size), size};
+            dataBytes += size;
+            if (dataBytes > file.size) damaged("the resources add up to more data than the file holds");
             result.push_back(r);
         }
     };

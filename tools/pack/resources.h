@@ -46,6 +46,9 @@ struct Resource {
 // Well-known numeric resource types.
 constexpr std::uint32_t kTypeIcon = 3;
 constexpr std::uint32_t kTypeGroupIcon = 14;
+constexpr std::uint32_t kTypeVersion = 16;
 constexpr std::uint32_t kTypeManifest = 24;
+// The language of the resources the packer writes with text for people: English (United States).
+constexpr std::uint16_t kLanguageEnglishUs = 0x0409;
 
 }  // namespace pack
