@@ -67,8 +67,10 @@ std::string commandLineProgram(const std::string& exePath);
 // The command line of a Sun VM's tool `exePath`.
 std::string childCommandLine(const LaunchPlan& plan, const std::string& exePath);
 
-// The jview command line (no heap options, no arguments).
+// The jview command line (no heap options, no arguments), starting `program` (jview by its bare name
+// when not given).
 std::string jviewCommandLine(const LaunchPlan& plan);
+std::string jviewCommandLine(const LaunchPlan& plan, const std::string& program);
 
 // The option array of a 1.2+ VM's init args; owns the texts the array points into.
 class JniOptions {
