@@ -4,6 +4,7 @@
 #include "discovery/env_var_jvm_finder.h"
 #include "discovery/registry_jvm_finder.h"
 #include "platform/conventions.h"
+#include "platform/files.h"
 #include "support/file_tools.h"
 #include "support/string_tools.h"
 #include "trace/trace_console.h"
@@ -121,11 +122,49 @@ bool JVMSearchManager::runFirst(std::vector<SunJVMLauncher>& list, ConsoleUse co
     return !list.empty() && list.front().runProc(*resources, console, origin);
 }
 
+namespace {
+
+// The VM home of an executable found in a VM's bin directory; "" when its directory is no "bin".
+std::string homeAbove(const std::string& executable) {
+    const std::size_t file = executable.find_last_of(platform::directorySeparator);
+    if (file == std::string::npos || file == 0) {
+        return "";
+    }
+    const std::size_t directory = executable.find_last_of(platform::directorySeparator, file - 1);
+    if (directory == std::string::npos) {
+        return "";
+    }
+    std::string name = executable.substr(directory + 1, file - directory - 1);
+    if (platform::directorySeparator == '\\') {
+        // Windows file names ignore letter case.
+        for (char& c : name) {
+            c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+        }
+    }
+    return name == "bin" ? executable.substr(0, directory) : "";
+}
+
+}  // namespace
+
 JVMSearchManager::MethodOutcome JVMSearchManager::runPath(ConsoleUse console) {
     trace("- Trying to use PATH");
     const std::string exe = console == ConsoleUse::none ? platform::pathJavaWindowed : platform::pathJavaConsole;
+    // Looked up in the PATH's own directories and started by its full path: the system's search
+    // would look first beside the launcher and in the current directory, where anyone can drop a file.
+    const std::optional<std::string> found = platform::findOnPath(exe);
+    if (!found) {
+        trace(exe + " is not on the PATH");
+        return MethodOutcome::notStarted;
+    }
     SunJVMLauncher candidate;
-    candidate.version = candidate.probeVersion(exe);
+    const std::string home = homeAbove(*found);
+    candidate.version = SunJVMLauncher::releaseVersion(home);
+    if (candidate.version.isValid()) {
+        trace("path: version from " + SunJVMLauncher::releaseFile(home));
+        trace("Java Version detected: " + candidate.version.toString());
+    } else {
+        candidate.version = candidate.probeVersion(*found);
+    }
     if (!candidate.version.isValid()) {
         return MethodOutcome::notStarted;
     }
@@ -141,6 +180,6 @@ JVMSearchManager::MethodOutcome JVMSearchManager::runPath(ConsoleUse console) {
     const VMGeneration generation =
         candidate.version < VersionNumber("1.2.0") ? VMGeneration::vm11 : VMGeneration::vm12Plus;
     // No home, so no home archives.
-    const bool started = candidate.runExe(exe, HomeArchives::skip, *resources, console, generation, "path");
+    const bool started = candidate.runExe(*found, HomeArchives::skip, *resources, console, generation, "path");
     return started ? MethodOutcome::started : MethodOutcome::notStarted;
 }

@@ -2,8 +2,12 @@
 #include "discovery/registry_jvm_finder.h"
 
 #include <algorithm>
+#include <optional>
+#include <set>
 #include <string>
+#include <utility>
 
+#include "platform/files.h"
 #include "trace/trace_console.h"
 
 namespace {
@@ -46,12 +50,178 @@ std::vector<SunJVMLauncher> RegistryJVMFinder::findUnderKey(platform::RegistryRo
     return result;
 }
 
+namespace {
+
+using platform::RegistryKey;
+using platform::RegistryRoot;
+using platform::RegistryView;
+
+// A home as compared for duplicates: letter case and trailing separators do not count.
+std::string homeKey(std::string home) {
+    while (!home.empty() && (home.back() == '\\' || home.back() == '/')) {
+        home.pop_back();
+    }
+    for (char& c : home) {
+        c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    return home;
+}
+
+std::string withoutTrailingSeparators(std::string path) {
+    while (path.size() > 1 && (path.back() == '\\' || path.back() == '/')) {
+        path.pop_back();
+    }
+    return path;
+}
+
+// What one entry of the added sources says.
+struct Registered {
+    std::string name;  // the sub-key that names the VM, often its version
+    std::string home;
+    std::string runtimeLib;
+};
+
+// The list being built: the entries of the added sources go in once per home.
+class Collected {
+public:
+    explicit Collected(std::vector<SunJVMLauncher>& all) : all(all) {
+        for (const SunJVMLauncher& listed : all) {
+            remember(listed.javaHome);
+        }
+    }
+
+    void add(const Registered& entry) {
+        const std::string home = withoutTrailingSeparators(entry.home);
+        if (home.empty() && entry.runtimeLib.empty()) {
+            return;
+        }
+        if (!home.empty() && homes.count(homeKey(home)) != 0) {
+            return;
+        }
+        SunJVMLauncher candidate;
+        candidate.javaHome = home;
+        candidate.version = SunJVMLauncher::releaseVersion(home);
+        if (!candidate.version.isValid()) {
+            candidate.version = VersionNumber(entry.name);
+        }
+        candidate.runtimeLibPath = entry.runtimeLib.empty() ? runtimeLibraryOf(home) : entry.runtimeLib;
+        remember(home);
+        all.push_back(candidate);
+        traceFound(candidate.version);
+    }
+
+private:
+    static std::string runtimeLibraryOf(const std::string& home) {
+        if (home.empty()) {
+            return "";
+        }
+        for (const char* library : {"\\bin\\server\\jvm.dll", "\\bin\\client\\jvm.dll"}) {
+            if (platform::pathExists(home + library)) {
+                return home + library;
+            }
+        }
+        return "";
+    }
+
+    void remember(const std::string& home) {
+        if (!home.empty()) {
+            homes.insert(homeKey(home));
+        }
+    }
+
+    std::vector<SunJVMLauncher>& all;
+    std::set<std::string> homes;
+};
+
+// The sub-keys of `key`, in enumeration order.
+std::vector<std::string> subKeyNames(const RegistryKey& key) {
+    std::vector<std::string> names;
+    for (std::uint32_t index = 0;; ++index) {
+        std::optional<std::string> name = key.subKeyName(index);
+        if (!name) {
+            return names;
+        }
+        names.push_back(std::move(*name));
+    }
+}
+
+// <key>\<version> with the values JavaHome and RuntimeLib (the JavaSoft layout).
+void readJavaSoft(const RegistryKey& key, Collected& collected) {
+    for (const std::string& name : subKeyNames(key)) {
+        const RegistryKey version = key.openSubKey(name);
+        if (version.isOpen()) {
+            collected.add(
+                {name, version.stringValue("JavaHome").value_or(""), version.stringValue("RuntimeLib").value_or("")});
+        }
+    }
+}
+
+// <key>\<version>\<vm>\MSI with the value Path (the OpenJDK vendors' MSI layout).
+void readMsi(const RegistryKey& key, Collected& collected) {
+    for (const std::string& name : subKeyNames(key)) {
+        const RegistryKey version = key.openSubKey(name);
+        for (const std::string& vm : subKeyNames(version)) {
+            const RegistryKey msi = version.openSubKey(vm).openSubKey("MSI");
+            if (const std::optional<std::string> home = msi.stringValue("Path")) {
+                collected.add({name, *home, ""});
+            }
+        }
+    }
+}
+
+// <key>\<name> with the value InstallationPath (Azul, BellSoft).
+void readInstallationPath(const RegistryKey& key, Collected& collected) {
+    for (const std::string& name : subKeyNames(key)) {
+        if (const std::optional<std::string> home = key.openSubKey(name).stringValue("InstallationPath")) {
+            collected.add({name, *home, ""});
+        }
+    }
+}
+
+const char* const classicKeys[] = {"SOFTWARE\\JavaSoft\\Java Runtime Environment",
+                                   "SOFTWARE\\JavaSoft\\Java Development Kit"};
+const char* const javaSoftKeys[] = {"SOFTWARE\\JavaSoft\\JRE", "SOFTWARE\\JavaSoft\\JDK"};
+const char* const msiKeys[] = {"SOFTWARE\\Eclipse Adoptium\\JRE",
+                               "SOFTWARE\\Eclipse Adoptium\\JDK",
+                               "SOFTWARE\\Eclipse Foundation\\JDK",
+                               "SOFTWARE\\AdoptOpenJDK\\JRE",
+                               "SOFTWARE\\AdoptOpenJDK\\JDK",
+                               "SOFTWARE\\Microsoft\\JDK",
+                               "SOFTWARE\\Semeru\\JRE",
+                               "SOFTWARE\\Semeru\\JDK"};
+const char* const installationPathKeys[] = {"SOFTWARE\\Azul Systems\\Zulu", "SOFTWARE\\BellSoft\\Liberica"};
+
+// Every source of one place: the launcher's own view of the machine's keys, their other view, or
+// the user's keys.
+void readPlace(RegistryRoot root, RegistryView view, bool withClassicKeys, Collected& collected) {
+    if (withClassicKeys) {
+        for (const char* path : classicKeys) {
+            readJavaSoft(RegistryKey::open(root, path, view), collected);
+        }
+    }
+    for (const char* path : javaSoftKeys) {
+        readJavaSoft(RegistryKey::open(root, path, view), collected);
+    }
+    for (const char* path : msiKeys) {
+        readMsi(RegistryKey::open(root, path, view), collected);
+    }
+    for (const char* path : installationPathKeys) {
+        readInstallationPath(RegistryKey::open(root, path, view), collected);
+    }
+}
+
+}  // namespace
+
 std::vector<SunJVMLauncher> RegistryJVMFinder::findAll() {
-    std::vector<SunJVMLauncher> all =
-        findUnderKey(platform::RegistryRoot::localMachine, "SOFTWARE\\JavaSoft\\Java Runtime Environment");
-    const std::vector<SunJVMLauncher> jdk =
-        findUnderKey(platform::RegistryRoot::localMachine, "SOFTWARE\\JavaSoft\\Java Development Kit");
+    std::vector<SunJVMLauncher> all = findUnderKey(RegistryRoot::localMachine, classicKeys[0]);
+    const std::vector<SunJVMLauncher> jdk = findUnderKey(RegistryRoot::localMachine, classicKeys[1]);
     all.insert(all.end(), jdk.begin(), jdk.end());
+    // Java 9+ and the OpenJDK vendors register elsewhere, 32-bit VMs in the other view, per-user
+    // installs under the user's keys; a VM found twice (a vendor's own key and JavaSoft) counts once.
+    Collected collected(all);
+    readPlace(RegistryRoot::localMachine, RegistryView::own, false, collected);
+    readPlace(RegistryRoot::localMachine, RegistryView::other, true, collected);
+    readPlace(RegistryRoot::currentUser, RegistryView::own, true, collected);
     // Systems without a registry keep their VMs in standard directories (none on Windows).
     for (const platform::InstalledVM& installed : platform::listInstalledVMs()) {
         SunJVMLauncher candidate;

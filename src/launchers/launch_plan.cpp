@@ -222,7 +222,9 @@ std::string childCommandLine(const LaunchPlan& plan, const std::string& exePath)
            plan.arguments;
 }
 
-std::string jviewCommandLine(const LaunchPlan& plan) {
+std::string jviewCommandLine(const LaunchPlan& plan) { return jviewCommandLine(plan, platform::jviewExecutable); }
+
+std::string jviewCommandLine(const LaunchPlan& plan, const std::string& program) {
     // jview has its own reading of a command line: values go in as they are.
     constexpr TrailingBackslashes rule = TrailingBackslashes::kept;
     traceIgnoredVmOptions(plan.vmOptions);
@@ -231,7 +233,7 @@ std::string jviewCommandLine(const LaunchPlan& plan) {
         options += " " + quoted("/d:" + property.getName() + "=" + property.getValue(), rule);
     }
     const std::string classPath = quoted(classPathText(plan, MissingArchive::noEntry), rule);
-    return std::string(platform::jviewExecutable) + " " + options + " /cp:p " + classPath + " " + plan.mainClass;
+    return commandLineProgram(program) + " " + options + " /cp:p " + classPath + " " + plan.mainClass;
 }
 
 JniOptions::JniOptions(const LaunchPlan& plan) {

@@ -78,8 +78,10 @@ std::vector<std::string> inProcessVmOptions(const std::vector<std::string>& opti
 // The command line of a Sun VM's tool `exePath`. Traces the VM options as the command line has them.
 std::string childCommandLine(const LaunchPlan& plan, const std::string& exePath);
 
-// The jview command line (no heap options, no VM options, no arguments).
+// The jview command line (no heap options, no VM options, no arguments), starting `program` (jview
+// by its bare name when not given).
 std::string jviewCommandLine(const LaunchPlan& plan);
+std::string jviewCommandLine(const LaunchPlan& plan, const std::string& program);
 
 // The option array of a 1.2+ VM's init args; owns the texts the array points into. Traces the VM
 // options as the array has them.

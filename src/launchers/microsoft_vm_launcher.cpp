@@ -5,6 +5,7 @@
 #include "launchers/launch_plan.h"
 #include "launchers/launch_rules.h"
 #include "platform/conventions.h"
+#include "platform/files.h"
 #include "platform/process.h"
 #include "support/string_tools.h"
 #include "trace/trace_console.h"
@@ -19,12 +20,18 @@ bool MicrosoftVMLauncher::runProc(ResourceManager& resourceManager, ConsoleUse c
     if (!platform::microsoftVMSupported) {
         return false;
     }
+    // The PATH's own directories only, never the launcher's or the current directory.
+    const std::optional<std::string> jview = platform::findOnPath(platform::jviewExecutable);
+    if (!jview) {
+        trace(std::string(platform::jviewExecutable) + " is not on the PATH");
+        return false;
+    }
 
     const LaunchPlan plan =
         LaunchPlan::make(resourceManager, {"jview", SpawnType::childProcess, VMGeneration::vm11, ""});
     trace("CLASSNAME = <" + plan.mainClass + ">");
 
-    const std::string commandLine = jviewCommandLine(plan);
+    const std::string commandLine = jviewCommandLine(plan, *jview);
     trace("EXELINE: " + commandLine);
     platform::ChildProcess child = LaunchRules::startChild(commandLine, console);
     trace("JVIEW result = " + StringTools::toString(child.created() ? 1 : 0));

@@ -32,6 +32,16 @@ bool SunJVMLauncher::runProc(ResourceManager& resourceManager, ConsoleUse consol
 
     VersionNumber v = version;
     if (!v.isValid()) {
+        // Installers of Java 9 and later leave the version in a file: no VM needs to start for it.
+        const VersionNumber stated = releaseVersion(javaHome);
+        if (stated.isValid()) {
+            trace(origin + ": version from " + releaseFile(javaHome));
+            trace("Java Version detected: " + stated.toString());
+            v = stated;
+            version = stated;
+        }
+    }
+    if (!v.isValid()) {
         trace(origin + ": check version for " + javaHome + suffixes.java);
         const VersionNumber javaVersion = probeVersion(javaHome + suffixes.java);
         trace("Java Version detected: " + javaVersion.toString());

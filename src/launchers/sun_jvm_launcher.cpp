@@ -1,9 +1,11 @@
 // One candidate Java VM: its description, the heap-size text, the version order and the version probe.
 #include "launchers/sun_jvm_launcher.h"
 
+#include <optional>
 #include <vector>
 
 #include "launchers/launch_plan.h"
+#include "platform/conventions.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "support/file_tools.h"
@@ -16,17 +18,58 @@ namespace {
 constexpr std::size_t versionTextSize = 127;
 // How much of the answer is read, so that notices in front of the version do not crowd it out.
 constexpr std::size_t versionOutputReadSize = 65536;
+// A VM's release file holds a few short lines.
+constexpr std::size_t releaseFileReadSize = 65536;
 
 // A VM reports options taken from the environment (JAVA_TOOL_OPTIONS, _JAVA_OPTIONS,
 // JDK_JAVA_OPTIONS) in lines of their own before its version; their values may hold numbers
 // that would be taken for the version.
+bool isOptionNotice(const std::string& line) {
+    for (const char* prefix : {"Picked up ", "NOTE: Picked up "}) {
+        if (line.rfind(prefix, 0) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 std::string withoutOptionNotices(std::string output) {
-    static const std::string notice = "Picked up ";
-    while (output.compare(0, notice.size(), notice) == 0) {
+    while (isOptionNotice(output)) {
         const std::size_t end = output.find('\n');
         output.erase(0, end == std::string::npos ? output.size() : end + 1);
     }
     return output;
+}
+
+struct VersionLine {
+    std::string line;
+    std::string version;  // the text between the quotes
+};
+
+// The first line of the form <word> version "<digits...>" ..., which every VM since 1.2 prints
+// whatever notices or warnings come before it; nullopt when there is none.
+std::optional<VersionLine> versionLine(const std::string& output) {
+    static const std::string marker = " version \"";
+    for (std::size_t start = 0; start < output.size();) {
+        std::size_t end = output.find('\n', start);
+        if (end == std::string::npos) {
+            end = output.size();
+        }
+        std::string line = output.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        const std::size_t word = line.find_first_of(" \t");
+        if (word != std::string::npos && word > 0 && line.compare(word, marker.size(), marker) == 0) {
+            const std::size_t open = word + marker.size();
+            const std::size_t close = line.find('"', open);
+            if (close != std::string::npos && close > open && line[open] >= '0' && line[open] <= '9') {
+                return VersionLine{line, line.substr(open, close - open)};
+            }
+        }
+        start = end + 1;
+    }
+    return std::nullopt;
 }
 
 // Removes the probe's file when the probe ends, on every path; set only once the probe owns the file.
@@ -53,6 +96,36 @@ std::string SunJVMLauncher::toString() const {
 }
 
 bool SunJVMLauncher::versionLess(const SunJVMLauncher& a, const SunJVMLauncher& b) { return a.version < b.version; }
+
+std::string SunJVMLauncher::releaseFile(const std::string& home) {
+    return home + platform::directorySeparatorText + "release";
+}
+
+VersionNumber SunJVMLauncher::releaseVersion(const std::string& home) {
+    if (home.empty()) {
+        return VersionNumber();
+    }
+    const std::optional<std::string> text = platform::readFileStart(releaseFile(home), releaseFileReadSize);
+    if (!text) {
+        return VersionNumber();
+    }
+    static const std::string key = "JAVA_VERSION=\"";
+    for (std::size_t start = 0; start < text->size();) {
+        std::size_t end = text->find('\n', start);
+        if (end == std::string::npos) {
+            end = text->size();
+        }
+        if (text->compare(start, key.size(), key) == 0) {
+            const std::size_t open = start + key.size();
+            const std::size_t close = text->find('"', open);
+            if (close != std::string::npos && close < end) {
+                return VersionNumber(text->substr(open, close - open));
+            }
+        }
+        start = end + 1;
+    }
+    return VersionNumber();
+}
 
 std::string SunJVMLauncher::heapSizeText(std::int32_t bytes) {
     if (bytes > 1048576) {
@@ -98,6 +171,11 @@ VersionNumber SunJVMLauncher::probeVersion(const std::string& exePath) const {
     if (!read) {
         return result;
     }
+    if (const std::optional<VersionLine> found = versionLine(*read)) {
+        trace("DATA READ: " + found->line);
+        return VersionNumber(found->version);
+    }
+    // Old VMs print no such line (java 1.5.0): their output is searched the old way, within its start.
     const std::string text = withoutOptionNotices(*read).substr(0, versionTextSize);
     trace("DATA READ: " + text);
     for (const std::string& token : StringTools::split(text, " \t\n\r", "\"", true)) {

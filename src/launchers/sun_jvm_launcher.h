@@ -18,6 +18,11 @@ public:
     std::string toString() const;
     // Runs `exePath` with " -version" and returns the first version it prints; unset when none.
     VersionNumber probeVersion(const std::string& exePath) const;
+    // The version that the VM's `release` file in `home` states in its JAVA_VERSION line; unset
+    // when there is no such file or line, or the text is no version.
+    static VersionNumber releaseVersion(const std::string& home);
+    // The path of that file.
+    static std::string releaseFile(const std::string& home);
     static std::string heapSizeText(std::int32_t bytes);
     // The less-than of the versions, true when either is unset.
     static bool versionLess(const SunJVMLauncher& a, const SunJVMLauncher& b);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -39,6 +40,12 @@ bool deleteFile(const std::string& path);
 
 // True when anything exists at `path`: a file, a directory, a link (even one leading nowhere).
 bool pathExists(const std::string& path);
+
+// The full path of the program file `name` in the first directory of the PATH that holds one,
+// searched in the PATH's order and nowhere else: the current directory only where the PATH names
+// it ("." or an empty entry), relative entries taken from the current directory. nullopt when no
+// PATH directory has it.
+std::optional<std::string> findOnPath(const std::string& name);
 
 struct DirectoryEntry {
     std::string name;

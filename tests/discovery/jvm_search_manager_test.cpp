@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 
 #include "discovery/registry_jvm_finder.h"
 #include "format/resource_ids.h"
@@ -14,7 +15,11 @@
 #include "helpers/registry_fixture.h"
 #include "helpers/search_environment.h"
 #include "helpers/trace_capture.h"
+#include "helpers/variable_override.h"
 #include "platform/conventions.h"
+#include "platform/environment.h"
+#include "platform/files.h"
+#include "platform/system.h"
 #include "support/file_tools.h"
 
 namespace {
@@ -37,6 +42,19 @@ std::vector<std::string> outline(const std::vector<std::string>& lines) {
         }
     }
     return result;
+}
+
+// True when `expected` appear among `lines` in this order.
+bool inOrder(const std::vector<std::string>& lines, const std::vector<std::string>& expected) {
+    auto at = lines.begin();
+    for (const std::string& line : expected) {
+        at = std::find(at, lines.end(), line);
+        if (at == lines.end()) {
+            return false;
+        }
+        ++at;
+    }
+    return true;
 }
 
 class SearchTest : public ::testing::Test {
@@ -331,6 +349,122 @@ TEST_F(SearchTest, ThePathVmIsProbedCheckedHereAndStarted) {
     }
 }
 
+// The VM's release file states its version: no VM is started to learn it. Without a
+// JAVA_VERSION line, or without the file, the VM is probed as before.
+TEST_F(SearchTest, AVersionFromTheReleaseFileSparesTheProbe) {
+    const struct {
+        const char* name;
+        const char* release;  // nullptr: no file
+        bool fromFile;
+    } cases[] = {
+        {"release with version", "IMPLEMENTOR=\"Eclipse Adoptium\"\r\nJAVA_VERSION=\"17.0.15\"\r\n", true},
+        {"release without version", "IMPLEMENTOR=\"Someone\"\n", false},
+        {"version that is no number", "JAVA_VERSION=\"abc\"\n", false},
+        {"no release file", nullptr, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* keyword : {"javahome", "exepath"}) {
+            SCOPED_TRACE(keyword);
+            FixtureDirectory home;
+            FakeVm::install(javaTool(home.path()));
+            FakeVm::setSetting(javaTool(home.path()), "version.txt", versionText("1.6.0"));
+            if (c.release != nullptr) {
+                home.makeFile("release", c.release);
+            }
+            const bool byPath = std::string(keyword) == "exepath";
+            std::optional<VariableOverride> javaHome;
+            std::optional<VariableOverride> path;
+            if (byPath) {
+                path.emplace("PATH", home.path("bin") + (windows ? ";" : ":") +
+                                         platform::getEnvironmentVariable("PATH").value_or(""));
+            } else {
+                javaHome.emplace("JAVA_HOME", home.path());
+            }
+            ChosenResources resources(std::string("mainclassname=Main\njvmsearch=") + keyword + "\n");
+            ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+            JVMSearchManager search(&store);
+            TraceCapture capture;
+            EXPECT_TRUE(search.run({ConsoleUse::none, false}));
+            const std::string origin = byPath ? "path" : "javahome";
+            const std::string release = home.path() + sep + "release";
+            const std::vector<VmStart> starts = FakeVm::starts(home.path("bin"));
+            if (c.fromFile) {
+                EXPECT_TRUE(
+                    inOrder(capture.lines(), {origin + ": version from " + release, "Java Version detected: 17.0.15"}));
+                ASSERT_EQ(starts.size(), 1u);
+                EXPECT_NE(starts[0].arguments.back(), "-version");
+            } else {
+                EXPECT_FALSE(capture.has(origin + ": version from " + release));
+                ASSERT_EQ(starts.size(), 2u);
+                EXPECT_EQ(starts[0].arguments.back(), "-version");
+            }
+            if (byPath) {
+                EXPECT_TRUE(capture.has(std::string("Found valid java machine ") + platform::pathJavaWindowed +
+                                        " on PATH (" + (c.fromFile ? "17.0.15" : "1.6.0") + ")"));
+                EXPECT_TRUE(capture.has("Running new proc for " + javaTool(home.path())));
+            }
+        }
+    }
+}
+
+// The PATH method starts what the PATH's own directories hold, by its full path; a tool of the
+// same name beside the launcher or in the current directory is never started.
+TEST_F(SearchTest, ThePathVmIsLookedUpInThePathsDirectoriesOnly) {
+    const std::string beside = FileTools::getExecutableDirectory() + platform::pathJavaWindowed;
+    FixtureDirectory current;
+    const std::string inCurrent = current.path() + sep + platform::pathJavaWindowed;
+    const std::string onPath = emptyDirectory.path() + sep + platform::pathJavaWindowed;
+    for (const std::string& tool : {beside, inCurrent}) {
+        FakeVm::install(tool);
+        FakeVm::setSetting(tool, "version.txt", versionText("9.9.9"));
+    }
+    struct Cleanup {
+        std::string beside;
+        ~Cleanup() {
+            std::error_code ignored;
+            std::filesystem::remove(beside, ignored);
+            std::filesystem::remove(FileTools::getExecutableDirectory() + "standin-record.txt", ignored);
+            std::filesystem::remove(beside + ".version.txt", ignored);
+            std::filesystem::remove(FileTools::getExecutableDirectory() + "standin-version.txt", ignored);
+        }
+    } cleanup{beside};
+    const std::string before = platform::getCurrentDirectory();
+    ASSERT_TRUE(platform::setCurrentDirectory(current.path()));
+
+    ChosenResources resources("mainclassname=Main\njvmsearch=exepath\n");
+    ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    {
+        // Nothing on the PATH: the planted ones are not taken instead.
+        JVMSearchManager search(&store);
+        TraceCapture capture;
+        EXPECT_FALSE(search.run({ConsoleUse::none, false}));
+        EXPECT_TRUE(inOrder(capture.lines(),
+                            {"- Trying to use PATH", std::string(platform::pathJavaWindowed) + " is not on the PATH",
+                             "Couldn't run any suitable JVM!"}));
+    }
+    FakeVm::install(onPath);
+    FakeVm::setSetting(onPath, "version.txt", versionText("1.6.0"));
+    {
+        JVMSearchManager search(&store);
+        TraceCapture capture;
+        EXPECT_TRUE(search.run({ConsoleUse::none, false}));
+        EXPECT_TRUE(
+            capture.has(std::string("Found valid java machine ") + platform::pathJavaWindowed + " on PATH (1.6.0)"));
+        EXPECT_TRUE(capture.has("Running new proc for " + onPath));
+    }
+    platform::setCurrentDirectory(before);
+    const std::vector<VmStart> starts = FakeVm::starts(emptyDirectory.path());
+    ASSERT_EQ(starts.size(), 2u);
+    EXPECT_EQ(starts[0].program, onPath);
+    EXPECT_EQ(starts[1].program, onPath);
+    if (FakeVm::windowsTools()) {
+        EXPECT_EQ(starts[1].commandLine.rfind(onPath + " ", 0), 0u);
+    }
+    EXPECT_TRUE(FakeVm::starts(current.path()).empty());
+    EXPECT_TRUE(FakeVm::starts(FileTools::getExecutableDirectory()).empty());
+}
+
 TEST_F(SearchTest, ABundledVmThatStartsEndsTheSearchBeforeAnyMethod) {
     BesideProgram directory;
     const std::string home = directory.path() + sep + "jre";
@@ -358,6 +492,49 @@ TEST_F(SearchTest, TheMicrosoftVmIsFoundByTheSystemAndStarted) {
     EXPECT_TRUE(capture.has("- Trying to launch the application with JVIEW"));
     EXPECT_EQ(capture.has("- Trying to use PATH"), !platform::microsoftVMSupported);
     EXPECT_EQ(FakeVm::starts(emptyDirectory.path()).size(), platform::microsoftVMSupported ? 1u : 0u);
+}
+
+// The PATH lookup: the PATH's entries in order, the current directory only where an entry names it.
+TEST(PathLookup, OnlyThePathsEntriesInTheirOrder) {
+    FixtureDirectory root;
+    const std::string name = "tool.exe";
+    for (const char* directory : {"a", "b", "current", "current/sub", "dir-named/tool.exe"}) {
+        root.makeDirectory(directory);
+    }
+    for (const char* file : {"b/tool.exe", "current/tool.exe", "current/sub/tool.exe", "a/other.exe"}) {
+        FakeVm::install(root.path(file));
+    }
+    const std::string before = platform::getCurrentDirectory();
+    ASSERT_TRUE(platform::setCurrentDirectory(root.path("current")));
+    const char list = windows ? ';' : ':';
+    const auto in = [&](const std::string& directory) { return root.path(directory) + sep + name; };
+    const struct {
+        const char* name;
+        std::string path;
+        std::optional<std::string> found;
+    } cases[] = {
+        {"second entry", root.path("a") + list + root.path("b"), in("b")},
+        {"first of two", root.path("current") + list + root.path("b"), in("current")},
+        {"trailing separator", root.path("b") + sep, in("b")},
+        {"a directory of that name is no program", root.path("dir-named") + list + root.path("b"), in("b")},
+        {"not there, the current directory is not searched", root.path("a"), std::nullopt},
+        {"empty", "", std::nullopt},
+        {"dot names the current directory", root.path("a") + list + "." + list + root.path("b"), in("current")},
+        {"relative entry", std::string("sub") + list + root.path("b"), in("current/sub")},
+        // POSIX takes an empty entry for the current directory; Windows skips it, and a stray ";;"
+        // is common there.
+        {"empty entry", root.path("a") + list + list + root.path("b"), windows ? in("b") : in("current")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        VariableOverride path("PATH", c.path);
+        EXPECT_EQ(platform::findOnPath(name), c.found);
+    }
+    if (windows) {
+        VariableOverride path("PATH", "\"" + root.path("b") + "\";" + root.path("a"));
+        EXPECT_EQ(platform::findOnPath(name), in("b"));
+    }
+    platform::setCurrentDirectory(before);
 }
 
 }  // namespace

@@ -4,11 +4,22 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
+#include "discovery/jvm_search_manager.h"
+#include "format/resource_ids.h"
 #include "helpers/build_jdk.h"
+#include "helpers/chosen_resources.h"
+#include "helpers/fake_vm.h"
+#include "helpers/fixture_directory.h"
 #include "helpers/registry_fixture.h"
+#include "helpers/search_environment.h"
 #include "helpers/trace_capture.h"
+#include "helpers/variable_override.h"
+#include "platform/conventions.h"
 
 namespace {
 
@@ -23,14 +34,32 @@ std::vector<std::string> homes(const std::vector<SunJVMLauncher>& list) {
     return result;
 }
 
+// The machine's keys in the launcher's own view and in the other one (a 64-bit reg tool writes
+// the 32-bit view below Wow6432Node), and the user's keys.
+const bool launcher64 = sizeof(void*) == 8;
+const std::string machine = "HKEY_LOCAL_MACHINE\\SOFTWARE\\";
+const std::string wow32 = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Wow6432Node\\";
+const std::string user = "HKEY_CURRENT_USER\\SOFTWARE\\";
+
+// Every key the finder reads, in each place.
+void ownEveryKey(RegistryFixture& registry) {
+    registry.own(jre);
+    registry.own(jdk);
+    for (const std::string& place : {machine, wow32, user}) {
+        for (const char* key : {"JavaSoft", "Eclipse Adoptium", "Eclipse Foundation", "AdoptOpenJDK", "Microsoft\\JDK",
+                                "Semeru", "Azul Systems", "BellSoft"}) {
+            registry.own(place + key);
+        }
+    }
+}
+
 class RegistryJVMFinderOnWindows : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!RegistryFixture::available()) {
             GTEST_SKIP() << "no registry on this system";
         }
-        registry.own(jre);
-        registry.own(jdk);
+        ownEveryKey(registry);
     }
     RegistryFixture registry;
 };
@@ -88,6 +117,157 @@ TEST_F(RegistryJVMFinderOnWindows, NoKeysNoCandidatesAndNoTrace) {
     EXPECT_TRUE(capture.lines().empty());
 }
 
+// Every layout of the added sources, in each place: the home without its trailing backslash, the
+// version of the release file or else of the key's name, the runtime library found in the home.
+TEST_F(RegistryJVMFinderOnWindows, EveryLayoutInEveryPlace) {
+    FixtureDirectory homes;
+    struct Place {
+        const char* name;
+        std::string prefix;
+        bool classicKeys;
+    };
+    std::vector<Place> places = {{"own view", machine, false}, {"user", user, true}};
+    if (launcher64) {
+        // A 32-bit prefix has one view only.
+        places.push_back({"other view", wow32, true});
+    }
+    for (const Place& place : places) {
+        SCOPED_TRACE(place.name);
+        const std::string dir = std::string(place.name) + "-";
+        homes.makeFile(dir + "jre11/bin/server/jvm.dll");
+        homes.makeFile(dir + "temurin/bin/client/jvm.dll");
+        homes.makeFile(dir + "zulu/release", "JAVA_VERSION=\"17.0.9\"\n");
+        homes.makeFile(dir + "zulu/bin/server/jvm.dll");
+        homes.makeFile(dir + "zulu/bin/client/jvm.dll");
+        const auto home = [&](const std::string& name) { return homes.path(dir + name); };
+        std::vector<std::string> lines = {
+            "[" + place.prefix + "JavaSoft\\JRE\\11.0.2]",
+            "\"JavaHome\"=" + RegistryFixture::quoted(home("jre11")),
+            "[" + place.prefix + "JavaSoft\\JDK\\12]",
+            "\"JavaHome\"=" + RegistryFixture::quoted(home("jdk12")),
+            "\"RuntimeLib\"=" + RegistryFixture::quoted("C:\\elsewhere\\jvm.dll"),
+            "[" + place.prefix + "Eclipse Adoptium\\JDK\\21.0.1.12\\hotspot\\MSI]",
+            "\"Path\"=" + RegistryFixture::quoted(home("temurin") + "\\"),
+            "[" + place.prefix + "Microsoft\\JDK\\16.0.2.7\\hotspot\\MSI]",
+            "\"Path\"=" + RegistryFixture::quoted(home("microsoft") + "\\"),
+            "[" + place.prefix + "Semeru\\JRE\\13.0.0\\openj9\\MSI]",
+            "\"Path\"=" + RegistryFixture::quoted(home("semeru")),
+            "[" + place.prefix + "AdoptOpenJDK\\JRE\\14.0.2\\hotspot\\MSI]",
+            "\"Path\"=" + RegistryFixture::quoted(home("adopt")),
+            "[" + place.prefix + "Eclipse Foundation\\JDK\\15.0.1\\hotspot\\MSI]",
+            "\"Path\"=" + RegistryFixture::quoted(home("foundation")),
+            "[" + place.prefix + "Azul Systems\\Zulu\\zulu-17]",
+            "\"InstallationPath\"=" + RegistryFixture::quoted(home("zulu") + "\\"),
+            "[" + place.prefix + "BellSoft\\Liberica\\liberica-x]",
+            "\"InstallationPath\"=" + RegistryFixture::quoted(home("liberica")),
+        };
+        if (place.classicKeys) {
+            lines.push_back("[" + place.prefix + "JavaSoft\\Java Runtime Environment\\1.8]");
+            lines.push_back("\"JavaHome\"=" + RegistryFixture::quoted(home("jre8")));
+            lines.push_back("[" + place.prefix + "JavaSoft\\Java Development Kit\\1.7]");
+            lines.push_back("\"JavaHome\"=" + RegistryFixture::quoted(home("jdk7")));
+        }
+        RegistryFixture placeKeys;
+        ownEveryKey(placeKeys);
+        ASSERT_TRUE(placeKeys.import(lines));
+        TraceCapture capture;
+        const std::vector<SunJVMLauncher> found = RegistryJVMFinder::findAll();
+        std::vector<std::string> expected = {
+            "<" + home("temurin") + "><" + home("temurin") + "\\bin\\client\\jvm.dll><21.0.1>",
+            "<" + home("zulu") + "><" + home("zulu") + "\\bin\\server\\jvm.dll><17.0.9>",
+            "<" + home("microsoft") + "><><16.0.2>",
+            "<" + home("foundation") + "><><15.0.1>",
+            "<" + home("adopt") + "><><14.0.2>",
+            "<" + home("semeru") + "><><13.0.0>",
+            "<" + home("jdk12") + "><C:\\elsewhere\\jvm.dll><12.0.0>",
+            "<" + home("jre11") + "><" + home("jre11") + "\\bin\\server\\jvm.dll><11.0.2>",
+        };
+        if (place.classicKeys) {
+            expected.push_back("<" + home("jre8") + "><><1.8.0>");
+            expected.push_back("<" + home("jdk7") + "><><1.7.0>");
+        }
+        expected.push_back("<" + home("liberica") + "><><0.0.0>");
+        std::vector<std::string> texts;
+        for (const SunJVMLauncher& candidate : found) {
+            texts.push_back(candidate.toString());
+        }
+        EXPECT_EQ(texts, expected);
+        EXPECT_EQ(capture.lines().size(), expected.size());
+        EXPECT_TRUE(capture.has("JVM Lookup: found VM (V(21)(0)(1)) in registry."));
+        EXPECT_TRUE(capture.has("JVM Lookup: found VM (V(0)(0)(0)) in registry."));
+    }
+}
+
+// A VM is listed once, by the first source that names its home (letter case and a trailing
+// backslash ignored); the two classic keys keep every entry, as they always have.
+TEST_F(RegistryJVMFinderOnWindows, OneHomeIsListedOnce) {
+    FixtureDirectory homes;
+    homes.makeFile("jdk-17/release", "IMPLEMENTOR=\"Eclipse Adoptium\"\nJAVA_VERSION=\"17.0.9\"\n");
+    homes.makeFile("old/release", "IMPLEMENTOR=\"Sun\"\n");
+    const std::string jdk17 = homes.path("jdk-17");
+    std::string upper = jdk17;
+    for (char& c : upper) {
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    std::vector<std::string> lines = {
+        "[" + jre + "\\1.6]",
+        "\"JavaHome\"=" + RegistryFixture::quoted(homes.path("old")),
+        "[" + jdk + "\\1.6.0_45]",
+        "\"JavaHome\"=" + RegistryFixture::quoted(homes.path("old")),
+        "[" + machine + "JavaSoft\\JRE\\1.6]",
+        "\"JavaHome\"=" + RegistryFixture::quoted(homes.path("old") + "\\"),
+        "[" + machine + "JavaSoft\\JDK\\17]",
+        "\"JavaHome\"=" + RegistryFixture::quoted(jdk17),
+        "[" + machine + "Eclipse Adoptium\\JDK\\17.0.9.9\\hotspot\\MSI]",
+        "\"Path\"=" + RegistryFixture::quoted(upper + "\\"),
+        "[" + user + "JavaSoft\\JDK\\17.0.9]",
+        "\"JavaHome\"=" + RegistryFixture::quoted(jdk17 + "\\"),
+    };
+    if (launcher64) {
+        lines.push_back("[" + wow32 + "JavaSoft\\Java Runtime Environment\\1.6]");
+        lines.push_back("\"JavaHome\"=" + RegistryFixture::quoted(upper));
+    }
+    ASSERT_TRUE(registry.import(lines));
+    const std::vector<SunJVMLauncher> found = RegistryJVMFinder::findAll();
+    std::vector<std::string> texts;
+    for (const SunJVMLauncher& candidate : found) {
+        texts.push_back(candidate.toString());
+    }
+    // The release file's version wins over the key's name "17"; one without JAVA_VERSION leaves the name's.
+    EXPECT_EQ(texts, (std::vector<std::string>{"<" + jdk17 + "><><17.0.9>", "<" + homes.path("old") + "><><1.6.0>",
+                                               "<" + homes.path("old") + "><><1.6.0>"}));
+}
+
+// Only a vendor's key, no JAVA_HOME, nothing on the PATH: the application starts all the same,
+// and no VM is started to learn its version.
+TEST_F(RegistryJVMFinderOnWindows, AVendorKeyAloneStartsTheApplication) {
+    SearchEnvironment environment;
+    FixtureDirectory homes;
+    const std::string home = homes.path("jdk-21.0.1+12");
+    FakeVm::install(home + platform::javaWindowedSuffix);
+    homes.makeFile("jdk-21.0.1+12/release", "JAVA_VERSION=\"21.0.1\"\n");
+    ASSERT_TRUE(registry.import({
+        "[" + machine + "Eclipse Adoptium\\JDK\\21.0.1.12\\hotspot\\MSI]",
+        "\"Path\"=" + RegistryFixture::quoted(home + "\\"),
+    }));
+    ChosenResources resources("mainclassname=Main\n");
+    ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    TraceCapture capture;
+    JVMSearchManager search(&store);
+    EXPECT_TRUE(search.run({ConsoleUse::none, false}));
+    EXPECT_TRUE(capture.has("Trying to use a JVM defined in the registry (1 available)"));
+    EXPECT_TRUE(capture.has("VM will be tried in the following order: 21.0.1;"));
+    EXPECT_TRUE(capture.has("Running new proc for " + home + platform::javaWindowedSuffix));
+    const std::vector<VmStart> starts = FakeVm::starts(home + "\\bin");
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_NE(starts[0].arguments.back(), "-version");
+    if (const char* show = std::getenv("KARVELO_SHOW_TRACE")) {
+        for (const std::string& line : capture.lines()) {
+            std::printf("%s%s\n", show, line.c_str());
+        }
+    }
+}
+
 TEST(RegistryJVMFinderOnPosix, TheStandardVmDirectoriesNewestFirst) {
     if (RegistryFixture::available()) {
         GTEST_SKIP() << "Windows lists its VMs in the registry";
@@ -133,6 +313,56 @@ TEST(RegistryJVMFinderOnPosix, TheStandardVmDirectoriesNewestFirst) {
             EXPECT_FALSE(found[i - 1].version < found[i].version) << found[i - 1].toString() << found[i].toString();
         }
     }
+}
+
+// The user's VM directories are listed after the system's, and a VM reached through a link
+// (SDKMAN!'s current, an IDE's download linked to a system VM) only once.
+TEST(RegistryJVMFinderOnPosix, TheUsersVmDirectoriesWithoutDuplicatesThroughLinks) {
+    if (RegistryFixture::available()) {
+        GTEST_SKIP() << "Windows lists its VMs in the registry";
+    }
+    FixtureDirectory user;
+    user.makeFile(".sdkman/candidates/java/17.0.9-tem/release", "JAVA_VERSION=\"17.0.9\"\n");
+    user.makeFile(".sdkman/candidates/java/17.0.9-tem/lib/server/libjvm.so");
+    user.makeFile(".sdkman/candidates/java/11.0.21-zulu/release", "JAVA_VERSION=\"11.0.21\"\n");
+    user.makeFile(".jdks/corretto-21/release", "JAVA_VERSION=\"21.0.1\"\n");
+    user.makeFile(".jdks/not-a-vm/readme");
+    std::filesystem::create_directory_symlink(user.path(".sdkman/candidates/java/17.0.9-tem"),
+                                              user.path(".sdkman/candidates/java/current"));
+    std::filesystem::create_directory_symlink(user.path(".sdkman/candidates/java/11.0.21-zulu"),
+                                              user.path(".jdks/zulu-11"));
+    VariableOverride home("HOME", user.path());
+
+    std::vector<std::string> userHomes;
+    for (const platform::InstalledVM& vm : platform::listInstalledVMs()) {
+        if (vm.home.rfind(user.path(), 0) == 0) {
+            userHomes.push_back(vm.home + " " + vm.version + " " + vm.runtimeLibrary);
+        }
+    }
+    const std::string sdkman = user.path(".sdkman/candidates/java/");
+    EXPECT_EQ(userHomes,
+              (std::vector<std::string>{sdkman + "11.0.21-zulu 11.0.21 ",
+                                        sdkman + "17.0.9-tem 17.0.9 " + sdkman + "17.0.9-tem/lib/server/libjvm.so",
+                                        user.path(".jdks/corretto-21") + " 21.0.1 "}));
+
+    // The same through the finder: each VM once, newest first.
+    const std::vector<SunJVMLauncher> found = RegistryJVMFinder::findAll();
+    std::vector<std::string> foundUserHomes;
+    for (const SunJVMLauncher& vm : found) {
+        if (vm.javaHome.rfind(user.path(), 0) == 0) {
+            foundUserHomes.push_back(vm.javaHome);
+        }
+    }
+    EXPECT_EQ(foundUserHomes, (std::vector<std::string>{user.path(".jdks/corretto-21"), sdkman + "17.0.9-tem",
+                                                        sdkman + "11.0.21-zulu"}));
+
+    // A root that links to a VM of an earlier root adds nothing.
+    FixtureDirectory second;
+    std::filesystem::create_directory_symlink(sdkman + "17.0.9-tem", second.path("jdk"));
+    const std::vector<platform::InstalledVM> twoRoots =
+        platform::listInstalledVMs(std::vector<std::string>{user.path(".sdkman/candidates/java"), second.path()});
+    EXPECT_EQ(twoRoots.size(), 2u);
+    EXPECT_TRUE(platform::listInstalledVMs(std::vector<std::string>{second.path()}).size() == 1u);
 }
 
 }  // namespace

@@ -214,7 +214,7 @@ Couldn't use this VM, now trying something else
 - Trying to use JDK_HOME
 ------------------------------
 - Trying to use PATH
-REDIRECTED TMP TO C:\e2etemp\temp0.tmp
+javaw.exe is not on the PATH
 ------------------------------
 - Trying to launch the application with JVIEW
 Running JVIEW new process
@@ -259,7 +259,7 @@ Couldn't use this VM, now trying something else
 Running JVIEW new process
 ------------------------------
 - Trying to use PATH
-REDIRECTED TMP TO C:\e2etemp\temp0.tmp
+javaw.exe is not on the PATH
 EOT2
 
 e2e_case="a keyword list of separators only: nothing is tried"
@@ -302,13 +302,12 @@ Karvelo will now try to use the VM in the following order: exepath;jview
 - Trying to use PATH
 REDIRECTED TMP TO C:\e2etemp\temp0.tmp
 DATA READ: java version "1.3.1"
-
 RUN EXE path ... 1.4.0 <= 1.3.1<= 0.0.0
 Displaying error message to user...
 NORMAL EXIT
 --PRESS A KEY--
 EOT2
-e2e_expect_equal "the PATH VM's starts" 'javaw.exe -version' "$(e2e_recorded "$C/pathvm")"
+e2e_expect_equal "the PATH VM's starts" 'C:\pathvm\javaw.exe -version' "$(e2e_recorded "$C/pathvm")"
 
 e2e_case="JDK_HOME names no VM, JRE_HOME does: it starts with its own origin and the command-line tail"
 e2e_standin "$C/vms/jre-home/bin/javaw.exe" 'java version "1.4.2"'
@@ -353,7 +352,6 @@ RUN PROC jrehome ... 0.0.0 <= 0.0.0<= 0.0.0
 jrehome: check version for C:\vms\jre-home\bin\javaw.exe
 REDIRECTED TMP TO C:\e2etemp\temp0.tmp
 DATA READ: java version "1.4.2"
-
 Java Version detected: 1.4.2
 RUN PROC... version OK
 RUNVM12PROC

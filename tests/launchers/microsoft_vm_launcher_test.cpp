@@ -15,6 +15,7 @@
 #include "helpers/variable_override.h"
 #include "platform/conventions.h"
 #include "platform/environment.h"
+#include "platform/system.h"
 #include "support/file_tools.h"
 
 using testing::ElementsAre;
@@ -64,7 +65,8 @@ TEST_F(MicrosoftVMTest, JviewCommandLine) {
     const std::string program = exeDir + "program.jar";
     const std::string comm = exeDir + "lib\\comm.jar";
     // A trailing backslash is passed as it is; no arguments follow the main class.
-    const std::string commandLine = "jview.exe  \"/d:sample.how=jview/PROC\" \"/d:sample.dir=C:\\dir\\\" /cp:p \"" +
+    const std::string commandLine = fixture.path("msvm") +
+                                    "\\jview.exe  \"/d:sample.how=jview/PROC\" \"/d:sample.dir=C:\\dir\\\" /cp:p \"" +
                                     temp0 + ";" + program + ";" + comm + ";\" JFrame";
     EXPECT_EQ(capture.lines(), (Lines{
                                    "Running JVIEW new process",
@@ -103,7 +105,7 @@ TEST_F(MicrosoftVMTest, SampleLineWithoutProperties) {
         EXPECT_TRUE(launcher.runProc(*resources, ConsoleUse::launcherConsole));
         const std::vector<VmStart> starts = FakeVm::starts(fixture.path("msvm"));
         ASSERT_EQ(starts.size(), 1u);
-        EXPECT_EQ(starts[0].commandLine, "jview.exe  /cp:p \"" + k.classPath + "\" JFrame");
+        EXPECT_EQ(starts[0].commandLine, fixture.path("msvm") + "\\jview.exe  /cp:p \"" + k.classPath + "\" JFrame");
         EXPECT_NE(starts[0].standardOutput, "none");
     }
 }
@@ -134,13 +136,16 @@ TEST_F(MicrosoftVMTest, MissingJview) {
     if (!platform::microsoftVMSupported) {
         GTEST_SKIP() << "no Microsoft VM on this system";
     }
+    // One dropped in the current directory is not the PATH's.
+    FakeVm::install(fixture.path("planted/jview.exe"));
+    const std::string before = platform::getCurrentDirectory();
+    ASSERT_TRUE(platform::setCurrentDirectory(fixture.path("planted")));
     auto resources = store("mainclassname=Main\n");
     TraceCapture capture;
     EXPECT_FALSE(launcher.runProc(*resources, ConsoleUse::none));
-    const Lines lines = capture.lines();
-    ASSERT_GE(lines.size(), 2u);
-    EXPECT_EQ(lines[lines.size() - 2], "JVIEW result = 0");
-    EXPECT_EQ(lines.back(), "ERROR JVIEW : 2");
+    platform::setCurrentDirectory(before);
+    EXPECT_THAT(capture.lines(), ElementsAre("Running JVIEW new process", "jview.exe is not on the PATH"));
+    EXPECT_TRUE(FakeVm::starts(fixture.path("planted")).empty());
 }
 
 }  // namespace

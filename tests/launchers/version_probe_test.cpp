@@ -8,6 +8,7 @@
 #include "helpers/fake_vm.h"
 #include "helpers/fixture_directory.h"
 #include "helpers/trace_capture.h"
+#include "helpers/variable_override.h"
 #include "launchers/sun_jvm_launcher.h"
 #include "platform/conventions.h"
 
@@ -63,6 +64,21 @@ TEST_F(VersionProbeTest, AnswersOfVMs) {
         {"long notice, CR LF", notice200 + "java version \"1.6.0_45\"\r\n", "1.6.0"},
         {"notice only", "Picked up JAVA_TOOL_OPTIONS: -Dfoo=1.2", "0.0.0"},
         {"a notice later is an ordinary line", "java version x\nPicked up _JAVA_OPTIONS: -Dfoo=1.2\n", "0.2.0"},
+        // The version line is found whatever comes before it, within the first 64 KiB.
+        {"JDK_JAVA_OPTIONS note",
+         "NOTE: Picked up JDK_JAVA_OPTIONS: -Dfoo=1.2\nopenjdk version \"21.0.1\" 2023-10-17\n", "21.0.1"},
+        {"JDK_JAVA_OPTIONS note alone", "NOTE: Picked up JDK_JAVA_OPTIONS: -Dfoo=1.2\n", "0.0.0"},
+        {"VM warning first",
+         "Picked up JAVA_TOOL_OPTIONS: -Xverify:none\nOpenJDK 64-Bit Server VM warning: Options -Xverify:none and "
+         "-noverify were deprecated in JDK 13 and will likely be removed in a future release.\r\n"
+         "openjdk version \"17.0.15\" 2025-04-15\r\n",
+         "17.0.15"},
+        {"first line over 127 bytes", std::string(300, 'w') + " 64.0\njava version \"1.8.0_392\"\n", "1.8.0"},
+        {"version line after 60 KiB", std::string(60000, 'w') + "\njava version \"11.0.2\"\n", "11.0.2"},
+        {"version line beyond 64 KiB", std::string(70000, 'w') + "\njava version \"11.0.2\"\n", "0.0.0"},
+        {"the first version line counts", "java version \"1.6.0\"\njava version \"1.7.0\"\n", "1.6.0"},
+        {"a word that is a number is not taken", "2 version \"1.5.0_22\"\n", "1.5.0"},
+        {"quoted text that is no number", "java version \"x\" 3\n", "3.0.0"},
     };
     FakeVm::install(tool);
     for (const ProbeCase& c : cases) {
@@ -81,10 +97,17 @@ TEST_F(VersionProbeTest, TracesAndCommandLine) {
                        "Picked up JAVA_TOOL_OPTIONS: -Dfoo=1.2\njava version \"1.4.2_05\"\n" + std::string(200, 'y'));
     TraceCapture capture;
     EXPECT_EQ(candidate.probeVersion(tool).toString(), "1.4.2");
-    const std::string read = "java version \"1.4.2_05\"\n" + std::string(127 - 24, 'y');
-    EXPECT_THAT(capture.lines(), ElementsAre("REDIRECTED TMP TO " + tmp + "temp0.tmp", "DATA READ: " + read));
+    // The text the version was taken from: its line.
+    EXPECT_THAT(capture.lines(),
+                ElementsAre("REDIRECTED TMP TO " + tmp + "temp0.tmp", "DATA READ: java version \"1.4.2_05\""));
+    // Without a version line, the output's start after the notices.
+    FakeVm::setSetting(tool, "version.txt",
+                       "NOTE: Picked up JDK_JAVA_OPTIONS: -Dfoo=1.2\njava 1.5.0 " + std::string(200, 'y'));
+    capture.clear();
+    EXPECT_EQ(candidate.probeVersion(tool).toString(), "1.5.0");
+    EXPECT_TRUE(capture.has("DATA READ: java 1.5.0 " + std::string(127 - 11, 'y')));
     const std::vector<VmStart> starts = FakeVm::starts(bin);
-    ASSERT_EQ(starts.size(), 1u);
+    ASSERT_EQ(starts.size(), 2u);
     EXPECT_THAT(starts[0].arguments, ElementsAre(tool, "-version"));
     if (FakeVm::windowsTools()) {
         EXPECT_EQ(starts[0].commandLine, tool + " -version");
@@ -161,6 +184,17 @@ TEST(VersionProbeRealJdk, TheBuildsJdk) {
     SunJVMLauncher candidate;
     EXPECT_EQ(candidate.probeVersion((home / "bin/java").string()).toString(), VersionNumber(expected).toString());
     EXPECT_TRUE(std::filesystem::is_empty(fixture.path()));
+
+    // Options from the environment make the VM print a notice, or a warning, before its version.
+    const struct {
+        const char* variable;
+        const char* value;
+    } settings[] = {{"JDK_JAVA_OPTIONS", "-Dfoo=1.2"}, {"JAVA_TOOL_OPTIONS", "-Xverify:none"}};
+    for (const auto& setting : settings) {
+        SCOPED_TRACE(setting.variable);
+        VariableOverride options(setting.variable, std::string(setting.value));
+        EXPECT_EQ(candidate.probeVersion((home / "bin/java").string()).toString(), VersionNumber(expected).toString());
+    }
 }
 
 }  // namespace

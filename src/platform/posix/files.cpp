@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 
 #include "platform/posix/directory_stream.h"
 
@@ -49,6 +51,41 @@ bool deleteFile(const std::string& path) { return unlink(path.c_str()) == 0; }
 bool pathExists(const std::string& path) {
     struct stat status {};
     return lstat(path.c_str(), &status) == 0;
+}
+
+std::optional<std::string> findOnPath(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    if (path == nullptr) {
+        return std::nullopt;
+    }
+    const std::string entries = path;
+    if (entries.empty()) {
+        return std::nullopt;
+    }
+    for (std::size_t start = 0; start <= entries.size();) {
+        std::size_t end = entries.find(':', start);
+        if (end == std::string::npos) {
+            end = entries.size();
+        }
+        std::string directory = entries.substr(start, end - start);
+        start = end + 1;
+        if (directory.empty() || directory.front() != '/') {
+            char current[PATH_MAX];
+            if (getcwd(current, sizeof current) == nullptr) {
+                continue;
+            }
+            directory = directory.empty() || directory == "." ? std::string(current) : current + ("/" + directory);
+        }
+        while (directory.size() > 1 && directory.back() == '/') {
+            directory.pop_back();
+        }
+        const std::string candidate = (directory == "/" ? std::string() : directory) + "/" + name;
+        struct stat status {};
+        if (stat(candidate.c_str(), &status) == 0 && S_ISREG(status.st_mode) && access(candidate.c_str(), X_OK) == 0) {
+            return candidate;
+        }
+    }
+    return std::nullopt;
 }
 
 std::vector<DirectoryEntry> listDirectory(const std::string& directory, const std::string& pattern) {

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <set>
+#include <utility>
 
 #include "platform/posix/directory_stream.h"
 
@@ -18,7 +19,7 @@ namespace platform {
 // No key is ever open here, so there is never one to close.
 bool RegistryKeyTraits::close(Handle) noexcept { return false; }
 
-RegistryKey RegistryKey::open(RegistryRoot, const std::string&) { return RegistryKey(); }
+RegistryKey RegistryKey::open(RegistryRoot, const std::string&, RegistryView) { return RegistryKey(); }
 
 bool RegistryKey::isOpen() const { return false; }
 
@@ -85,7 +86,30 @@ struct Entry {
 
 }  // namespace
 
-std::vector<InstalledVM> listInstalledVMs() { return listInstalledVMs(standardRoot); }
+std::vector<InstalledVM> listInstalledVMs() {
+    std::vector<std::string> roots = {standardRoot, "/usr/java"};
+    // Per-user installs: SDKMAN! and the IDEs' download directory.
+    if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
+        roots.push_back(std::string(home) + "/.sdkman/candidates/java");
+        roots.push_back(std::string(home) + "/.jdks");
+    }
+    return listInstalledVMs(roots);
+}
+
+std::vector<InstalledVM> listInstalledVMs(const std::vector<std::string>& roots) {
+    // One VM reached from two roots through a link (~/.jdks/x -> /usr/lib/jvm/x) is listed once,
+    // from the first root.
+    std::set<std::string> homesSeen;
+    std::vector<InstalledVM> result;
+    for (const std::string& root : roots) {
+        for (InstalledVM& installed : listInstalledVMs(root)) {
+            if (homesSeen.insert(resolved(installed.home)).second) {
+                result.push_back(std::move(installed));
+            }
+        }
+    }
+    return result;
+}
 
 std::vector<InstalledVM> listInstalledVMs(const std::string& root) {
     std::vector<Entry> entries;

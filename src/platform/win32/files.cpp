@@ -50,6 +50,60 @@ bool deleteFile(const std::string& path) { return DeleteFileA(path.c_str()) != 0
 
 bool pathExists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
+std::optional<std::string> findOnPath(const std::string& name) {
+    const DWORD size = GetEnvironmentVariableA("PATH", nullptr, 0);
+    if (size == 0) {
+        return std::nullopt;
+    }
+    std::string entries(size, '\0');
+    entries.resize(GetEnvironmentVariableA("PATH", &entries[0], size));
+    if (entries.empty()) {
+        return std::nullopt;
+    }
+    for (std::size_t start = 0; start <= entries.size();) {
+        std::size_t end = entries.find(';', start);
+        if (end == std::string::npos) {
+            end = entries.size();
+        }
+        std::string directory = entries.substr(start, end - start);
+        start = end + 1;
+        // Not the current directory: Windows itself skips empty entries, and a stray ";;" or a
+        // trailing ';' is common in PATHs that installers extended.
+        if (directory.empty()) {
+            continue;
+        }
+        // An entry may be quoted, so that it can hold a ';'.
+        if (directory.size() >= 2 && directory.front() == '"' && directory.back() == '"') {
+            directory = directory.substr(1, directory.size() - 2);
+        }
+        const bool absolute =
+            (directory.size() >= 3 && directory[1] == ':' && (directory[2] == '\\' || directory[2] == '/')) ||
+            (directory.size() >= 2 && (directory[0] == '\\' || directory[0] == '/') &&
+             (directory[1] == '\\' || directory[1] == '/'));
+        if (!absolute) {
+            // A relative entry (".", "bin", "\tools") is taken from the current directory;
+            // GetFullPathNameA also resolves the drive-relative forms.
+            const std::string relative = directory;
+            const DWORD needed = GetFullPathNameA(relative.c_str(), 0, nullptr, nullptr);
+            if (needed == 0) {
+                continue;
+            }
+            std::string full(needed, '\0');
+            full.resize(GetFullPathNameA(relative.c_str(), needed, &full[0], nullptr));
+            directory = full;
+        }
+        while (!directory.empty() && (directory.back() == '\\' || directory.back() == '/')) {
+            directory.pop_back();
+        }
+        const std::string candidate = directory + "\\" + name;
+        const DWORD attributes = GetFileAttributesA(candidate.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+            return candidate;
+        }
+    }
+    return std::nullopt;
+}
+
 std::vector<DirectoryEntry> listDirectory(const std::string& directory, const std::string& pattern) {
     std::vector<DirectoryEntry> result;
     WIN32_FIND_DATAA found;

@@ -15,10 +15,19 @@ HKEY predefined(RegistryRoot root) {
     return root == RegistryRoot::currentUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
 }
 
+// The access flag that selects a view; a 32-bit launcher on 32-bit Windows, where there is no
+// other view, reads its only one with it as well.
+REGSAM viewAccess(RegistryView view) {
+    if (view == RegistryView::own) {
+        return 0;
+    }
+    return sizeof(void*) == 8 ? KEY_WOW64_32KEY : KEY_WOW64_64KEY;
+}
+
 // Null when the key cannot be opened.
-HKEY openKey(HKEY parent, const std::string& path) {
+HKEY openKey(HKEY parent, const std::string& path, RegistryView view) {
     HKEY key = nullptr;
-    if (RegOpenKeyExA(parent, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) {
+    if (RegOpenKeyExA(parent, path.c_str(), 0, KEY_READ | viewAccess(view), &key) != ERROR_SUCCESS) {
         return nullptr;
     }
     return key;
@@ -26,9 +35,10 @@ HKEY openKey(HKEY parent, const std::string& path) {
 
 }  // namespace
 
-RegistryKey RegistryKey::open(RegistryRoot root, const std::string& path) {
+RegistryKey RegistryKey::open(RegistryRoot root, const std::string& path, RegistryView view) {
     RegistryKey result;
-    result.key.reset(openKey(predefined(root), path));
+    result.key.reset(openKey(predefined(root), path, view));
+    result.view = view;
     return result;
 }
 
@@ -37,7 +47,8 @@ bool RegistryKey::isOpen() const { return key.valid(); }
 RegistryKey RegistryKey::openSubKey(const std::string& name) const {
     RegistryKey result;
     if (key) {
-        result.key.reset(openKey(static_cast<HKEY>(key.get()), name));
+        result.key.reset(openKey(static_cast<HKEY>(key.get()), name, view));
+        result.view = view;
     }
     return result;
 }
@@ -71,5 +82,7 @@ std::optional<std::string> RegistryKey::stringValue(const std::string& name) con
 std::vector<InstalledVM> listInstalledVMs() { return {}; }
 
 std::vector<InstalledVM> listInstalledVMs(const std::string&) { return {}; }
+
+std::vector<InstalledVM> listInstalledVMs(const std::vector<std::string>&) { return {}; }
 
 }  // namespace platform
