@@ -507,7 +507,7 @@ TEST_F(Packing, HarmfulInputsAreRefusedNamingTheFileAndTheReason) {
     const fs::path crafted = file(
         "crafted.exe", withOverlappingResourceDirectories(readFile(fs::path(sourceDir) / "tests/pack/debug-tail.exe")));
     const fs::path utf16 = file("utf16.properties", std::string("\xff\xfem\0a\0i\0n\0=\0A\0", 14));
-    const fs::path nul = file("nul.properties", std::string("mainclassname=A\0B\n", 18));
+    const fs::path nul = file("zero-byte.properties", std::string("mainclassname=A\0B\n", 18));
     const fs::path emptyImage = file("empty-image.ico", std::string("\0\0\1\0\1\0", 6) + std::string(16, '\0'));
     const fs::path directoryOutput = dir / "a-directory";
     fs::create_directories(directoryOutput);
