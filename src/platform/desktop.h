@@ -13,7 +13,7 @@ namespace platform {
 bool askOkCancel(const std::string& text, const std::string& caption);
 
 // Asks the shell to open `address` (verb "open", hidden show command); failures are silent.
-// POSIX: xdg-open (macOS: open) with the address as its one argument, waited for.
+// POSIX: xdg-open (macOS: open) with the address as its one argument, not waited for.
 void shellOpen(const std::string& address);
 
 // Test seam for the user's answer: while set, askOkCancel shows nothing and returns what

@@ -286,6 +286,23 @@ TEST_F(DriverTest, ASuccessfulRunEndsNormallyAndTheExitHandlerDeletesTheArchiveC
     EXPECT_FALSE(std::filesystem::exists(copy));
 }
 
+// The address opener may keep a browser in the foreground until it is closed; the launcher does not
+// wait for it, so its cleanup is not held up.
+TEST_F(DriverTest, TheOpenerIsNotWaitedFor) {
+    if (windows) {
+        GTEST_SKIP() << "the shell's open returns at once on Windows";
+    }
+    for (const char* name : {"xdg-open", "open"}) {
+        environment.pathDirectory.makeFile(name, "#!/bin/sh\nsleep 20\n");
+        std::filesystem::permissions(environment.pathDirectory.path(name), std::filesystem::perms::owner_all);
+    }
+    answerOk = true;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(runDriver("jvmsearch=;\nskel_URL=http://example.com/\n"), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_EQ(questions.size(), 1u);
+}
+
 // skel_ExitCode passes the application's exit code on: the child's code when the VM started, 1
 // when none could be (after the box); absent or 0 keeps 0.
 TEST_F(DriverTest, TheApplicationsExitCodeOnRequest) {

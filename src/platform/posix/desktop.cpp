@@ -26,9 +26,9 @@ const char* const openCommand = "open";
 const char* const openCommand = "xdg-open";
 #endif
 
-// Runs `arguments[0]`, found on the PATH, with these arguments (no shell) and waits for it; its
-// exit status, or -1 when it could not be started.
-int runAndWait(const std::vector<std::string>& arguments) {
+// Starts `arguments[0]`, found on the PATH, with these arguments (no shell); the child's id, or
+// 0 when it could not be started.
+pid_t spawn(const std::vector<std::string>& arguments) {
     std::vector<char*> argv;
     for (const std::string& argument : arguments) {
         argv.push_back(const_cast<char*>(argument.c_str()));
@@ -36,6 +36,16 @@ int runAndWait(const std::vector<std::string>& arguments) {
     argv.push_back(nullptr);
     pid_t child = 0;
     if (posix_spawnp(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
+        return 0;
+    }
+    return child;
+}
+
+// Runs `arguments[0]` as spawn does and waits for it; its exit status, or -1 when it could not be
+// started.
+int runAndWait(const std::vector<std::string>& arguments) {
+    const pid_t child = spawn(arguments);
+    if (child == 0) {
         return -1;
     }
     int status = 0;
@@ -103,7 +113,10 @@ void shellOpen(const std::string& address) {
     if (address.empty()) {
         return;
     }
-    runAndWait({openCommand, address});
+    // Not waited for: xdg-open may run the browser in the foreground until it is closed, and the
+    // launcher would wait that long before its cleanup. The launcher ends right after the box, and
+    // the system reaps the opener once it is no longer the launcher's child.
+    spawn({openCommand, address});
 }
 
 void setQuestionBoxTestSeam(std::function<bool(const std::string&, const std::string&)> answer) {

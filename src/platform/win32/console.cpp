@@ -54,8 +54,12 @@ void consoleReadKey(ConsoleHandle input) {
     HANDLE handle = reinterpret_cast<HANDLE>(input);
     char key = 0;
     DWORD read = 0;
-    if (SetConsoleMode(handle, ENABLE_PROCESSED_INPUT)) {
+    DWORD saved = 0;
+    if (GetConsoleMode(handle, &saved) && SetConsoleMode(handle, ENABLE_PROCESSED_INPUT)) {
         ReadConsoleA(handle, &key, 1, &read, nullptr);
+        // The console may be the user's own (a launcher started from a command prompt): give back its
+        // line input and echo.
+        SetConsoleMode(handle, saved);
     } else {
         ReadFile(handle, &key, 1, &read, nullptr);
     }
