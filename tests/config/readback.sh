@@ -76,18 +76,20 @@ expect withjar "classpath=${dir}app${sep}program.jar${cps}${dir}app${sep}lib${cp
 expect withjar "copy: ${tmp}temp0.jar holds the archive"
 expect withjar "copy: ${tmp}temp1.jar holds the archive"
 
-# Packed without an archive: the configuration only, no Java system properties, no working directory;
-# embedjar=true still gives (empty) copies.
+# Packed without an archive: the packer writes an empty archive instead, so the store behaves as
+# for an application whose archive lies beside it: Java system properties and working directory too.
 run "$nojar" nojar
 tmp=$(seen "$work/nojar.tmp")$sep
+nodir=$(seen "$(dirname "$nojar")")$sep
 expect nojar "resource 103: $(stat -c %s "$config") bytes"
-expect nojar "resource 102: absent"
-expect nojar "lastError=Can't find JAR resource!"
+expect nojar "resource 102: 22 bytes"
+expect nojar "lastError="
 expect nojar "mainclass=org.example.Main"
-expect nojar "currentDirectory="
-expect nojar "trace:  - Current directory: "
+expect nojar "currentDirectory=${nodir}app"
+expect nojar "trace:  - Current directory: ${nodir}app"
 expect nojar "trace:  - Property count: 13"
-expect_none nojar "^javaproperty"
+expect nojar "javaproperty exe=$(basename "$nojar")"
+expect nojar "javaproperty env=value!"
 expect nojar "copy: ${tmp}temp0.jar holds the archive"
 expect nojar "copy: ${tmp}temp1.jar holds the archive"
 

@@ -85,6 +85,8 @@ for answer in n y; do
   [[ "$e2e_output" == *$'No Java?\nNo compatible Java version has been found on your computer. Do you want to download it?\n[y/N]'* ]] ||
     e2e_fail "the question is not on the terminal:"$'\n'"$e2e_output"
   if [ $answer = y ]; then
+    # The opener is not waited for: give it a moment to write what it was asked to open.
+    for _ in $(seq 50); do [ -s "$opened" ] && break; sleep 0.1; done
     e2e_expect_equal "what was opened" $'1\n'"$url" "$(cat "$opened" 2>/dev/null)"
   else
     e2e_expect_equal "what was opened" "" "$(cat "$opened" 2>/dev/null)"

@@ -32,9 +32,9 @@ expect_line() {  # expect_line <what> <text> <line>
   grep -qxF -- "$3" <<<"$2" || e2e_fail "no $1 line <$3> in:"$'\n'"$2"
 }
 
-# What the VM lists of its options, in order, without the launcher's class path and properties.
+# What the VM lists of its options, in order, without the launcher's class path, properties and JNI hooks.
 vm_options() {
-  sed -n 's/^vm option: //p' <<<"$e2e_report" | grep -v -e '^-Djava.class.path=' -e '^-Dsample.origin=' -e '^-Djava.class.path$'
+  sed -n 's/^vm option: //p' <<<"$e2e_report" | grep -v -e '^-Djava.class.path=' -e '^-Dsample.origin=' -e '^-Djava.class.path$' -e '^exit$' -e '^abort$'
 }
 
 for spawn in PROC JVMDLL; do

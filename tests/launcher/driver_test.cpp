@@ -320,6 +320,9 @@ TEST_F(DriverTest, TheApplicationsExitCodeOnRequest) {
     FakeVm::install(tool);
     FakeVm::setSetting(tool, "version.txt", "java version \"1.4.2\"\n");
     FakeVm::setSetting(tool, "exit-code.txt", "7");
+    // Without an archive resource the bundled VM is found from the current directory: the
+    // executable's own here (the fixture gives the start directory back).
+    ASSERT_TRUE(platform::setCurrentDirectory(FileTools::getExecutableDirectory()));
     const std::string started = "mainclassname=app.Main\nbundledvm=" + configValue(name + sep + "jre") + "\n";
     const std::string none = "mainclassname=app.Main\njvmsearch=;\n";
     const struct {

@@ -27,18 +27,23 @@ const char* const openCommand = "xdg-open";
 #endif
 
 // Starts `arguments[0]`, found on the PATH, with these arguments (no shell); the child's id, or
-// 0 when it could not be started.
-pid_t spawn(const std::vector<std::string>& arguments) {
+// 0 when it could not be started. With `ownSession` the child leaves the launcher's terminal, so
+// that the terminal's hang-up when the launcher ends does not take it along.
+pid_t spawn(const std::vector<std::string>& arguments, bool ownSession = false) {
     std::vector<char*> argv;
     for (const std::string& argument : arguments) {
         argv.push_back(const_cast<char*>(argument.c_str()));
     }
     argv.push_back(nullptr);
     pid_t child = 0;
-    if (posix_spawnp(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
-        return 0;
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    if (ownSession) {
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
     }
-    return child;
+    const int result = posix_spawnp(&child, argv[0], nullptr, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
+    return result == 0 ? child : 0;
 }
 
 // Runs `arguments[0]` as spawn does and waits for it; its exit status, or -1 when it could not be
@@ -116,7 +121,7 @@ void shellOpen(const std::string& address) {
     // Not waited for: xdg-open may run the browser in the foreground until it is closed, and the
     // launcher would wait that long before its cleanup. The launcher ends right after the box, and
     // the system reaps the opener once it is no longer the launcher's child.
-    spawn({openCommand, address});
+    spawn({openCommand, address}, true);
 }
 
 void setQuestionBoxTestSeam(std::function<bool(const std::string&, const std::string&)> answer) {
