@@ -5,7 +5,8 @@
 
 #include <cctype>
 #include <cstdint>
-#include <fstream>
+
+#include "platform/scoped_handle.h"
 
 namespace platform {
 
@@ -60,17 +61,28 @@ bool libraryFitsThisProcess(const std::string& path) {
 #else
     return true;
 #endif
-    std::ifstream file(path, std::ios::binary);
+    // Read through the system rather than a file stream, which would bring the stream library's
+    // locale machinery into the launcher.
+    KernelHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.valid()) {
+        return true;
+    }
+    const auto readAt = [&file](std::uint32_t offset, unsigned char* buffer, DWORD size) {
+        OVERLAPPED at{};
+        at.Offset = offset;
+        DWORD got = 0;
+        return ReadFile(file.get(), buffer, size, &got, &at) && got == size;
+    };
     unsigned char dos[64] = {};
-    if (!file.read(reinterpret_cast<char*>(dos), sizeof(dos)) || dos[0] != 'M' || dos[1] != 'Z') {
+    if (!readAt(0, dos, sizeof(dos)) || dos[0] != 'M' || dos[1] != 'Z') {
         return true;
     }
     const std::uint32_t peOffset = static_cast<std::uint32_t>(dos[0x3C]) | static_cast<std::uint32_t>(dos[0x3D]) << 8 |
                                    static_cast<std::uint32_t>(dos[0x3E]) << 16 |
                                    static_cast<std::uint32_t>(dos[0x3F]) << 24;
     unsigned char pe[6] = {};
-    if (!file.seekg(peOffset) || !file.read(reinterpret_cast<char*>(pe), sizeof(pe)) || pe[0] != 'P' || pe[1] != 'E' ||
-        pe[2] != 0 || pe[3] != 0) {
+    if (!readAt(peOffset, pe, sizeof(pe)) || pe[0] != 'P' || pe[1] != 'E' || pe[2] != 0 || pe[3] != 0) {
         return true;
     }
     const std::uint16_t machine = static_cast<std::uint16_t>(pe[4] | pe[5] << 8);
