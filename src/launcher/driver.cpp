@@ -17,9 +17,15 @@ namespace launcher {
 
 namespace {
 
-// skel_ExitCode: the launcher ends with the application's exit code instead of 0.
+bool consoleApplication(const ResourceManager& resources) {
+    return StringTools::parseInt(resources.getProperty("skel_Console")) != 0;
+}
+
+// skel_ExitCode: the launcher ends with the application's exit code instead of 0. A console
+// application does so unless skel_ExitCode says otherwise: scripts look at the code.
 bool passesApplicationExitCode(const ResourceManager& resources) {
-    return StringTools::parseInt(resources.getProperty("skel_ExitCode")) != 0;
+    const std::string exitCode = resources.getProperty("skel_ExitCode");
+    return exitCode.empty() ? consoleApplication(resources) : StringTools::parseInt(exitCode) != 0;
 }
 
 }  // namespace
@@ -67,7 +73,7 @@ int WinMain(void*, void*, const char* commandLine, int) {
         JVMSearchManager search(&resources);
         SearchOptions options;
         // A console application shares the launcher's terminal; otherwise child VMs get none.
-        if (StringTools::parseInt(resources.getProperty("skel_Console")) != 0) {
+        if (consoleApplication(resources)) {
             options.console = ConsoleUse::launcherConsole;
         }
         options.singleProcess = StringTools::parseInt(resources.getProperty("skel_SingleProcess")) > 0;

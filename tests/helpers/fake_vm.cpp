@@ -43,6 +43,8 @@ error=$(readlink /proc/$$/fd/2)
 if [ $version = yes ]; then
   setting version-stdout.txt
   setting version.txt >&2
+else
+  setting output.txt
 fi
 if ms=$(setting delay-ms.txt); then sleep "$(awk "BEGIN { print $ms / 1000 }")"; fi
 code=$(setting exit-code.txt) || code=0

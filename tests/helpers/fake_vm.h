@@ -30,7 +30,8 @@ bool windowsTools();
 void install(const std::string& path);
 
 // A setting of the tool at `path`, in a file beside it named after it: "version.txt" (printed to
-// standard error for -version), "version-stdout.txt", "delay-ms.txt", "exit-code.txt".
+// standard error for -version), "version-stdout.txt", "output.txt" (printed to standard output by
+// any other start), "delay-ms.txt", "exit-code.txt".
 void setSetting(const std::string& path, const std::string& setting, const std::string& content);
 
 // Every start recorded by the tools in `directory`, in order.

@@ -41,11 +41,21 @@ protected:
         platform::setQuestionBoxTestSeam(nullptr);
     }
 
-    void runDriver(const std::string& configuration) {
+    int runDriver(const std::string& configuration) {
         console.clear();
         ChosenResources resources(configuration);
-        launcher::WinMain(nullptr, nullptr, "", 0);
+        const int exitCode = launcher::WinMain(nullptr, nullptr, "", 0);
         launcher::exitHandler();
+        return exitCode;
+    }
+    // The console and the windowed tool on the PATH, answering with `version`.
+    void installPathTools(const std::string& exitCode = "0") {
+        const std::string directory = environment.pathDirectory.path() + platform::directorySeparatorText;
+        for (const char* name : {platform::pathJavaConsole, platform::pathJavaWindowed}) {
+            FakeVm::install(directory + name);
+            FakeVm::setSetting(directory + name, "version.txt", "java version \"1.6.0\"\n");
+            FakeVm::setSetting(directory + name, "exit-code.txt", exitCode);
+        }
     }
     bool traced(const std::string& line) const { return console.find(line + "\r\n") != std::string::npos; }
 
@@ -57,12 +67,7 @@ protected:
 // the windowed one, detached, as without the key.
 TEST_F(ConsoleDriverTest, ANonZeroSkelConsoleStartsTheConsoleToolWithTheLaunchersHandles) {
     const std::string directory = environment.pathDirectory.path();
-    const std::string consoleTool = directory + platform::directorySeparatorText + platform::pathJavaConsole;
-    const std::string windowedTool = directory + platform::directorySeparatorText + platform::pathJavaWindowed;
-    for (const std::string& tool : {consoleTool, windowedTool}) {
-        FakeVm::install(tool);
-        FakeVm::setSetting(tool, "version.txt", "java version \"1.6.0\"\n");
-    }
+    installPathTools();
     const struct {
         const char* line;
         bool console;
@@ -94,6 +99,32 @@ TEST_F(ConsoleDriverTest, ANonZeroSkelConsoleStartsTheConsoleToolWithTheLauncher
             EXPECT_EQ(run.sessionLeader, !c.console);
             EXPECT_EQ(run.standardOutput, c.console ? ownStandardOutput() : "/dev/null");
         }
+    }
+}
+
+// A console application passes its exit code on unless skel_ExitCode is there and 0; 1 when no VM
+// could be started.
+TEST_F(ConsoleDriverTest, AConsoleApplicationsExitCodeIsPassedOnByDefault) {
+    installPathTools("7");
+    const std::string started = "jvmsearch=exepath\nmainclassname=app.Main\n";
+    const std::string none = "jvmsearch=;\nmainclassname=app.Main\n";
+    const struct {
+        std::string configuration;
+        int exitCode;
+    } cases[] = {
+        {started + "skel_Console=1\n", 7},
+        {started + "skel_Console=1\nskel_ExitCode=\n", 7},
+        {started + "skel_Console=1\nskel_ExitCode=1\n", 7},
+        {started + "skel_Console=1\nskel_ExitCode=0\n", 0},
+        {started + "skel_Console=1\nskel_ExitCode=off\n", 0},
+        {started + "skel_Console=0\n", 0},
+        {started + "skel_Console=0\nskel_ExitCode=1\n", 7},
+        {none + "skel_Console=1\n", 1},
+        {none + "skel_Console=1\nskel_ExitCode=0\n", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.configuration);
+        EXPECT_EQ(runDriver(c.configuration), c.exitCode);
     }
 }
 

@@ -6,6 +6,7 @@
 // directory can answer differently), else from standin-<setting>:
 //   version.txt          printed to standard error when the arguments are exactly -version
 //   version-stdout.txt   printed to standard output in that case
+//   output.txt           printed to standard output by any other start
 //   delay-ms.txt         milliseconds to wait before ending
 //   exit-code.txt        the exit code (0 when absent)
 // standin-record.txt receives one record per start, appended:
@@ -116,6 +117,11 @@ int main(int argc, char** argv) {
         text.clear();
         if (readSetting(directory, name, "version.txt", text)) {
             writeHandle(STD_ERROR_HANDLE, text);
+        }
+    } else {
+        std::string text;
+        if (readSetting(directory, name, "output.txt", text)) {
+            writeHandle(STD_OUTPUT_HANDLE, text);
         }
     }
 
