@@ -1,6 +1,7 @@
 // The configuration text: splitting entries, trimming and unescaping values.
 #include "format/properties_text.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace format {
@@ -70,6 +71,34 @@ std::string unescape(const std::string& text) {
         }
     }
     return result;
+}
+
+std::int32_t parseInteger(const std::string& text) {
+    std::size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\v' ||
+                               text[i] == '\f' || text[i] == '\r')) {
+        ++i;
+    }
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    // Accumulate as a negative number so that INT32_MIN itself fits; clamp once past either end.
+    std::int64_t value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        value = value * 10 - (text[i] - '0');
+        if (value < INT32_MIN) {
+            return negative ? INT32_MIN : INT32_MAX;
+        }
+    }
+    if (!negative) {
+        value = -value;
+        if (value > INT32_MAX) {
+            return INT32_MAX;
+        }
+    }
+    return static_cast<std::int32_t>(value);
 }
 
 }  // namespace format

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace format {
@@ -23,5 +24,8 @@ std::string trimBlanks(const std::string& text);
 // Backslash escapes of a value: \\ \n \r \t; any other escaped byte is dropped with its backslash,
 // and so is a backslash at the very end.
 std::string unescape(const std::string& text);
+// The integer of a value as the launcher reads it (the atoi rule): leading whitespace, a sign,
+// digits up to the first other byte; 0 without digits; clamped to the 32-bit range.
+std::int32_t parseInteger(const std::string& text);
 
 }  // namespace format

@@ -1,8 +1,6 @@
 // Text functions shared by the whole launcher.
 #include "support/string_tools.h"
 
-#include <climits>
-
 #include "format/properties_text.h"
 #include "platform/environment.h"
 #include "trace/trace_console.h"
@@ -11,9 +9,7 @@ namespace StringTools {
 
 namespace {
 
-bool contains(const std::string& set, char c) {
-    return set.find(c) != std::string::npos;
-}
+bool contains(const std::string& set, char c) { return set.find(c) != std::string::npos; }
 
 void flush(std::string& token, std::vector<std::string>& result) {
     if (!token.empty()) {
@@ -36,12 +32,23 @@ std::vector<std::string> split(const std::string& text, const std::string& separ
                 break;
             }
             switch (text[i]) {
-                case 'n': token += '\n'; break;
-                case 'r': token += '\r'; break;
-                case 't': token += '\t'; break;
-                case '"': token += '"'; break;
-                case '\'': token += '\''; break;
-                default: break;
+                case 'n':
+                    token += '\n';
+                    break;
+                case 'r':
+                    token += '\r';
+                    break;
+                case 't':
+                    token += '\t';
+                    break;
+                case '"':
+                    token += '"';
+                    break;
+                case '\'':
+                    token += '\'';
+                    break;
+                default:
+                    break;
             }
         } else if (!contains(separators, c) && !contains(quotes, c)) {
             token += c;
@@ -59,37 +66,9 @@ std::vector<std::string> split(const std::string& text, const std::string& separ
     return result;
 }
 
-std::int32_t parseInt(const std::string& text) {
-    std::size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\v' ||
-                               text[i] == '\f' || text[i] == '\r')) {
-        ++i;
-    }
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
-        ++i;
-    }
-    // Accumulate as a negative number so that INT32_MIN itself fits; clamp once past either end.
-    std::int64_t value = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        value = value * 10 - (text[i] - '0');
-        if (value < INT32_MIN) {
-            return negative ? INT32_MIN : INT32_MAX;
-        }
-    }
-    if (!negative) {
-        value = -value;
-        if (value > INT32_MAX) {
-            return INT32_MAX;
-        }
-    }
-    return static_cast<std::int32_t>(value);
-}
+std::int32_t parseInt(const std::string& text) { return format::parseInteger(text); }
 
-std::string toString(std::int32_t value) {
-    return std::to_string(value);
-}
+std::string toString(std::int32_t value) { return std::to_string(value); }
 
 std::string joinTerminated(const std::vector<std::string>& list, const std::string& separator) {
     std::string result;
