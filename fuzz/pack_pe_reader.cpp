@@ -64,7 +64,7 @@ void fuzzPe(ByteView input) {
 
     pack::Pieces out;
     std::vector<std::string> notes;
-    image.rebuild(resources, out, notes);
+    image.rebuild(resources, pack::kSubsystemWindowsCui, out, notes);
     const Bytes rebuilt = flatten(out);
     const pack::PeImage again(ByteView{rebuilt.data(), rebuilt.size()});
     check(summary(again.readResources()) == summary(resources));

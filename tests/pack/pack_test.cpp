@@ -1,6 +1,7 @@
 // karvelo-pack from the outside: packed launchers read back by the launcher's own code and by an
 // independent reader, repacking, icons, the manifest, and bad input refused without leftovers.
-// Arguments after the GoogleTest flags: <karvelo-pack> <karvelo> <pack_probe> <source dir>.
+// Arguments after the GoogleTest flags: <karvelo-pack> <karvelo> <pack_probe> <source dir>, and in the
+// 64-bit Windows build the 32-bit launcher.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,11 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "sha256.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string packer, launcher, probe, sourceDir;
+// The 32-bit Windows launcher, given to the 64-bit build's run ("" elsewhere).
+std::string packer, launcher, probe, sourceDir, win32Launcher;
 bool windows = false;
 
 std::string readFile(const fs::path& path) {
@@ -32,21 +36,25 @@ void writeFile(const fs::path& path, const std::string& bytes) {
 struct RunResult {
     int exitCode;
     std::string errors;
+    std::string output;  // when asked for
 };
 
-// Runs a program through the system's command interpreter, standard error into a file.
-RunResult run(const std::string& program, const std::vector<std::string>& args, const fs::path& errors) {
+// Runs a program through the system's command interpreter, standard error into a file, and
+// standard output into `output` when one is given.
+RunResult run(const std::string& program, const std::vector<std::string>& args, const fs::path& errors,
+              const fs::path& output = {}) {
     std::string command = "\"" + program + "\"";
     if (windows)
         for (char& c : command)
             if (c == '/') c = '\\';
     for (const std::string& a : args) command += " \"" + a + "\"";
+    if (!output.empty()) command += " >\"" + output.string() + "\"";
     command += " 2>\"" + errors.string() + "\"";
     // cmd /c strips one pair of outer quotes from a command line that starts with a quote.
     if (windows) command = "\"" + command + "\"";
     const int status = std::system(command.c_str());
     const int code = windows ? status : ((status & 0x7f) == 0 ? (status >> 8) & 0xff : 128 + (status & 0x7f));
-    return {code, readFile(errors)};
+    return {code, readFile(errors), output.empty() ? std::string() : readFile(output)};
 }
 
 std::uint32_t u16(const std::string& b, std::size_t at) {
@@ -212,6 +220,47 @@ VersionSeen readVersion(const std::string& v) {
     return seen;
 }
 
+// What --show printed: its "key: value" lines by key, and the configuration text that follows the
+// "configuration:" line.
+struct Shown {
+    std::map<std::string, std::string> lines;
+    std::string configuration;
+};
+
+Shown parseShown(const std::string& text) {
+    Shown shown;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t end = std::min(text.find('\n', at), text.size());
+        const std::string line = text.substr(at, end - at);
+        at = end + 1;
+        const std::size_t colon = line.find(": ");
+        if (colon == std::string::npos) {
+            ADD_FAILURE() << "not a \"key: value\" line: " << line;
+            continue;
+        }
+        const std::string key = line.substr(0, colon);
+        EXPECT_EQ(shown.lines.count(key), 0u) << "twice: " << key;
+        shown.lines[key] = line.substr(colon + 2);
+        if (key == "configuration" && shown.lines[key] != "none") {
+            shown.configuration = text.substr(std::min(at, text.size()));
+            break;
+        }
+    }
+    return shown;
+}
+
+// The image sizes an icon file lists, "16x16 32x32", read from its directory.
+std::string iconSizes(const std::string& ico) {
+    std::string sizes;
+    for (std::uint32_t i = 0; i < u16(ico, 4); ++i) {
+        const unsigned width = static_cast<unsigned char>(ico.at(6 + 16 * i));
+        const unsigned height = static_cast<unsigned char>(ico.at(7 + 16 * i));
+        sizes += (i ? " " : "") + std::to_string(width ? width : 256) + "x" + std::to_string(height ? height : 256);
+    }
+    return sizes;
+}
+
 // A small but real JAR: the stored ZIP of one entry, plus a central directory.
 std::string makeJar(const std::string& entryText) {
     std::string local = std::string("PK\3\4\x0a\0\0\0\0\0\0\0\0\0", 14);
@@ -252,6 +301,10 @@ protected:
         return dir / name;
     }
     RunResult pack(const std::vector<std::string>& args) { return run(packer, args, dir / "pack-errors.txt"); }
+    RunResult show(const fs::path& executable) {
+        return run(packer, {"--show", executable.string()}, dir / "show-errors.txt", dir / "show.txt");
+    }
+    void checkShownLauncher(const std::string& target);
     // Runs a packed probe and returns what it wrote, by file name.
     std::map<std::string, std::string> probeRun(const fs::path& packed) {
         const fs::path out = dir / ("probe-" + packed.stem().string());
@@ -496,6 +549,177 @@ TEST_F(Packing, VersionOptionsWriteTheVersionInformationAndRepackingReplacesIt) 
         EXPECT_EQ(r.exitCode, 1);
         EXPECT_NE(r.errors.find(b.message), std::string::npos) << r.errors;
         EXPECT_FALSE(fs::exists(dir / "bad.exe"));
+    }
+}
+
+TEST(Sha256, GivesTheStandardsTestDigestsWhateverPiecesTheInputComesIn) {
+    const struct {
+        std::string message;
+        const char* digest;
+    } vectors[] = {
+        {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+        {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+        // 56 bytes: the length no longer fits the last block, the padding takes one more.
+        {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+         "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+        {std::string(1000000, 'a'), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+    };
+    for (const auto& v : vectors) {
+        SCOPED_TRACE(v.message.substr(0, 8) + " (" + std::to_string(v.message.size()) + " bytes)");
+        const auto* bytes = reinterpret_cast<const unsigned char*>(v.message.data());
+        EXPECT_EQ(pack::sha256Hex(bytes, v.message.size()), v.digest);
+        for (const std::size_t piece : {1, 7, 63, 64, 65, 4096}) {
+            pack::Sha256 sha;
+            for (std::size_t at = 0; at < v.message.size(); at += piece)
+                sha.add(bytes + at, std::min(piece, v.message.size() - at));
+            EXPECT_EQ(sha.hex(), v.digest) << "in pieces of " << piece;
+        }
+    }
+}
+
+// --show on a packed launcher tells each item the packer wrote, and on the bare launcher that it
+// carries no configuration and no archive. `target` is this build's launcher or the 32-bit one.
+void Packing::checkShownLauncher(const std::string& target) {
+    const std::string config = "mainclassname=demo.Main\nembedjar=true\r\nskel_Debug=0\n";
+    const std::string jar = makeJar("shown");
+    const fs::path jarFile = dir / "shown.jar";
+    writeFile(dir / "shown.properties", config);
+    writeFile(jarFile, jar);
+    const fs::path ico = fs::path(sourceDir) / "tests/pack/app.ico";
+    const bool pe = readFile(target).compare(0, 2, "MZ") == 0;
+    const fs::path packed = dir / (pe ? "Shown.exe" : "shown");
+    const RunResult packing =
+        run(packer,
+            {"--launcher", target, "--config", (dir / "shown.properties").string(), "--jar", jarFile.string(), "--icon",
+             ico.string(), "--product-name", "Shown App", "--product-version", "1.2.3", "--file-version", "1.2.3.45",
+             "--company", "Example Ltd", "-o", packed.string()},
+            dir / "pack-errors.txt");
+    ASSERT_EQ(packing.exitCode, 0) << packing.errors;
+
+    const RunResult r = show(packed);
+    ASSERT_EQ(r.exitCode, 0) << r.errors;
+    EXPECT_EQ(r.errors, "");
+    const Shown shown = parseShown(r.output);
+    std::string digest;
+    if (windows) {
+        // sha256sum is not at hand under Wine; the digest code is checked against the standard's above.
+        digest = pack::sha256Hex(reinterpret_cast<const unsigned char*>(jar.data()), jar.size());
+    } else {
+        const RunResult sum = run("sha256sum", {jarFile.string()}, dir / "sum-errors.txt", dir / "sum.txt");
+        ASSERT_EQ(sum.exitCode, 0) << sum.errors;
+        digest = sum.output.substr(0, 64);
+    }
+    std::map<std::string, std::string> expected = {
+        {"file", packed.string()},
+        {"launcher", "yes"},
+        {"archive", std::to_string(jar.size()) + " bytes"},
+        {"archive sha256", digest},
+        {"signed", "no"},
+        {"configuration", std::to_string(config.size()) + " bytes, as stored:"},
+    };
+    if (pe) {
+        const bool plus = u16(readFile(target), u32(readFile(target), 0x3c) + 24) == 0x20b;
+        expected.insert({
+            {"format", plus ? "PE32+ (Windows, x86-64)" : "PE32 (Windows, x86)"},
+            {"subsystem", "windows"},
+            {"icons", iconSizes(readFile(ico))},
+            {"version", "file 1.2.3.45, product 1.2.3.0"},
+            {"version CompanyName", "Example Ltd"},
+            {"version FileVersion", "1.2.3.45"},
+            {"version OriginalFilename", "Shown.exe"},
+            {"version ProductName", "Shown App"},
+            {"version ProductVersion", "1.2.3"},
+            {"manifest", shown.lines.count("manifest") ? shown.lines.at("manifest") : "missing"},
+            {"manifest level", "asInvoker"},
+            {"manifest dpiAware", "true/pm"},
+            {"manifest dpiAwareness", "PerMonitorV2, PerMonitor"},
+            {"manifest activeCodePage", "UTF-8"},
+        });
+        EXPECT_NE(expected["manifest"].find(" bytes"), std::string::npos);
+    } else {
+        expected.insert({{"format", "ELF 64-bit (native, x86-64)"},
+                         {"subsystem", "none (a native executable)"},
+                         {"icons", "none"},
+                         {"version", "none"},
+                         {"manifest", "none"}});
+    }
+    EXPECT_EQ(shown.lines, expected);
+    EXPECT_EQ(shown.configuration, config);
+
+    // The launcher as built: nothing packed into it yet.
+    const RunResult bare = show(target);
+    ASSERT_EQ(bare.exitCode, 0) << bare.errors;
+    const Shown bareShown = parseShown(bare.output);
+    EXPECT_EQ(bareShown.lines.at("archive"), "none");
+    EXPECT_EQ(bareShown.lines.at("configuration"), "none");
+    EXPECT_EQ(bareShown.lines.at("launcher"), "yes");
+    EXPECT_EQ(bareShown.lines.at("subsystem"), pe ? "windows" : "none (a native executable)");
+}
+
+TEST_F(Packing, ShowTellsWhatAPackedLauncherCarries) { checkShownLauncher(launcher); }
+
+TEST_F(Packing, ShowTellsWhatAPacked32BitWindowsLauncherCarries) {
+    if (win32Launcher.empty()) GTEST_SKIP() << "only the 64-bit Windows build packs the 32-bit launcher";
+    if (!fs::exists(win32Launcher)) GTEST_SKIP() << "no 32-bit launcher at " << win32Launcher << ": build win32";
+    checkShownLauncher(win32Launcher);
+}
+
+// A configuration that sets skel_Console to a non-zero number, read as the launcher reads it,
+// makes a console program of a Windows launcher; any other makes a windowed one. Each case packs
+// the previous output again, so the mark is switched both ways.
+TEST_F(Packing, ConsoleConfigurationsMakeConsolePrograms) {
+    // The Windows launcher of this build, or the small PE fixture where the launcher is native.
+    const std::string pe = windows ? launcher : (fs::path(sourceDir) / "tests/pack/debug-tail.exe").string();
+    const struct {
+        const char* configuration;
+        std::uint32_t subsystem;
+    } cases[] = {
+        {"mainclassname=A\nskel_Console=1\n", 3},
+        {"mainclassname=A\n", 2},
+        {"mainclassname=A\nskel_Console= 7 windows\n", 3},
+        {"mainclassname=A\nskel_Console=0\n", 2},
+        {"mainclassname=A\nskel_Console=-1\n", 3},
+        {"mainclassname=A\nskel_Console=yes\n", 2},
+        {"mainclassname=A\nskel_Console=1\nskel_Console=0\n", 2},
+    };
+    std::string previous = pe;
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.configuration);
+        const fs::path packed = dir / ("console-" + std::to_string(round++) + ".exe");
+        const RunResult r = pack({"--launcher", previous, "--config", file("c.properties", c.configuration).string(),
+                                  "-o", packed.string()});
+        ASSERT_EQ(r.exitCode, 0) << r.errors;
+        const std::string bytes = readFile(packed);
+        const std::size_t opt = u32(bytes, 0x3c) + 24;
+        EXPECT_EQ(u16(bytes, opt + 68), c.subsystem);
+        const Carried carried = readCarried(bytes);
+        EXPECT_EQ(carried.storedChecksum, carried.computedChecksum);
+        EXPECT_EQ(parseShown(show(packed).output).lines["subsystem"], c.subsystem == 3 ? "console" : "windows");
+        previous = packed.string();
+    }
+}
+
+TEST_F(Packing, ShowRefusesWhatIsNoExecutableNamingIt) {
+    const std::string launcherBytes = readFile(launcher);
+    const struct {
+        const char* what;
+        fs::path path;
+        std::string message;
+    } cases[] = {
+        {"a text file", file("notes.txt", "mainclassname=A\n"),
+         "not an executable: neither a Windows (PE) nor an ELF file"},
+        {"a missing file", dir / "missing.exe", "cannot read the executable"},
+        {"a truncated launcher", file(exe("cut"), launcherBytes.substr(0, launcherBytes.size() / 3)), "(truncated?)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const RunResult r = show(c.path);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_NE(r.errors.find("karvelo-pack: error: "), std::string::npos) << r.errors;
+        EXPECT_NE(r.errors.find(c.path.string()), std::string::npos) << r.errors;
+        EXPECT_NE(r.errors.find(c.message), std::string::npos) << r.errors;
+        EXPECT_EQ(r.output, "");
     }
 }
 
@@ -756,14 +980,17 @@ TEST_F(Packing, BadInputIsRefusedWithItsReasonAndLeavesNoFile) {
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
-    if (argc != 5) {
-        std::fprintf(stderr, "usage: pack_tests [gtest flags] <karvelo-pack> <karvelo> <pack_probe> <source dir>\n");
+    if (argc != 5 && argc != 6) {
+        std::fprintf(stderr,
+                     "usage: pack_tests [gtest flags] <karvelo-pack> <karvelo> <pack_probe> <source dir> "
+                     "[<32-bit karvelo.exe>]\n");
         return 2;
     }
     packer = argv[1];
     launcher = argv[2];
     probe = argv[3];
     sourceDir = argv[4];
+    if (argc == 6) win32Launcher = argv[5];
     const char* flag = std::getenv("KARVELO_WINDOWS");
     windows = flag && std::string(flag) == "1";
     return RUN_ALL_TESTS();

@@ -18,7 +18,9 @@ const char* kUsage =
     "Version options (Windows launchers; any of them replaces the version information):\n"
     "  --product-name <text> --product-version <1.2.3> --file-version <1.2.3>\n"
     "  --company <text> --description <text> --copyright <text>\n"
-    "--show prints what an executable carries.\n";
+    "A Windows launcher becomes a console program when the configuration sets skel_Console to a\n"
+    "non-zero number, and a windowed one otherwise.\n"
+    "--show prints what an executable carries, one \"key: value\" line each, the configuration last.\n";
 
 int usage(const std::string& problem) {
     std::fprintf(stderr, "karvelo-pack: %s\n%s", problem.c_str(), kUsage);
@@ -29,6 +31,7 @@ int usage(const std::string& problem) {
 
 int main(int argc, char** argv) {
     pack::PackOptions options;
+    std::string show;
     struct Option {
         const char* name;
         std::string* value;
@@ -43,7 +46,8 @@ int main(int argc, char** argv) {
                  {"--file-version", &options.version.fileVersion},
                  {"--company", &options.version.company},
                  {"--description", &options.version.description},
-                 {"--copyright", &options.version.copyright}};
+                 {"--copyright", &options.version.copyright},
+                 {"--show", &show}};
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "-h" || arg == "--help") {
@@ -69,6 +73,26 @@ int main(int argc, char** argv) {
         if (value.empty()) return usage(arg + " needs a non-empty value");
         if (!option->value->empty()) return usage(arg + " given twice");
         *option->value = value;
+    }
+    if (!show.empty()) {
+        for (const Option& o : known)
+            if (o.value != &show && !o.value->empty()) return usage("--show takes no other option");
+        std::string text;
+        try {
+            text = pack::showExecutable(show);
+        } catch (const std::bad_alloc&) {
+            std::fprintf(stderr, "karvelo-pack: error: not enough memory to read %s\n", show.c_str());
+            return 1;
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "karvelo-pack: error: %s\n", e.what());
+            return 1;
+        }
+        // The configuration is written byte for byte: the Windows build's standard output is binary.
+        if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
+            std::fprintf(stderr, "karvelo-pack: error: cannot write to the standard output\n");
+            return 1;
+        }
+        return 0;
     }
     if (options.launcher.empty()) return usage("--launcher is required");
     if (options.config.empty()) return usage("--config is required");

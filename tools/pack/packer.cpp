@@ -18,6 +18,7 @@
 #include "native_image.h"
 #include "pe_image.h"
 #include "resources.h"
+#include "show.h"
 
 namespace fs = std::filesystem;
 
@@ -266,6 +267,15 @@ std::string configurationValue(ByteView text, const std::string& key) {
     return value;
 }
 
+std::string showExecutable(const std::string& path) {
+    const FileData data = readFile(path, "executable", kMaxLauncher);
+    try {
+        return "file: " + path + "\n" + describeExecutable(data.view());
+    } catch (const PackError& e) {
+        throw PackError(path + ": " + e.what());
+    }
+}
+
 void pack(const PackOptions& options, std::vector<std::string>& warnings) {
     const fs::path output(options.output);
     if (output.filename().empty()) throw PackError("the output " + options.output + " names no file");
@@ -364,7 +374,10 @@ void pack(const PackOptions& options, std::vector<std::string>& warnings) {
                 }
                 resources.insert(resources.end(), icons.begin(), icons.end());
             }
-            image.rebuild(resources, out, warnings);
+            // Windows gives a console program its console and lets a command interpreter wait for
+            // it; a console application is marked so, with the launcher's own reading of the key.
+            const bool console = format::parseInteger(configurationValue(config.view(), "skel_Console")) != 0;
+            image.rebuild(resources, console ? kSubsystemWindowsCui : kSubsystemWindowsGui, out, warnings);
         } else {
             const NativeImage image(launcher.view());
             if (!image.codeContains(launcherMark()))

@@ -24,6 +24,10 @@ struct PackOptions {
 // Throws PackError; the output is then untouched and no temporary file is left.
 void pack(const PackOptions& options, std::vector<std::string>& warnings);
 
+// What the executable at `path` carries (see describeExecutable), after a "file:" line naming it.
+// Throws PackError, naming the file, for one that cannot be read or is not an executable.
+std::string showExecutable(const std::string& path);
+
 // The bytes every Karvelo launcher carries in its code and data; never written as one literal
 // here, so that the packer itself does not pass for a launcher.
 std::string launcherMark();

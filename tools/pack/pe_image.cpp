@@ -210,7 +210,8 @@ bool PeImage::codeContains(const std::string& needle) const {
     return false;
 }
 
-void PeImage::rebuild(const std::vector<Resource>& resources, Pieces& out, std::vector<std::string>& notes) const {
+void PeImage::rebuild(const std::vector<Resource>& resources, std::uint16_t subsystem, Pieces& out,
+                      std::vector<std::string>& notes) const {
     const unsigned char* d = file.data;
     const std::uint64_t n = file.size;
     std::uint64_t lastRawEnd = sizeOfHeaders;
@@ -309,6 +310,7 @@ void PeImage::rebuild(const std::vector<Resource>& resources, Pieces& out, std::
     writeU32(opt + 56, static_cast<std::uint32_t>(alignUp(virtualAddress + contentSize, sectionAlignment)));
     writeU32(opt + 8, static_cast<std::uint32_t>(readU32(opt + 8) - oldRawSize + rawSize));
     writeU32(opt + 64, 0);
+    writeU16(opt + kSubsystemField, subsystem);
     out.own(std::move(headers));
     out.setChecksumOffset(optionalOffset + 64);
 

@@ -19,6 +19,11 @@ struct PeSection {
     std::uint32_t characteristics = 0;
 };
 
+// The subsystems Windows starts a program as: a windowed one gets no console, a console one gets
+// its parent's console (or a new one), and a command interpreter waits for it.
+constexpr std::uint16_t kSubsystemWindowsGui = 2;
+constexpr std::uint16_t kSubsystemWindowsCui = 3;
+
 class PeImage {
 public:
     // Reads and checks the headers; throws PackError for anything that is not a sound PE file.
@@ -26,17 +31,28 @@ public:
 
     static bool looksLikePe(ByteView file);
     bool is64() const { return pe32Plus; }
+    // The COFF header's machine (0x8664 x86-64, 0x14c x86).
+    std::uint16_t machine() const { return readU16(file.data + peOffset + 4); }
+    // The optional header's subsystem (kSubsystemWindowsGui, kSubsystemWindowsCui, ...).
+    std::uint16_t subsystem() const { return readU16(file.data + optionalOffset + kSubsystemField); }
+    // The size of the certificate table (an Authenticode signature); 0 when there is none.
+    std::uint32_t certificateTableSize() const { return certificateSize; }
     const std::vector<PeSection>& sections() const { return sectionList; }
 
     // Every resource of the image, in directory order; throws PackError for a damaged directory.
     std::vector<Resource> readResources() const;
     // True when `needle` occurs in the raw data of a section other than the resource section.
     bool codeContains(const std::string& needle) const;
-    // The whole file with its resources replaced by `resources` (which may view this file); the
-    // writer fills in the checksum. Adds `notes` about what was dropped (a signature).
-    void rebuild(const std::vector<Resource>& resources, Pieces& out, std::vector<std::string>& notes) const;
+    // The whole file with its resources replaced by `resources` (which may view this file) and
+    // marked as a program of `subsystem`; the writer fills in the checksum. Adds `notes` about what
+    // was dropped (a signature).
+    void rebuild(const std::vector<Resource>& resources, std::uint16_t subsystem, Pieces& out,
+                 std::vector<std::string>& notes) const;
 
 private:
+    // Where the subsystem lies in the optional header, the same in PE32 and PE32+.
+    static constexpr std::uint32_t kSubsystemField = 68;
+
     std::uint64_t rvaToOffset(std::uint32_t rva, std::uint32_t size) const;
     int sectionOf(std::uint32_t rva) const;
     // File offsets of the debug directory's entries.
