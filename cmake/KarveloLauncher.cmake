@@ -14,6 +14,7 @@ if(CMAKE_CROSSCOMPILING)
   find_program(KARVELO_HOST_CXX NAMES c++ g++ clang++ REQUIRED)
   file(GLOB KARVELO_HOST_PACK_SOURCES CONFIGURE_DEPENDS
     ${CMAKE_CURRENT_LIST_DIR}/../tools/pack/*.cpp ${CMAKE_CURRENT_LIST_DIR}/../tools/pack/*.h
+    ${CMAKE_CURRENT_LIST_DIR}/../tools/pack/os/*.h ${CMAKE_CURRENT_LIST_DIR}/../tools/pack/os/*_posix.cpp
     ${CMAKE_CURRENT_LIST_DIR}/../src/format/*.cpp ${CMAKE_CURRENT_LIST_DIR}/../src/format/*.h)
   set(KARVELO_HOST_PACK ${CMAKE_BINARY_DIR}/host/karvelo-pack)
   set(host_sources ${KARVELO_HOST_PACK_SOURCES})

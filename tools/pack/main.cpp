@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "os/standard_output.h"
 #include "packer.h"
 
 namespace {
@@ -87,7 +88,8 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "karvelo-pack: error: %s\n", e.what());
             return 1;
         }
-        // The configuration is written byte for byte: the Windows build's standard output is binary.
+        // The configuration is written byte for byte.
+        pack::makeStandardOutputBinary();
         if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
             std::fprintf(stderr, "karvelo-pack: error: cannot write to the standard output\n");
             return 1;
