@@ -1,9 +1,10 @@
 // Fuzzes the packer's executable readers on mutated launchers: a damaged file must be refused with
-// PackError, and a file that reads must rebuild into one that reads back with the same resources. The
+// PackError, and a file that reads must rebuild into one that reads back with the same resources and
+// the subsystem asked for; --show's description and manifest reading run on every input. The
 // seeds include crafted trees and trailers that once multiplied what was read; the low memory limit
 // turns such a blow-up into a failure.
 // clang-format off
-// fuzz-sources: tools/pack/pe_image.cpp tools/pack/native_image.cpp src/format/native_trailer.cpp tools/pack/icon_file.cpp tools/pack/resources.cpp
+// fuzz-sources: tools/pack/pe_image.cpp tools/pack/native_image.cpp src/format/native_trailer.cpp tools/pack/icon_file.cpp tools/pack/resources.cpp tools/pack/show.cpp tools/pack/sha256.cpp tools/pack/version_info.cpp tools/pack/packer.cpp src/format/properties_text.cpp
 // fuzz-rss-mb: 512
 // clang-format on
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include "pack/icon_file.h"
 #include "pack/native_image.h"
 #include "pack/pe_image.h"
+#include "pack/show.h"
 
 namespace {
 
@@ -68,6 +70,7 @@ void fuzzPe(ByteView input) {
     const Bytes rebuilt = flatten(out);
     const pack::PeImage again(ByteView{rebuilt.data(), rebuilt.size()});
     check(summary(again.readResources()) == summary(resources));
+    check(again.subsystem() == pack::kSubsystemWindowsCui);
 }
 
 void fuzzElf(ByteView input) {
@@ -86,6 +89,12 @@ void fuzzElf(ByteView input) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const ByteView input{data, size};
+    pack::manifestSetting(input, "requestedExecutionLevel", "level");
+    pack::manifestSetting(input, "dpiAware", "");
+    try {
+        pack::describeExecutable(input);
+    } catch (const pack::PackError&) {
+    }
     try {
         if (pack::NativeImage::looksLikeElf(input))
             fuzzElf(input);
