@@ -646,6 +646,23 @@ void Packing::checkShownLauncher(const std::string& target) {
     EXPECT_EQ(shown.lines, expected);
     EXPECT_EQ(shown.configuration, config);
 
+    if (pe) {
+        // A certificate table appended as a signing tool does (WIN_CERTIFICATE: length, revision
+        // 2.0, PKCS#7 type), the certificate directory entry pointing at it.
+        std::string signedBytes = readFile(packed);
+        signedBytes.resize((signedBytes.size() + 7) / 8 * 8, '\0');
+        const std::size_t table = signedBytes.size();
+        signedBytes += std::string("\x18\0\0\0\0\x02\x02\0", 8) + std::string(16, '\x30');
+        const std::size_t opt = u32(signedBytes, 0x3c) + 24;
+        const std::size_t directory = opt + (u16(signedBytes, opt) == 0x20b ? 112 : 96) + 4 * 8;
+        put32(signedBytes, directory, static_cast<std::uint32_t>(table));
+        put32(signedBytes, directory + 4, 24);
+        writeFile(dir / "Signed.exe", signedBytes);
+        const RunResult s = show(dir / "Signed.exe");
+        ASSERT_EQ(s.exitCode, 0) << s.errors;
+        EXPECT_EQ(parseShown(s.output).lines["signed"], "yes (a certificate table of 24 bytes; not verified here)");
+    }
+
     // The launcher as built: nothing packed into it yet.
     const RunResult bare = show(target);
     ASSERT_EQ(bare.exitCode, 0) << bare.errors;
