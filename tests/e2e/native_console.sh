@@ -8,10 +8,8 @@ set -u
 build=$1
 jdk=$2
 source "$(dirname "$0")/lib.sh"
-trap 'rm -rf "$e2e_work"' EXIT
-export TMPDIR=$e2e_work/tmp
-mkdir -p "$TMPDIR" "$e2e_work/app"
-unset JRE_HOME JDK_HOME DISPLAY WAYLAND_DISPLAY
+e2e_native_setup
+mkdir -p "$e2e_work/app"
 export JAVA_HOME=$jdk
 launcher=$e2e_work/app/console
 cp "$build/e2e_native_console" "$launcher"

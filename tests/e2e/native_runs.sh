@@ -7,10 +7,7 @@ set -u
 build=$1
 jdk=$2
 source "$(dirname "$0")/lib.sh"
-trap 'rm -rf "$e2e_work"' EXIT
-export TMPDIR=$e2e_work/tmp
-mkdir -p "$TMPDIR"
-unset JAVA_HOME JRE_HOME JDK_HOME DISPLAY WAYLAND_DISPLAY
+e2e_native_setup
 export SAMPLE_OUTPUT=$e2e_work/sample-output
 
 # Runs a copy of the launcher e2e_<name> from an application directory of its own; sets

@@ -70,3 +70,12 @@ std::string RegistryFixture::quoted(const std::string& text) {
     }
     return result + "\"";
 }
+
+bool RegistryFixture::registerOneClassicVm() {
+    if (!available()) {
+        return true;
+    }
+    const std::string jre = "HKEY_LOCAL_MACHINE\\SOFTWARE\\JavaSoft\\Java Runtime Environment";
+    own(jre);
+    return import({"[" + jre + "\\1.5.0]", "\"JavaHome\"=\"C:\\\\jre1.5.0\""});
+}

@@ -21,6 +21,10 @@ public:
     // .reg file), after the deletions still due; false when the import failed.
     bool import(const std::vector<std::string>& lines);
 
+    // Where there is a registry: owns the classic runtime key and registers one VM under it (1.5.0,
+    // home C:\jre1.5.0); false when the import failed.
+    bool registerOneClassicVm();
+
     // A .reg string value: backslashes and quotes escaped.
     static std::string quoted(const std::string& text);
 

@@ -132,11 +132,7 @@ TEST_F(ConsoleDriverTest, AConsoleApplicationsExitCodeIsPassedOnByDefault) {
 // for the VM in this process.
 TEST_F(ConsoleDriverTest, WithAConsoleRegistryCandidatesAreStartedAsChildrenFirst) {
     RegistryFixture registry;
-    if (RegistryFixture::available()) {
-        const std::string jre = "HKEY_LOCAL_MACHINE\\SOFTWARE\\JavaSoft\\Java Runtime Environment";
-        registry.own(jre);
-        ASSERT_TRUE(registry.import({"[" + jre + "\\1.5.0]", "\"JavaHome\"=\"C:\\\\jre1.5.0\""}));
-    }
+    ASSERT_TRUE(registry.registerOneClassicVm());
     if (RegistryJVMFinder::findAll().empty()) {
         GTEST_SKIP() << "no VM is installed in the standard directories";
     }

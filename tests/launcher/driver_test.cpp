@@ -168,11 +168,7 @@ TEST_F(DriverTest, ARelativeCurrentdirIsTakenFromWhereTheProcessStarted) {
 // above every version keeps each candidate from starting.
 TEST_F(DriverTest, SingleProcessOnlyForNumbersAboveZero) {
     RegistryFixture registry;
-    if (RegistryFixture::available()) {
-        const std::string jre = "HKEY_LOCAL_MACHINE\\SOFTWARE\\JavaSoft\\Java Runtime Environment";
-        registry.own(jre);
-        ASSERT_TRUE(registry.import({"[" + jre + "\\1.5.0]", "\"JavaHome\"=\"C:\\\\jre1.5.0\""}));
-    }
+    ASSERT_TRUE(registry.registerOneClassicVm());
     if (RegistryJVMFinder::findAll().empty()) {
         GTEST_SKIP() << "no VM is installed in the standard directories";
     }
@@ -241,25 +237,34 @@ TEST_F(DriverTest, NoJavaBoxCancelOpensNothingOkOpensTheAddress) {
     EXPECT_FALSE(std::filesystem::exists(startDirectory + sep + "injected"));
 }
 
+// A 1.4.2 stand-in VM bundled beside the test program, in a directory of its own that is removed
+// at the end.
+struct BundledVm {
+    explicit BundledVm(const std::string& prefix)
+        : name(prefix + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count())),
+          home(FileTools::getExecutableDirectory() + name + platform::directorySeparator + "jre"),
+          tool(home + platform::javaWindowedSuffix) {
+        FakeVm::install(tool);
+        FakeVm::setSetting(tool, "version.txt", "java version \"1.4.2\"\n");
+    }
+    ~BundledVm() {
+        std::error_code ignored;
+        std::filesystem::remove_all(FileTools::getExecutableDirectory() + name, ignored);
+    }
+    BundledVm(const BundledVm&) = delete;
+    BundledVm& operator=(const BundledVm&) = delete;
+    const std::string name;
+    const std::string home;
+    const std::string tool;
+};
+
 // A run whose VM starts: no box, the closing lines all the same, and the archive copy it made is
 // gone once the exit handler has run.
 TEST_F(DriverTest, ASuccessfulRunEndsNormallyAndTheExitHandlerDeletesTheArchiveCopies) {
-    const std::string name =
-        "driver-fixture-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
-    const std::string home = FileTools::getExecutableDirectory() + name + sep + "jre";
-    struct Remove {
-        std::string path;
-        ~Remove() {
-            std::error_code ignored;
-            std::filesystem::remove_all(path, ignored);
-        }
-    } remove{FileTools::getExecutableDirectory() + name};
-    const std::string tool = home + platform::javaWindowedSuffix;
-    FakeVm::install(tool);
-    FakeVm::setSetting(tool, "version.txt", "java version \"1.4.2\"\n");
+    const BundledVm vm("driver-fixture-");
 
     EXPECT_EQ(runDriver("skel_Debug=1\nembedjar=true\nmainclassname=app.Main\nbundledvm=" +
-                            configValue(name + sep + "jre") + "\n",
+                            configValue(vm.name + sep + "jre") + "\n",
                         "x y", std::string("PK archive bytes")),
               0);
     EXPECT_TRUE(questions.empty());
@@ -269,7 +274,7 @@ TEST_F(DriverTest, ASuccessfulRunEndsNormallyAndTheExitHandlerDeletesTheArchiveC
     EXPECT_EQ(traced.back(), "--PRESS A KEY--");
     EXPECT_EQ(keys, 1);
 
-    const std::vector<VmStart> starts = FakeVm::starts(home + sep + "bin");
+    const std::vector<VmStart> starts = FakeVm::starts(vm.home + sep + "bin");
     ASSERT_EQ(starts.size(), 2u);
     const std::vector<std::string>& arguments = starts[1].arguments;
     ASSERT_GE(arguments.size(), 5u);
@@ -306,24 +311,12 @@ TEST_F(DriverTest, TheOpenerIsNotWaitedFor) {
 // skel_ExitCode passes the application's exit code on: the child's code when the VM started, 1
 // when none could be (after the box); absent or 0 keeps 0.
 TEST_F(DriverTest, TheApplicationsExitCodeOnRequest) {
-    const std::string name =
-        "driver-exit-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
-    const std::string home = FileTools::getExecutableDirectory() + name + sep + "jre";
-    struct Remove {
-        std::string path;
-        ~Remove() {
-            std::error_code ignored;
-            std::filesystem::remove_all(path, ignored);
-        }
-    } remove{FileTools::getExecutableDirectory() + name};
-    const std::string tool = home + platform::javaWindowedSuffix;
-    FakeVm::install(tool);
-    FakeVm::setSetting(tool, "version.txt", "java version \"1.4.2\"\n");
-    FakeVm::setSetting(tool, "exit-code.txt", "7");
+    const BundledVm vm("driver-exit-");
+    FakeVm::setSetting(vm.tool, "exit-code.txt", "7");
     // Without an archive resource the bundled VM is found from the current directory: the
     // executable's own here (the fixture gives the start directory back).
     ASSERT_TRUE(platform::setCurrentDirectory(FileTools::getExecutableDirectory()));
-    const std::string started = "mainclassname=app.Main\nbundledvm=" + configValue(name + sep + "jre") + "\n";
+    const std::string started = "mainclassname=app.Main\nbundledvm=" + configValue(vm.name + sep + "jre") + "\n";
     const std::string none = "mainclassname=app.Main\njvmsearch=;\n";
     const struct {
         std::string configuration;

@@ -224,7 +224,8 @@ void PeImage::rebuild(const std::vector<Resource>& resources, std::uint16_t subs
     // a signature at the very end is dropped, as packing breaks it anyway.
     std::uint64_t tailEnd = n;
     if (certificateSize) {
-        notes.push_back("the launcher's signature was removed: packing changes the signed bytes");
+        notes.push_back(
+            "the launcher's signature was removed: packing changes the signed bytes; sign the output again");
         if (certificateOffset >= lastRawEnd && alignUp(std::uint64_t(certificateOffset) + certificateSize, 8) >= n)
             tailEnd = certificateOffset;
     }
