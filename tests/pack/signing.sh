@@ -83,6 +83,8 @@ for bits in 64 32; do
   e2e_case="win$bits signed"
   sign "$work/app$bits.exe" "$work/signed$bits.exe"
   expect_signed "$work/signed$bits.exe"
+  e2e_expect_equal "what --show says of the signature" yes \
+    "$("$packer" --show "$work/signed$bits.exe" | sed -n 's/^signed: \(yes\) (a certificate table of .*/\1/p')"
 
   e2e_case="win$bits signed, one byte of the signed content changed"
   cp "$work/signed$bits.exe" "$work/damaged$bits.exe"
@@ -98,6 +100,7 @@ for bits in 64 32; do
     "karvelo-pack: WARNING: the launcher's signature was removed: packing changes the signed bytes; sign the output again" \
     "$(cat "$work/pack.err")"
   expect_refused "$work/repacked$bits.exe" "No signature found"
+  e2e_expect_equal "what --show says of the signature" "signed: no" "$("$packer" --show "$work/repacked$bits.exe" | grep '^signed: ')"
 done
 
 # The signed launcher and the one packed from it, run under Wine with a stand-in VM as JAVA_HOME.
