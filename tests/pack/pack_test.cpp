@@ -586,7 +586,8 @@ void Packing::checkShownLauncher(const std::string& target) {
     writeFile(dir / "shown.properties", config);
     writeFile(jarFile, jar);
     const fs::path ico = fs::path(sourceDir) / "tests/pack/app.ico";
-    const bool pe = readFile(target).compare(0, 2, "MZ") == 0;
+    const std::string targetBytes = readFile(target);
+    const bool pe = targetBytes.compare(0, 2, "MZ") == 0;
     const fs::path packed = dir / (pe ? "Shown.exe" : "shown");
     const RunResult packing =
         run(packer,
@@ -618,7 +619,7 @@ void Packing::checkShownLauncher(const std::string& target) {
         {"configuration", std::to_string(config.size()) + " bytes, as stored:"},
     };
     if (pe) {
-        const bool plus = u16(readFile(target), u32(readFile(target), 0x3c) + 24) == 0x20b;
+        const bool plus = u16(targetBytes, u32(targetBytes, 0x3c) + 24) == 0x20b;
         expected.insert({
             {"format", plus ? "PE32+ (Windows, x86-64)" : "PE32 (Windows, x86)"},
             {"subsystem", "windows"},
@@ -629,15 +630,17 @@ void Packing::checkShownLauncher(const std::string& target) {
             {"version OriginalFilename", "Shown.exe"},
             {"version ProductName", "Shown App"},
             {"version ProductVersion", "1.2.3"},
-            {"manifest", shown.lines.count("manifest") ? shown.lines.at("manifest") : "missing"},
+            {"manifest", std::to_string(readCarried(targetBytes).resources.at("24/1").size()) + " bytes"},
             {"manifest level", "asInvoker"},
             {"manifest dpiAware", "true/pm"},
             {"manifest dpiAwareness", "PerMonitorV2, PerMonitor"},
             {"manifest activeCodePage", "UTF-8"},
         });
-        EXPECT_NE(expected["manifest"].find(" bytes"), std::string::npos);
     } else {
-        expected.insert({{"format", "ELF 64-bit (native, x86-64)"},
+        // The machine's name depends on where the native build runs.
+        const std::string format = shown.lines.count("format") ? shown.lines.at("format") : "";
+        EXPECT_EQ(format.rfind("ELF 64-bit (native, ", 0), 0u) << format;
+        expected.insert({{"format", format},
                          {"subsystem", "none (a native executable)"},
                          {"icons", "none"},
                          {"version", "none"},
