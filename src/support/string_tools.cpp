@@ -9,7 +9,9 @@ namespace StringTools {
 
 namespace {
 
-bool contains(const std::string& set, char c) { return set.find(c) != std::string::npos; }
+bool contains(const std::string& set, char c) {
+    return set.find(c) != std::string::npos;
+}
 
 void flush(std::string& token, std::vector<std::string>& result) {
     if (!token.empty()) {
@@ -32,23 +34,12 @@ std::vector<std::string> split(const std::string& text, const std::string& separ
                 break;
             }
             switch (text[i]) {
-                case 'n':
-                    token += '\n';
-                    break;
-                case 'r':
-                    token += '\r';
-                    break;
-                case 't':
-                    token += '\t';
-                    break;
-                case '"':
-                    token += '"';
-                    break;
-                case '\'':
-                    token += '\'';
-                    break;
-                default:
-                    break;
+                case 'n': token += '\n'; break;
+                case 'r': token += '\r'; break;
+                case 't': token += '\t'; break;
+                case '"': token += '"'; break;
+                case '\'': token += '\''; break;
+                default: break;
             }
         } else if (!contains(separators, c) && !contains(quotes, c)) {
             token += c;
@@ -66,9 +57,13 @@ std::vector<std::string> split(const std::string& text, const std::string& separ
     return result;
 }
 
-std::int32_t parseInt(const std::string& text) { return format::parseInteger(text); }
+std::int32_t parseInt(const std::string& text) {
+    return format::parseInteger(text);
+}
 
-std::string toString(std::int32_t value) { return std::to_string(value); }
+std::string toString(std::int32_t value) {
+    return std::to_string(value);
+}
 
 std::string joinTerminated(const std::vector<std::string>& list, const std::string& separator) {
     std::string result;
