@@ -125,3 +125,14 @@ e2e_expect_status() {
 e2e_expect_equal() {  # e2e_expect_equal <what> <expected> <actual>
   [ "$2" = "$3" ] || e2e_fail "$1:"$'\n'"  expected: $2"$'\n'"  actual:   $3"
 }
+
+# No files left in a Windows directory after a run. A file the launcher deleted while a child's
+# console host still held an inherited handle to it goes when that host ends, a moment after the
+# launcher under Wine: a few seconds are allowed for it.
+e2e_expect_no_files_left() {  # e2e_expect_no_files_left <directory>
+  for _ in $(seq 50); do
+    [ -z "$(ls -A "$1")" ] && break
+    sleep 0.2
+  done
+  e2e_expect_equal "files left in the temporary directory" "" "$(ls -A "$1")"
+}

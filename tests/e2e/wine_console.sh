@@ -33,6 +33,6 @@ e2e_expect_equal "the tools started" 'C:\vms\jre\bin\java.exe -version
 C:\vms\jre\bin\java.exe  -classpath "C:\e2etemp\temp0.jar;" app.Main x "y z"' "$recorded"
 e2e_expect_equal "the application's standard output" "file" \
   "$(sed -n 's/^standard output: //p' "$bin/standin-record.txt" | tr -d '\r' | tail -n 1)"
-e2e_expect_equal "files left in the temporary directory" "" "$(ls "$C/e2etemp")"
+e2e_expect_no_files_left "$C/e2etemp"
 
 e2e_finish

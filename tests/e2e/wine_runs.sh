@@ -386,6 +386,6 @@ e2e_expect_equal "the archive copy existed during the run" yes "$copy_seen"
 e2e_expect_equal "the VM's command line (probe, then start)" \
   $'C:\\app\\jre\\bin\\javaw.exe -version\nC:\\app\\jre\\bin\\javaw.exe  "-Dapp.how=bundled-PROC" -classpath "C:\\e2etemp\\temp0.jar;C:\\app\\lib\\extra.jar;" app.Main configured' \
   "$(e2e_recorded "$C/app/jre/bin")"
-e2e_expect_equal "files left in the temporary directory" "" "$(ls "$C/e2etemp")"
+e2e_expect_no_files_left "$C/e2etemp"
 
 e2e_finish
