@@ -83,7 +83,7 @@ e2e_recorded() {  # e2e_recorded <directory>
 # Runs a command on a pseudo terminal and answers "--PRESS A KEY--" with one key once it shows
 # (or, with E2E_PROMPT and E2E_ANSWER set, that prompt with that answer).
 # Sets e2e_status and e2e_output (the plain lines: terminal controls removed, CR dropped).
-e2e_on_terminal() {  # e2e_on_terminal <seconds> <command...>
+e2e_on_terminal() {  # e2e_on_terminal <seconds> <command...>; keys: E2E_PROMPT, E2E_ANSWER (E2E_PROMPT2, E2E_ANSWER2)
   local seconds=$1
   shift
   local raw=$e2e_work/raw keys=$e2e_work/keys
@@ -96,6 +96,14 @@ e2e_on_terminal() {  # e2e_on_terminal <seconds> <command...>
       sleep 0.2
     done
     printf '%s' "${E2E_ANSWER:-k}"
+    # A second answer once a second prompt has been seen (E2E_PROMPT2, E2E_ANSWER2).
+    if [ -n "${E2E_PROMPT2:-}" ]; then
+      for _ in $(seq $((seconds * 5))); do
+        grep -qF -- "$E2E_PROMPT2" "$raw" 2>/dev/null && break
+        sleep 0.2
+      done
+      printf '%s' "${E2E_ANSWER2:-}"
+    fi
     sleep "$seconds"
   ) >"$keys" &
   local feeder=$!

@@ -34,7 +34,9 @@ expect_exit_code 3
 expect_no_copies
 
 e2e_case="Ctrl+\\ and Ctrl+C on the terminal reach the application; the launcher outlives it"
-E2E_PROMPT='waiting for Ctrl+C' E2E_ANSWER=$'\x1c\x03' e2e_on_terminal 60 "$launcher" --wait --exit 7
+# Ctrl+C only once the dump is out: the application's end would otherwise race with the dump.
+E2E_PROMPT='waiting for Ctrl+C' E2E_ANSWER=$'\x1c' E2E_PROMPT2='Full thread dump' E2E_ANSWER2=$'\x03' \
+  e2e_on_terminal 60 "$launcher" --wait --exit 7
 # The thread dump is the VM's answer to SIGQUIT; "interrupted" its shutdown after SIGINT.
 [[ "$e2e_output" == *"Full thread dump"* ]] || e2e_fail "the application got no SIGQUIT:"$'\n'"$e2e_output"
 [[ "$e2e_output" == *$'\ninterrupted'* ]] || e2e_fail "the application got no SIGINT:"$'\n'"$e2e_output"
