@@ -39,7 +39,9 @@ E2E_PROMPT='waiting for Ctrl+C' E2E_ANSWER=$'\x1c' E2E_PROMPT2='Full thread dump
   e2e_on_terminal 60 "$launcher" --wait --exit 7
 # The thread dump is the VM's answer to SIGQUIT; "interrupted" its shutdown after SIGINT.
 [[ "$e2e_output" == *"Full thread dump"* ]] || e2e_fail "the application got no SIGQUIT:"$'\n'"$e2e_output"
-[[ "$e2e_output" == *$'\ninterrupted'* ]] || e2e_fail "the application got no SIGINT:"$'\n'"$e2e_output"
+# The terminal echoes the key as "^C" at the start of the line the application then writes on.
+[[ "$e2e_output" == *$'\ninterrupted'* || "$e2e_output" == *'^Cinterrupted'* ]] ||
+  e2e_fail "the application got no SIGINT:"$'\n'"$e2e_output"
 # The code the application's shutdown chose, not the 130 of a launcher killed by SIGINT.
 expect_exit_code 7
 expect_no_copies
