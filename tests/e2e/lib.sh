@@ -43,6 +43,19 @@ e2e_native_setup() {
   unset JAVA_HOME JRE_HOME JDK_HOME DISPLAY WAYLAND_DISPLAY
 }
 
+# A Windows run's surroundings: a prefix of its own (removed with the work directory on exit), the
+# temporary directory C:\e2etemp, an application directory C:\app, and no VM named by the
+# environment. Further registry lines go into the same import (each start of reg takes a while).
+e2e_wine_setup() {  # e2e_wine_setup <build dir> <name> [registry lines...]
+  e2e_case=setup
+  e2e_prefix "$1" "$2"
+  trap 'e2e_stop_prefix; rm -rf "$e2e_work" "$WINEPREFIX"' EXIT
+  shift 2
+  unset JAVA_HOME JRE_HOME JDK_HOME WINEPATH
+  e2e_reg_import "$@" '[HKEY_CURRENT_USER\Environment]' '"TEMP"="C:\\e2etemp"' '"TMP"="C:\\e2etemp"'
+  mkdir -p "$C/e2etemp" "$C/app"
+}
+
 e2e_wineserver() {
   "$KARVELO_WINESERVER" "$@"
 }

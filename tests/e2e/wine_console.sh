@@ -6,12 +6,7 @@ set -u
 build=$1
 source "$(dirname "$0")/lib.sh"
 KARVELO_STANDIN_VM=${KARVELO_STANDIN_VM:-$build/standin_vm.exe}
-e2e_case=setup
-e2e_prefix "$build" console
-trap 'e2e_stop_prefix; rm -rf "$e2e_work" "$WINEPREFIX"' EXIT
-unset JAVA_HOME JRE_HOME JDK_HOME WINEPATH
-e2e_reg_import '[HKEY_CURRENT_USER\Environment]' '"TEMP"="C:\\e2etemp"' '"TMP"="C:\\e2etemp"'
-mkdir -p "$C/e2etemp" "$C/app"
+e2e_wine_setup "$build" console
 bin=$C/vms/jre/bin
 for tool in java javaw; do
   e2e_standin "$bin/$tool.exe" 'java version "1.6.0_45"'

@@ -6,25 +6,19 @@ set -u
 build=$1
 source "$(dirname "$0")/lib.sh"
 KARVELO_STANDIN_VM=${KARVELO_STANDIN_VM:-$build/standin_vm.exe}
-e2e_case=setup
-e2e_prefix "$build" runs
-trap 'e2e_stop_prefix; rm -rf "$e2e_work" "$WINEPREFIX"' EXIT
-
 # The VMs of the machine: two registered runtime environments with stand-in tools, one of them with
 # a runtime library (the stand-in JNI library); registry sub-keys without values are not VMs.
+jre='HKEY_LOCAL_MACHINE\SOFTWARE\JavaSoft\Java Runtime Environment'
+jdk='HKEY_LOCAL_MACHINE\SOFTWARE\JavaSoft\Java Development Kit'
+e2e_wine_setup "$build" runs "[$jre\\1.4.2]" '"JavaHome"="C:\\vms\\jre142"' \
+  "[$jre\\1.5.0]" '"JavaHome"="C:\\vms\\jre150"' '"RuntimeLib"="C:\\vms\\jre150\\bin\\client\\jvm.dll"' \
+  "[$jdk\\1.6.0]" '"MicroVersion"="0"'
+
 e2e_standin "$C/vms/jre150/bin/javaw.exe" 'java version "1.5.0_06"'
 mkdir -p "$C/vms/jre150/bin/client"
 cp "$build/karvelo_jni_standin.dll" "$C/vms/jre150/bin/client/jvm.dll"
 printf 'classes=java/lang/System;java/lang/String;JFrame\n' >"$C/vms/jre150/bin/client/jvm.dll.control"
 e2e_standin "$C/vms/jre142/bin/javaw.exe" 'java version "1.4.2_05"'
-jre='HKEY_LOCAL_MACHINE\SOFTWARE\JavaSoft\Java Runtime Environment'
-jdk='HKEY_LOCAL_MACHINE\SOFTWARE\JavaSoft\Java Development Kit'
-e2e_reg_import "[$jre\\1.4.2]" '"JavaHome"="C:\\vms\\jre142"' \
-  "[$jre\\1.5.0]" '"JavaHome"="C:\\vms\\jre150"' '"RuntimeLib"="C:\\vms\\jre150\\bin\\client\\jvm.dll"' \
-  "[$jdk\\1.6.0]" '"MicroVersion"="0"' \
-  '[HKEY_CURRENT_USER\Environment]' '"TEMP"="C:\\e2etemp"' '"TMP"="C:\\e2etemp"'
-mkdir -p "$C/e2etemp" "$C/app"
-unset JAVA_HOME JRE_HOME JDK_HOME WINEPATH
 
 # Runs C:\app\<name>.exe (a copy of the launcher built as e2e_<name>) from C:\app.
 run_launcher() {  # run_launcher <name> [arguments...]

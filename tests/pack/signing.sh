@@ -104,12 +104,7 @@ for bits in 64 32; do
 done
 
 # The signed launcher and the one packed from it, run under Wine with a stand-in VM as JAVA_HOME.
-e2e_case="Wine setup"
-e2e_prefix "$build" signing
-trap 'e2e_stop_prefix; rm -rf "$e2e_work" "$WINEPREFIX"' EXIT
-unset JAVA_HOME JRE_HOME JDK_HOME WINEPATH
-e2e_reg_import '[HKEY_CURRENT_USER\Environment]' '"TEMP"="C:\\e2etemp"' '"TMP"="C:\\e2etemp"'
-mkdir -p "$C/e2etemp" "$C/app"
+e2e_wine_setup "$build" signing
 bin=$C/vms/jre/bin
 e2e_standin "$bin/java.exe" 'java version "1.6.0_45"'
 printf 'printed by the VM\r\n' >"$bin/java.output.txt"
