@@ -39,10 +39,11 @@ enum class ChildStreams {
     // No console and nothing of the launcher's: no standard handles handed over, no inheritance
     // (POSIX: a session of its own, standard streams on /dev/null). For windowed VM tools.
     detached,
-    // The launcher's own standard handles, handle inheritance on. Until the child has been waited
-    // for, the terminal's interrupts are left to it: the launcher ignores Ctrl+C, Ctrl+Break and the
-    // closing of its console (POSIX: SIGINT and SIGQUIT, which the child gets with the launcher's
-    // earlier dispositions), so that it outlives the child.
+    // The launcher's own standard handles, handle inheritance on. The terminal's interrupts are left
+    // to the child: the launcher ignores Ctrl+C, Ctrl+Break and the closing of its console from
+    // then on (a late event may reach it after the child has ended), and on POSIX SIGINT and SIGQUIT
+    // until the child has been waited for (the child gets them with the launcher's earlier
+    // dispositions), so that it outlives the child.
     launcher,
     // Standard output and error into LaunchOptions::output (to nowhere when that is not given or
     // not open), standard input the launcher's, handle inheritance on.

@@ -14,6 +14,7 @@ for tool in java javaw; do
   printf '3' >"$bin/$tool.exit-code.txt"
 done
 cp "$build/e2e_console.exe" "$C/app/console.exe"
+cp "$build/e2e_console_debug.exe" "$C/app/console_debug.exe"
 
 e2e_case="the console tool with the launcher's standard handles"
 cd "$C/app" || exit 1
@@ -29,5 +30,30 @@ C:\vms\jre\bin\java.exe  -classpath "C:\e2etemp\temp0.jar;" app.Main x "y z"' "$
 e2e_expect_equal "the application's standard output" "file" \
   "$(sed -n 's/^standard output: //p' "$bin/standin-record.txt" | tr -d '\r' | tail -n 1)"
 e2e_expect_no_files_left "$C/e2etemp"
+
+# Ctrl+C on the console: the application ends of it, the launcher outlives it and deletes its
+# archive copy. Each attached process gets the event on a thread of its own, so the launcher's may
+# come after the child's end: the launcher with the debug console, whose closing prompt keeps it
+# alive a while after the child, runs three times, as that order varies.
+# The VM's release file gives its version, so that no probe runs (its start would wait as well).
+printf 'running\r\n' >"$bin/java.output.txt"
+printf '20000' >"$bin/java.delay-ms.txt"
+printf 'JAVA_VERSION="1.6.0_45"\n' >"$C/vms/jre/release"
+for run in 1 2 3; do
+  e2e_case="Ctrl+C while the console tool runs ($run)"
+  rm -f "$bin/standin-record.txt"
+  cd "$C/app" || exit 1
+  JAVA_HOME='C:\vms\jre' E2E_PROMPT='running' E2E_ANSWER=$'\x03' E2E_PROMPT2='--PRESS A KEY--' E2E_ANSWER2=k \
+    e2e_on_terminal 60 "$KARVELO_SOURCE_DIR/scripts/wine-run" 'C:\app\console_debug.exe'
+  cd - >/dev/null || exit 1
+  [ "$e2e_status" -ne 124 ] || e2e_fail "the launcher did not end in time"
+  [[ "$e2e_output" == *$'WAIT ENDED\nNORMAL EXIT\n--PRESS A KEY--'* ]] ||
+    e2e_fail "the launcher did not reach its normal end:"$'\n'"$e2e_output"
+  e2e_expect_equal "the tools started" 'C:\vms\jre\bin\java.exe  -classpath "C:\e2etemp\temp0.jar;" app.Main configured' \
+    "$(e2e_recorded "$bin")"
+  # Its record has no end: Ctrl+C ended it before its wait was over.
+  e2e_expect_equal "starts that ran to their end" 0 "$(grep -c '^ended:' "$bin/standin-record.txt")"
+  e2e_expect_no_files_left "$C/e2etemp"
+done
 
 e2e_finish

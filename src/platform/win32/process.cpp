@@ -48,31 +48,17 @@ BOOL WINAPI leaveInterruptToChild(DWORD event) {
     }
 }
 
-// Nested children share one registration.
-class InterruptsLeftToChild {
-public:
-    InterruptsLeftToChild() {
-        if (depth++ == 0) {
-            SetConsoleCtrlHandler(leaveInterruptToChild, TRUE);
-        }
-    }
-    ~InterruptsLeftToChild() {
-        if (--depth == 0) {
-            SetConsoleCtrlHandler(leaveInterruptToChild, FALSE);
-        }
-    }
-    InterruptsLeftToChild(const InterruptsLeftToChild&) = delete;
-    InterruptsLeftToChild& operator=(const InterruptsLeftToChild&) = delete;
-
-private:
-    static inline int depth = 0;
-};
+// Registered before the first child that shares the console exists, and kept for the rest of the
+// launcher's life: the system runs each process's handler on a thread of its own, so the launcher's
+// may come only after the child has ended of the same Ctrl+C, while the launcher cleans up.
+void leaveInterruptsToChildren() {
+    static const bool registered = SetConsoleCtrlHandler(leaveInterruptToChild, TRUE) != 0;
+    static_cast<void>(registered);
+}
 
 }  // namespace
 
 struct ChildProcess::State {
-    // Held from before the child exists until it has been waited for.
-    std::unique_ptr<InterruptsLeftToChild> interrupts;
     KernelHandle process;
     KernelHandle thread;
     bool created = false;
@@ -152,13 +138,9 @@ ChildProcess ChildProcess::start(const std::string& commandLine, const LaunchOpt
             startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
             startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
             startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-            // Taken before the child exists, so that no interrupt before the wait ends the launcher alone.
-            auto interrupts = std::make_unique<InterruptsLeftToChild>();
-            std::unique_ptr<State> state = create(commandLine, startup, TRUE, NORMAL_PRIORITY_CLASS);
-            if (state->created) {
-                state->interrupts = std::move(interrupts);
-            }
-            return ChildProcess(std::move(state));
+            // Before the child exists, so that no interrupt ends the launcher alone.
+            leaveInterruptsToChildren();
+            return ChildProcess(create(commandLine, startup, TRUE, NORMAL_PRIORITY_CLASS));
         }
         case ChildStreams::outputFile:
             break;
@@ -185,7 +167,6 @@ std::int32_t ChildProcess::wait() {
     if (!state->waited) {
         WaitForSingleObject(state->process.get(), INFINITE);
         state->waited = true;
-        state->interrupts.reset();
         DWORD code = 0;
         if (GetExitCodeProcess(state->process.get(), &code)) {
             state->exitCode = static_cast<std::int32_t>(code);
