@@ -35,10 +35,12 @@ e2e_prefix() {  # e2e_prefix <build dir> <name>
 }
 
 # A native run's surroundings: the work directory removed on exit, a temporary directory of its own,
-# and none of the variables that would point the launcher at another VM or a desktop.
+# the file the sample application reports into, and none of the variables that would point the
+# launcher at another VM or a desktop.
 e2e_native_setup() {
   trap 'rm -rf "$e2e_work"' EXIT
   export TMPDIR=$e2e_work/tmp
+  export SAMPLE_OUTPUT=$e2e_work/sample-output
   mkdir -p "$TMPDIR"
   unset JAVA_HOME JRE_HOME JDK_HOME DISPLAY WAYLAND_DISPLAY
 }

@@ -8,7 +8,6 @@ build=$1
 jdk=$2
 source "$(dirname "$0")/lib.sh"
 e2e_native_setup
-export SAMPLE_OUTPUT=$e2e_work/sample-output
 
 # Runs a copy of the launcher e2e_<name> from an application directory of its own; sets
 # e2e_status and e2e_report (what the sample application reported).

@@ -8,7 +8,6 @@ build=$1
 jdk=$2
 source "$(dirname "$0")/lib.sh"
 e2e_native_setup
-export SAMPLE_OUTPUT=$e2e_work/sample-output
 
 # Runs a copy of e2e_<config> named <name> from <directory> (optionally with an options file), in a
 # session of its own so that the trace goes to standard error rather than to a terminal.

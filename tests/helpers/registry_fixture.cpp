@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "helpers/system_command.h"
 #include "platform/conventions.h"
 #include "platform/environment.h"
 #include "platform/system.h"
@@ -27,11 +28,7 @@ bool importLines(const std::vector<std::string>& lines) {
     // Named with its directory: a test may have pointed the PATH elsewhere.
     const std::string windows = platform::getEnvironmentVariable("SystemRoot").value_or("C:\\windows");
     const std::string command = windows + "\\system32\\reg.exe import \"" + path + "\" >NUL 2>&1";
-    int result = std::system(command.c_str());
-    // Wine's cmd now and then fails to find a program that is there (9009); reg did not run then.
-    for (int again = 0; result == 9009 && again < 3; ++again) {
-        result = std::system(command.c_str());
-    }
+    const int result = runSystemCommand(command);
     std::remove(path.c_str());
     return result == 0;
 }

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "helpers/system_command.h"
 #include "sha256.h"
 
 namespace fs = std::filesystem;
@@ -52,10 +53,7 @@ RunResult run(const std::string& program, const std::vector<std::string>& args, 
     command += " 2>\"" + errors.string() + "\"";
     // cmd /c strips one pair of outer quotes from a command line that starts with a quote.
     if (windows) command = "\"" + command + "\"";
-    int status = std::system(command.c_str());
-    // Wine's cmd now and then fails to find a program that is there (9009, "Can't recognize ... as an
-    // internal or external command"); the program itself did not run then, so it is started again.
-    for (int again = 0; windows && status == 9009 && again < 3; ++again) status = std::system(command.c_str());
+    const int status = runSystemCommand(command);
     const int code = windows ? status : ((status & 0x7f) == 0 ? (status >> 8) & 0xff : 128 + (status & 0x7f));
     return {code, readFile(errors), output.empty() ? std::string() : readFile(output)};
 }

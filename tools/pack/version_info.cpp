@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "format/utf8.h"
+
 namespace pack {
 
 namespace {
@@ -189,36 +191,11 @@ VersionRead readVersionResource(ByteView data) {
 std::u16string utf16(const std::string& text) {
     std::u16string out;
     for (std::size_t i = 0; i < text.size();) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        std::uint32_t code = 0;
-        std::size_t extra = 0;
-        if (c < 0x80)
-            code = c;
-        else if ((c & 0xe0) == 0xc0)
-            code = c & 0x1f, extra = 1;
-        else if ((c & 0xf0) == 0xe0)
-            code = c & 0x0f, extra = 2;
-        else if ((c & 0xf8) == 0xf0)
-            code = c & 0x07, extra = 3;
-        else
-            throw PackError("the text \"" + text + "\" is not UTF-8");
-        if (i + extra >= text.size()) throw PackError("the text \"" + text + "\" is not UTF-8");
-        for (std::size_t k = 1; k <= extra; ++k) {
-            const unsigned char next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xc0) != 0x80) throw PackError("the text \"" + text + "\" is not UTF-8");
-            code = code << 6 | (next & 0x3f);
-        }
-        static const std::uint32_t smallest[] = {0, 0x80, 0x800, 0x10000};
-        if (code < smallest[extra] || code > 0x10ffff || (code >= 0xd800 && code < 0xe000))
-            throw PackError("the text \"" + text + "\" is not UTF-8");
-        if (code >= 0x10000) {
-            code -= 0x10000;
-            out.push_back(static_cast<char16_t>(0xd800 + (code >> 10)));
-            out.push_back(static_cast<char16_t>(0xdc00 + (code & 0x3ff)));
-        } else {
-            out.push_back(static_cast<char16_t>(code));
-        }
-        i += extra + 1;
+        char32_t code = 0;
+        std::size_t length = 0;
+        if (!format::decodeUtf8(text, i, code, length)) throw PackError("the text \"" + text + "\" is not UTF-8");
+        format::appendUtf16(out, code);
+        i += length;
     }
     return out;
 }
