@@ -23,8 +23,8 @@ e2e_prefix() {  # e2e_prefix <build dir> <name>
   e2e_wineserver -p
 }
 
-# A native run's surroundings: the work directory removed on exit, a temporary directory of its own,
-# the file the sample application reports into, and none of the variables that would point the
+# A native run's surroundings: a temporary directory of its own (in the kit's work directory), the
+# file the sample application reports into, and none of the variables that would point the
 # launcher at another VM or a desktop.
 e2e_native_setup() {
   export TMPDIR=$kit_work/tmp
@@ -33,9 +33,9 @@ e2e_native_setup() {
   unset JAVA_HOME JRE_HOME JDK_HOME DISPLAY WAYLAND_DISPLAY
 }
 
-# A Windows run's surroundings: a prefix of its own (removed at exit), the
-# temporary directory C:\e2etemp, an application directory C:\app, and no VM named by the
-# environment. Further registry lines go into the same import (each start of reg takes a while).
+# A Windows run's surroundings: a prefix of its own (removed at exit), the temporary directory
+# C:\e2etemp, an application directory C:\app, and no VM named by the environment. Further registry
+# lines go into the same import (each start of reg takes a while).
 e2e_wine_setup() {  # e2e_wine_setup <build dir> <name> [registry lines...]
   kit_case=setup
   e2e_prefix "$1" "$2"

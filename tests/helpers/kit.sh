@@ -51,16 +51,11 @@ kit_expect_status() {  # kit_expect_status [expected, default 0]
     kit_fail "the program ended with status $kit_status, not ${1:-0} (124: it did not end in time)"
 }
 
-# A test program of the build runs natively, or under Wine when the build is a Windows one (CTest
-# sets KARVELO_WINDOWS): "${kit_runner[@]}" <program> [arguments...]; kit_path gives a path of this
-# machine as that program sees it (Wine shows the Unix root as drive Z:).
-if [ "${KARVELO_WINDOWS:-0}" = 1 ]; then
-  kit_windows=1
-  kit_runner=("$KARVELO_SOURCE_DIR/scripts/wine-run")
-else
-  kit_windows=0
-  kit_runner=()
-fi
+# A test program of the build runs natively, or under Wine when the build is a Windows one, as CTest
+# says (KARVELO_RUNNER, KARVELO_WINDOWS): "${kit_runner[@]}" <program> [arguments...]; kit_path
+# gives a path of this machine as that program sees it (Wine shows the Unix root as drive Z:).
+kit_runner=(${KARVELO_RUNNER:+"$KARVELO_RUNNER"})
+kit_windows=${KARVELO_WINDOWS:-0}
 # A Windows program ends its lines with CR LF: kit_plain_lines drops the CRs of its output (natively
 # the text passes as it is).
 kit_plain_lines() {
