@@ -78,6 +78,28 @@ e2e_standin() {  # e2e_standin <unix path of the tool> <version text>
   if [ -n "$2" ]; then printf '%s\n' "$2" >"$(dirname "$1")/$name.version.txt"; fi
 }
 
+# An xdg-open in $kit_work/bin that opens nothing but records each call in $opened: the number of its
+# arguments, then each on a line of its own. Sets opened.
+e2e_recording_opener() {
+  opened=$kit_work/opened
+  mkdir -p "$kit_work/bin"
+  cat >"$kit_work/bin/xdg-open" <<EOT
+#!/bin/sh
+printf '%s\n' "\$#" "\$@" >>"$opened"
+EOT
+  chmod +x "$kit_work/bin/xdg-open"
+}
+
+# A display of the test's own, stopped at exit: Xvfb picks a free number and tells it. Sets
+# e2e_display (":<number>").
+e2e_start_display() {
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$kit_work/display" >/dev/null 2>&1 &
+  local xvfb=$!
+  kit_at_exit "kill $xvfb"
+  for _ in $(seq 50); do [ -s "$kit_work/display" ] && break; sleep 0.1; done
+  e2e_display=:$(head -n 1 "$kit_work/display")
+}
+
 # The command lines a stand-in directory recorded, one per line.
 e2e_recorded() {  # e2e_recorded <directory>
   sed -n 's/^command line: //p' "$1/standin-record.txt" 2>/dev/null | tr -d '\r'

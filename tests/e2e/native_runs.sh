@@ -62,13 +62,7 @@ run_sample native_inprocess "$kit_work/app4"
 expect_report registry-JVMDLL in process
 
 # The question on the terminal; the answer y has xdg-open (here one that records) open skel_URL.
-opened=$kit_work/opened
-mkdir -p "$kit_work/bin"
-cat >"$kit_work/bin/xdg-open" <<EOT
-#!/bin/sh
-printf '%s\n' "\$#" "\$@" >>"$opened"
-EOT
-chmod +x "$kit_work/bin/xdg-open"
+e2e_recording_opener
 cp "$kit_work/bin/xdg-open" "$kit_work/bin/open"
 cp "$build/e2e_native_nojava" "$kit_work/nojava"
 url='http://www.java.com/en/download/?from=karvelo&x=1'
@@ -98,26 +92,23 @@ kit_expect_equal "what was opened" "" "$(cat "$opened" 2>/dev/null)"
 
 # Without a terminal but with a display, the question is a zenity dialog (when zenity is there).
 if command -v Xvfb >/dev/null && command -v xdotool >/dev/null && command -v zenity >/dev/null; then
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$kit_work/display" >/dev/null 2>&1 &
-  xvfb=$!
-  kit_at_exit 'kill $xvfb'
-  for _ in $(seq 50); do [ -s "$kit_work/display" ] && break; sleep 0.1; done
+  e2e_start_display
   for key in Escape Return; do
     kit_case="no VM, no terminal: the zenity question, answered with $key"
     rm -f "$opened"
-    DISPLAY=:$(head -n 1 "$kit_work/display") PATH=$kit_work/bin:$PATH timeout 60 "$kit_work/nojava" </dev/null >/dev/null 2>&1 &
+    DISPLAY=$e2e_display PATH=$kit_work/bin:$PATH timeout 60 "$kit_work/nojava" </dev/null >/dev/null 2>&1 &
     launcher=$!
     window=
     # A loaded machine can take many seconds to bring up a GTK window.
     for _ in $(seq 300); do
-      window=$(DISPLAY=:$(head -n 1 "$kit_work/display") xdotool search --name '^No Java\?$' 2>/dev/null | head -n 1)
+      window=$(DISPLAY=$e2e_display xdotool search --name '^No Java\?$' 2>/dev/null | head -n 1)
       [ -n "$window" ] && break
       sleep 0.1
     done
     if [ -z "$window" ]; then
-      kit_fail "no question window appeared; windows: $(DISPLAY=:$(head -n 1 "$kit_work/display") xdotool search --name . getwindowname %@ 2>&1 | tr '\n' '|')"
+      kit_fail "no question window appeared; windows: $(DISPLAY=$e2e_display xdotool search --name . getwindowname %@ 2>&1 | tr '\n' '|')"
     else
-      DISPLAY=:$(head -n 1 "$kit_work/display") xdotool windowfocus --sync "$window" key "$key"
+      DISPLAY=$e2e_display xdotool windowfocus --sync "$window" key "$key"
     fi
     wait "$launcher"
     kit_status=$?

@@ -9,22 +9,11 @@ command -v Xvfb >/dev/null && command -v xdotool >/dev/null || { echo "Xvfb and 
 source "$(dirname "$0")/lib.sh"
 kit_case=setup
 e2e_prefix "$build" nojava
-xvfb=
-kit_at_exit 'e2e_stop_prefix; [ -n "$xvfb" ] && kill "$xvfb"; rm -rf "$WINEPREFIX"'
-
-# A display of our own: Xvfb picks a free number and tells it.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$kit_work/display" >/dev/null 2>&1 &
-xvfb=$!
-for _ in $(seq 50); do [ -s "$kit_work/display" ] && break; sleep 0.1; done
-export DISPLAY=:$(head -n 1 "$kit_work/display")
-
-mkdir -p "$kit_work/bin" "$C/app"
-opened=$kit_work/opened
-cat >"$kit_work/bin/xdg-open" <<EOT
-#!/bin/sh
-printf '%s\n' "\$#" "\$@" >>"$opened"
-EOT
-chmod +x "$kit_work/bin/xdg-open"
+kit_at_exit 'e2e_stop_prefix; rm -rf "$WINEPREFIX"'
+e2e_start_display
+export DISPLAY=$e2e_display
+mkdir -p "$C/app"
+e2e_recording_opener
 export PATH=$kit_work/bin:$PATH
 cp "$build/e2e_nojava.exe" "$C/app/nojava.exe"
 
