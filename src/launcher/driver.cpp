@@ -66,9 +66,8 @@ int WinMain(void*, void*, const char* commandLine, int) {
     // Relative to where the process was started; a failure leaves the directory as it is.
     platform::setCurrentDirectory(resources.getProperty("currentdir"));
 
-    ApplicationExit::forget();
     ApplicationExit::setProcessEnd(endProcessWithTheVm);
-    bool started = false;
+    LaunchOutcome outcome;
     {
         JVMSearchManager search(&resources);
         SearchOptions options;
@@ -77,8 +76,8 @@ int WinMain(void*, void*, const char* commandLine, int) {
             options.console = ConsoleUse::launcherConsole;
         }
         options.singleProcess = StringTools::parseInt(resources.getProperty("skel_SingleProcess")) > 0;
-        started = search.run(options);
-        if (!started) {
+        outcome = search.run(options);
+        if (!outcome.ran()) {
             trace("Displaying error message to user...");
             const std::string message = resources.getProperty("skel_Message");
             const std::string url = resources.getProperty("skel_URL");
@@ -93,7 +92,7 @@ int WinMain(void*, void*, const char* commandLine, int) {
     if (!passesApplicationExitCode(resources)) {
         return 0;
     }
-    return started ? ApplicationExit::recorded().value_or(0) : 1;
+    return outcome.ran() ? outcome.exitCode() : 1;
 }
 
 }  // namespace launcher

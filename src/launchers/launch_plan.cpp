@@ -3,7 +3,6 @@
 
 #include "config/jvm_options.h"
 #include "launchers/launch_rules.h"
-#include "launchers/sun_jvm_launcher.h"
 #include "platform/conventions.h"
 #include "support/file_tools.h"
 #include "support/string_tools.h"
@@ -206,10 +205,10 @@ std::string childCommandLine(const LaunchPlan& plan, const std::string& exePath)
         options += " " + quoted("-D" + property.getName() + "=" + property.getValue(), rule);
     }
     if (plan.maxHeap) {
-        options += (vm11 ? " -mx" : " -Xmx") + SunJVMLauncher::heapSizeText(*plan.maxHeap) + " ";
+        options += (vm11 ? " -mx" : " -Xmx") + LaunchRules::heapSizeText(*plan.maxHeap) + " ";
     }
     if (plan.initialHeap) {
-        options += (vm11 ? " -ms" : " -Xms") + SunJVMLauncher::heapSizeText(*plan.initialHeap) + " ";
+        options += (vm11 ? " -ms" : " -Xms") + LaunchRules::heapSizeText(*plan.initialHeap) + " ";
     }
     std::vector<std::string> vmOptions;
     for (const std::string& option : plan.vmOptions) {
@@ -244,10 +243,10 @@ JniOptions::JniOptions(const LaunchPlan& plan) {
     }
     // No blank after the size: the VM would take it as part of the number and refuse to start.
     if (plan.maxHeap) {
-        optionTexts.push_back("-Xmx" + SunJVMLauncher::heapSizeText(*plan.maxHeap));
+        optionTexts.push_back("-Xmx" + LaunchRules::heapSizeText(*plan.maxHeap));
     }
     if (plan.initialHeap) {
-        optionTexts.push_back("-Xms" + SunJVMLauncher::heapSizeText(*plan.initialHeap));
+        optionTexts.push_back("-Xms" + LaunchRules::heapSizeText(*plan.initialHeap));
     }
     const std::vector<std::string> vmOptions = inProcessVmOptions(plan.vmOptions);
     optionTexts.insert(optionTexts.end(), vmOptions.begin(), vmOptions.end());

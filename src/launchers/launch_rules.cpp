@@ -22,6 +22,16 @@ bool VersionBounds::admits(const VersionNumber& version) const {
     return !(max.isValid() && max < version);
 }
 
+std::string heapSizeText(std::int32_t bytes) {
+    if (bytes > 1048576) {
+        return StringTools::toString(bytes / 1048576) + "m";
+    }
+    if (bytes > 1024) {
+        return StringTools::toString(bytes / 1024) + "k";
+    }
+    return StringTools::toString(bytes);
+}
+
 std::string replaceVmVariables(const std::string& value, const std::string& selection, const std::string& spawnType) {
     const std::string selected = StringTools::replaceAll(value, "${VMSELECTION}", selection);
     return StringTools::replaceAll(selected, "${VMSPAWNTYPE}", spawnType);

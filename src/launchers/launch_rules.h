@@ -1,6 +1,7 @@
 // Rules every launch shares: the version bounds, the variables in Java property values, starting a child VM.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "config/resource_manager.h"
@@ -20,6 +21,10 @@ struct VersionBounds {
     // True when `version` is valid, not below a set minimum and not above a set maximum.
     bool admits(const VersionNumber& version) const;
 };
+
+// The heap-size text of a number of bytes: whole mebibytes + "m" above 1048576, whole kibibytes + "k"
+// above 1024, else the plain number.
+std::string heapSizeText(std::int32_t bytes);
 
 // `value` with every ${VMSELECTION} replaced by `selection`, then every ${VMSPAWNTYPE} by `spawnType`.
 std::string replaceVmVariables(const std::string& value, const std::string& selection, const std::string& spawnType);

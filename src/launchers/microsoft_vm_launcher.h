@@ -2,11 +2,12 @@
 #pragma once
 
 #include "config/resource_manager.h"
-#include "launchers/launch_kinds.h"
+#include "launchers/launch_outcome.h"
 
 class MicrosoftVMLauncher {
 public:
     // Starts jview with the configured properties, class path and main class and waits until it has
-    // ended; false when the version bounds exclude the Microsoft VM or jview could not be created.
-    bool runProc(ResourceManager& resourceManager, ConsoleUse console);
+    // ended (ran with its exit code); not started when the version bounds exclude the Microsoft VM or
+    // jview could not be created.
+    LaunchOutcome runProc(ResourceManager& resourceManager, const LaunchSettings& settings);
 };

@@ -113,7 +113,7 @@ TEST_F(SearchTest, ConstructionTracesEverySourceAndTheBundledHome) {
     // The bundled VM is tried first, under the program's directory, even when no method is listed.
     store.setProperty("jvmsearch", ";");
     capture.clear();
-    EXPECT_FALSE(search.run({ConsoleUse::none, false}));
+    EXPECT_FALSE(search.run({ConsoleUse::none, false, nullptr}));
     const std::vector<std::string> run = capture.lines();
     ASSERT_GE(run.size(), 2u);
     EXPECT_EQ(run.front(), "Trying to use bundled VM " + FileTools::getExecutableDirectory() + "jre");
@@ -130,7 +130,7 @@ TEST_F(SearchTest, WithoutAnArchiveResourceTheBundledHomeIsTheValueItself) {
     TraceCapture capture;
     JVMSearchManager search(&store);
     EXPECT_TRUE(capture.has("Current directory is "));
-    EXPECT_FALSE(search.run({ConsoleUse::none, false}));
+    EXPECT_FALSE(search.run({ConsoleUse::none, false, nullptr}));
     EXPECT_TRUE(capture.has("Trying to use bundled VM myjre"));
 }
 
@@ -180,7 +180,7 @@ TEST_F(SearchTest, TheKeywordsDecideTheMethodsAndTheirOrder) {
         JVMSearchManager search(&store);
         const std::size_t registered = RegistryJVMFinder::findAll().size();
         TraceCapture capture;
-        EXPECT_FALSE(search.run({ConsoleUse::none, false}));
+        EXPECT_FALSE(search.run({ConsoleUse::none, false, nullptr}));
         std::vector<std::string> expected = c.outline;
         for (std::string& line : expected) {
             if (line == "Trying to use a JVM defined in the registry (0 available)") {
@@ -204,12 +204,12 @@ TEST_F(SearchTest, RegistryCandidatesAreTriedInOrderWithTheCallsTheFlagsSelect) 
                                      "\"JavaHome\"=\"C:\\\\jre1.5.0\"",
                                      "\"RuntimeLib\"=\"C:\\\\jre1.5.0\\\\bin\\\\client\\\\jvm.dll\""}));
     }
-    const std::vector<SunJVMLauncher> candidates = RegistryJVMFinder::findAll();
+    const std::vector<VmCandidate> candidates = RegistryJVMFinder::findAll();
     if (candidates.empty()) {
         GTEST_SKIP() << "no VM is installed in the standard directories";
     }
     std::string order;
-    for (const SunJVMLauncher& candidate : candidates) {
+    for (const VmCandidate& candidate : candidates) {
         order += candidate.version.toString() + ";";
     }
     if (RegistryFixture::available()) {
@@ -236,7 +236,7 @@ TEST_F(SearchTest, RegistryCandidatesAreTriedInOrderWithTheCallsTheFlagsSelect) 
         ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
         JVMSearchManager search(&store);
         TraceCapture capture;
-        EXPECT_FALSE(search.run({c.noConsole ? ConsoleUse::none : ConsoleUse::launcherConsole, c.singleProcess}));
+        EXPECT_FALSE(search.run({c.noConsole ? ConsoleUse::none : ConsoleUse::launcherConsole, c.singleProcess, nullptr}));
 
         std::vector<std::string> expected = {
             "Karvelo will now try to use the VM in the following order: registry",
@@ -244,8 +244,8 @@ TEST_F(SearchTest, RegistryCandidatesAreTriedInOrderWithTheCallsTheFlagsSelect) 
             "Trying to use a JVM defined in the registry (" + std::to_string(candidates.size()) + " available)",
             "VM will be tried in the following order: " + order,
         };
-        for (const SunJVMLauncher& candidate : candidates) {
-            expected.push_back("- Trying registry: " + candidate.toString());
+        for (const VmCandidate& candidate : candidates) {
+            expected.push_back("- Trying registry: " + toString(candidate));
             for (const std::string& line : c.perCandidate) {
                 expected.push_back(line == "RUN PROC"
                                        ? "RUN PROC registry ... 99.0.0 <= " + candidate.version.toString() + "<= 99.1.0"
@@ -280,7 +280,7 @@ TEST_F(SearchTest, EnvironmentCandidatesStartAsChildProcessesWithTheirOrigin) {
         ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
         JVMSearchManager search(&store);
         TraceCapture capture;
-        EXPECT_TRUE(search.run({ConsoleUse::none, false}));
+        EXPECT_TRUE(search.run({ConsoleUse::none, false, nullptr}));
 
         const std::vector<VmStart> starts = FakeVm::starts(home.path("bin"));
         ASSERT_EQ(starts.size(), 2u);
@@ -326,7 +326,7 @@ TEST_F(SearchTest, ThePathVmIsProbedCheckedHereAndStarted) {
         VariableOverride java("JAVA_HOME", "nowhere");
         JVMSearchManager search(&store);
         TraceCapture capture;
-        EXPECT_EQ(search.run({ConsoleUse::none, false}), c.started);
+        EXPECT_EQ(search.run({ConsoleUse::none, false, nullptr}).ran(), c.started);
 
         const VersionNumber found(c.version);
         const std::string min = VersionNumber(c.bounds[0] == 'm' && c.bounds[1] == 'i' ? "1.4" : "").toString();
@@ -385,7 +385,7 @@ TEST_F(SearchTest, AVersionFromTheReleaseFileSparesTheProbe) {
             ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
             JVMSearchManager search(&store);
             TraceCapture capture;
-            EXPECT_TRUE(search.run({ConsoleUse::none, false}));
+            EXPECT_TRUE(search.run({ConsoleUse::none, false, nullptr}));
             const std::string origin = byPath ? "path" : "javahome";
             const std::string release = home.path() + sep + "release";
             const std::vector<VmStart> starts = FakeVm::starts(home.path("bin"));
@@ -438,7 +438,7 @@ TEST_F(SearchTest, ThePathVmIsLookedUpInThePathsDirectoriesOnly) {
         // Nothing on the PATH: the planted ones are not taken instead.
         JVMSearchManager search(&store);
         TraceCapture capture;
-        EXPECT_FALSE(search.run({ConsoleUse::none, false}));
+        EXPECT_FALSE(search.run({ConsoleUse::none, false, nullptr}));
         EXPECT_TRUE(inOrder(capture.lines(),
                             {"- Trying to use PATH", std::string(platform::pathJavaWindowed) + " is not on the PATH",
                              "Couldn't run any suitable JVM!"}));
@@ -448,7 +448,7 @@ TEST_F(SearchTest, ThePathVmIsLookedUpInThePathsDirectoriesOnly) {
     {
         JVMSearchManager search(&store);
         TraceCapture capture;
-        EXPECT_TRUE(search.run({ConsoleUse::none, false}));
+        EXPECT_TRUE(search.run({ConsoleUse::none, false, nullptr}));
         EXPECT_TRUE(
             capture.has(std::string("Found valid java machine ") + platform::pathJavaWindowed + " on PATH (1.6.0)"));
         EXPECT_TRUE(capture.has("Running new proc for " + onPath));
@@ -474,7 +474,7 @@ TEST_F(SearchTest, ABundledVmThatStartsEndsTheSearchBeforeAnyMethod) {
     ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
     JVMSearchManager search(&store);
     TraceCapture capture;
-    EXPECT_TRUE(search.run({ConsoleUse::none, true}));
+    EXPECT_TRUE(search.run({ConsoleUse::none, true, nullptr}));
     EXPECT_EQ(capture.lines().front(), "Trying to use bundled VM " + home);
     EXPECT_FALSE(capture.has("Karvelo will now try to use the VM in the following order: " +
                              std::string(JVMSearchManager::defaultSearchOrder)));
@@ -488,7 +488,7 @@ TEST_F(SearchTest, TheMicrosoftVmIsFoundByTheSystemAndStarted) {
     ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
     JVMSearchManager search(&store);
     TraceCapture capture;
-    EXPECT_EQ(search.run({ConsoleUse::none, false}), platform::microsoftVMSupported);
+    EXPECT_EQ(search.run({ConsoleUse::none, false, nullptr}).ran(), platform::microsoftVMSupported);
     EXPECT_TRUE(capture.has("- Trying to launch the application with JVIEW"));
     EXPECT_EQ(capture.has("- Trying to use PATH"), !platform::microsoftVMSupported);
     EXPECT_EQ(FakeVm::starts(emptyDirectory.path()).size(), platform::microsoftVMSupported ? 1u : 0u);

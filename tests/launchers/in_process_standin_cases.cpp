@@ -16,10 +16,38 @@
 #include "helpers/trace_capture.h"
 #include "launchers/application_exit.h"
 #include "launchers/in_process_common.h"
-#include "launchers/sun_jvm_launcher.h"
+#include "launchers/in_process.h"
+#include "launchers/process_launch.h"
+#include "launchers/vm_candidate.h"
+#include "launchers/vm_version.h"
 #include "support/file_tools.h"
 
 namespace {
+
+// The launches as the search calls them, for a candidate found by `origin`.
+[[maybe_unused]] LaunchOutcome runProc(VmCandidate& vm, ResourceManager& resources, ConsoleUse console,
+                                       const std::string& origin) {
+    vm.origin = origin;
+    return ProcessLaunch::runProc(vm, resources, {console, nullptr});
+}
+[[maybe_unused]] LaunchOutcome runExe(VmCandidate& vm, const std::string& exePath, HomeArchives homeArchives,
+                                      ResourceManager& resources, ConsoleUse console, VMGeneration generation,
+                                      const std::string& origin) {
+    vm.origin = origin;
+    return ProcessLaunch::runExe(vm, exePath, homeArchives, resources, {console, nullptr}, generation);
+}
+[[maybe_unused]] LaunchOutcome run(VmCandidate& vm, ResourceManager& resources, const std::string& origin) {
+    vm.origin = origin;
+    return InProcess::run(vm, resources, {});
+}
+[[maybe_unused]] LaunchOutcome runInProcess(VmCandidate& vm, ResourceManager& resources, const std::string& origin) {
+    vm.origin = origin;
+    return InProcess::runInProcess(vm, resources, {}, VMGeneration::vm12Plus);
+}
+[[maybe_unused]] LaunchOutcome runInProcess11(VmCandidate& vm, ResourceManager& resources, const std::string& origin) {
+    vm.origin = origin;
+    return InProcess::runInProcess(vm, resources, {}, VMGeneration::vm11);
+}
 
 namespace fs = std::filesystem;
 
@@ -105,10 +133,10 @@ const bool freshProcessListener = [] {
 
 const char* const standardClasses = "classes=java/lang/System;java/lang/String;com/acme/Main\n";
 
-SunJVMLauncher candidate(const std::string& home, const std::string& library, const std::string& version) {
-    SunJVMLauncher vm;
-    vm.javaHome = home;
-    vm.runtimeLibPath = library;
+VmCandidate candidate(const std::string& home, const std::string& library, const std::string& version) {
+    VmCandidate vm;
+    vm.home = home;
+    vm.runtimeLibrary = library;
     vm.version = VersionNumber(version);
     return vm;
 }
@@ -129,9 +157,9 @@ TEST(StandinInProcessTest, LaunchesWithTheOptionsInOrderAndCallsMain) {
     ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
     StandinHome vmHome;
     const std::string library = vmHome.install("bin\\server\\jvm.dll", standardClasses);
-    SunJVMLauncher vm = candidate(vmHome.home, library, "1.6.0_45");
+    VmCandidate vm = candidate(vmHome.home, library, "1.6.0_45");
     TraceCapture capture;
-    EXPECT_TRUE(vm.run(store, "registry"));
+    EXPECT_TRUE(run(vm, store, "registry"));
 
     const std::string exe = FileTools::getExecutableDirectory();
     const std::string classPath = ";" + exe + "program.jar;" + exe + "lib\\comm.jar;";
@@ -176,9 +204,9 @@ TEST(StandinInProcessTest, EmbeddedArchiveLeadsTheClassPath) {
     ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
     StandinHome vmHome;
     const std::string library = vmHome.install("jre\\bin\\client\\jvm.dll", standardClasses);
-    SunJVMLauncher vm = candidate(vmHome.home + "\\jre", library, "1.4.2");
+    VmCandidate vm = candidate(vmHome.home + "\\jre", library, "1.4.2");
     TraceCapture capture;
-    EXPECT_TRUE(vm.runInProcess(store, "registry"));
+    EXPECT_TRUE(runInProcess(vm, store, "registry"));
     const Lines lines = capture.lines();
     const std::string prefix = "Created temporary filename to hold the jar (";
     ASSERT_FALSE(lines.empty());
@@ -213,8 +241,8 @@ TEST_P(StandinHeapTest, HeapOptionsWithoutTrailingBlank) {
     ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
     StandinHome vmHome;
     const std::string library = vmHome.install("bin\\server\\jvm.dll", standardClasses);
-    SunJVMLauncher vm = candidate(vmHome.home, library, "1.5.0");
-    EXPECT_TRUE(vm.runInProcess(store, "registry"));
+    VmCandidate vm = candidate(vmHome.home, library, "1.5.0");
+    EXPECT_TRUE(runInProcess(vm, store, "registry"));
     Lines options;
     for (const std::string& line : StandinHome::record(library)) {
         if (line.rfind("option -X", 0) == 0) {
@@ -243,9 +271,9 @@ TEST_P(StandinArgumentTest, ArgumentsReachMainSplit) {
     ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
     StandinHome vmHome;
     const std::string library = vmHome.install("bin\\server\\jvm.dll", standardClasses);
-    SunJVMLauncher vm = candidate(vmHome.home, library, "1.5.0");
+    VmCandidate vm = candidate(vmHome.home, library, "1.5.0");
     TraceCapture capture;
-    EXPECT_TRUE(vm.runInProcess(store, "registry"));
+    EXPECT_TRUE(runInProcess(vm, store, "registry"));
     const Lines record = StandinHome::record(library);
     Lines passed;
     for (const std::string& line : record) {
@@ -287,9 +315,9 @@ TEST_P(StandinFailureTest, FailsWithItsTraces) {
     ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
     StandinHome vmHome;
     const std::string library = vmHome.install("bin\\server\\jvm.dll", c.control);
-    SunJVMLauncher vm = candidate(vmHome.home, library, "1.5.0");
+    VmCandidate vm = candidate(vmHome.home, library, "1.5.0");
     TraceCapture capture;
-    EXPECT_FALSE(vm.runInProcess(store, "registry"));
+    EXPECT_FALSE(runInProcess(vm, store, "registry"));
     EXPECT_EQ(tail(capture.lines(), c.lastTraces.size()), c.lastTraces);
     const Lines record = StandinHome::record(library);
     ASSERT_FALSE(record.empty());
@@ -347,8 +375,8 @@ TEST(StandinInProcessTest, ArgumentsFromTheAnsiCodePage) {
     ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
     StandinHome vmHome;
     const std::string library = vmHome.install("bin\\server\\jvm.dll", standardClasses);
-    SunJVMLauncher vm = candidate(vmHome.home, library, "1.5.0");
-    EXPECT_TRUE(vm.runInProcess(store, "registry"));
+    VmCandidate vm = candidate(vmHome.home, library, "1.5.0");
+    EXPECT_TRUE(runInProcess(vm, store, "registry"));
     Lines passed;
     for (const std::string& line : StandinHome::record(library)) {
         if (line.rfind("argument ", 0) == 0) {
@@ -378,8 +406,8 @@ TEST(StandinInProcessTest, TheVmsHooksLeadToTheProcessEnd) {
         StandinHome vmHome;
         const std::string library =
             vmHome.install("bin\\server\\jvm.dll", std::string(c.control) + "create_result=-1\n");
-        SunJVMLauncher vm = candidate(vmHome.home, library, "1.5.0");
-        EXPECT_FALSE(vm.runInProcess(store, "registry"));
+        VmCandidate vm = candidate(vmHome.home, library, "1.5.0");
+        EXPECT_FALSE(runInProcess(vm, store, "registry"));
         ApplicationExit::setProcessEnd(nullptr);
         EXPECT_EQ(endsTaken, std::vector<int>{c.code});
     }
@@ -392,10 +420,10 @@ TEST(StandinInProcessTest, MainThatThrows) {
     ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
     StandinHome vmHome;
     const std::string library = vmHome.install("bin\\server\\jvm.dll", std::string(standardClasses) + "throw=1\n");
-    SunJVMLauncher vm = candidate(vmHome.home, library, "1.5.0");
+    VmCandidate vm = candidate(vmHome.home, library, "1.5.0");
     TraceCapture capture;
     ApplicationExit::forget();
-    EXPECT_TRUE(vm.runInProcess(store, "registry"));
+    EXPECT_TRUE(runInProcess(vm, store, "registry"));
     EXPECT_EQ(ApplicationExit::recorded(), std::optional<int>(1));
     EXPECT_EQ(tail(capture.lines(), 2), (Lines{"VM CALLED !!", "VM DESTROYED !!"}));
     EXPECT_EQ(tail(StandinHome::record(library), 4),
@@ -408,9 +436,9 @@ TEST(StandinInProcessTest, MissingDefaultArgsExportStopsAfterTheLoad) {
     ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
     StandinHome vmHome;
     const std::string library = vmHome.install("bin\\server\\jvm.dll", standardClasses, false);
-    SunJVMLauncher vm = candidate(vmHome.home, library, "1.5.0");
+    VmCandidate vm = candidate(vmHome.home, library, "1.5.0");
     TraceCapture capture;
-    EXPECT_FALSE(vm.runInProcess(store, "registry"));
+    EXPECT_FALSE(runInProcess(vm, store, "registry"));
     EXPECT_EQ(capture.lines(), (Lines{"VM12 LOADED!"}));
     EXPECT_FALSE(StandinHome::recorded(library)) << "JNI_CreateJavaVM must not be called";
 }
@@ -419,9 +447,9 @@ TEST(StandinInProcessTest, LibraryThatDoesNotExist) {
     ChosenResources resources("mainclassname=com.acme.Main\n");
     ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
     StandinHome vmHome;
-    SunJVMLauncher vm = candidate(vmHome.home, vmHome.home + "\\bin\\server\\jvm.dll", "1.5.0");
+    VmCandidate vm = candidate(vmHome.home, vmHome.home + "\\bin\\server\\jvm.dll", "1.5.0");
     TraceCapture capture;
-    EXPECT_FALSE(vm.runInProcess(store, "registry"));
+    EXPECT_FALSE(runInProcess(vm, store, "registry"));
     EXPECT_EQ(capture.lines(), (Lines{"CAN'T LOAD DLL"}));
 }
 
@@ -434,10 +462,10 @@ TEST(StandinInProcessTest, OneVmPerProcess) {
     const std::string first = vmHome.install("a\\bin\\server\\jvm.dll", "create_result=-6\n");
     const std::string second = vmHome.install("b\\bin\\server\\jvm.dll", standardClasses);
     const std::string third = vmHome.install("c\\bin\\javai.dll", standardClasses);
-    SunJVMLauncher failing = candidate(vmHome.home + "\\a", first, "1.5.0");
-    EXPECT_FALSE(failing.runInProcess(store, "registry"));
+    VmCandidate failing = candidate(vmHome.home + "\\a", first, "1.5.0");
+    EXPECT_FALSE(runInProcess(failing, store, "registry"));
     struct Later {
-        SunJVMLauncher vm;
+        VmCandidate vm;
         std::string library;
     } later[] = {{candidate(vmHome.home + "\\b", second, "1.6.0"), second},
                  {candidate(vmHome.home + "\\c", "", "1.1.8"), third},
@@ -445,7 +473,7 @@ TEST(StandinInProcessTest, OneVmPerProcess) {
     for (Later& each : later) {
         SCOPED_TRACE(each.library);
         TraceCapture capture;
-        EXPECT_FALSE(each.vm.run(store, "registry"));
+        EXPECT_FALSE(each.run(vm, store, "registry"));
         const Lines lines = capture.lines();
         ASSERT_FALSE(lines.empty());
         EXPECT_EQ(lines.back(), "Can't create VM: this process already created one");
@@ -477,9 +505,9 @@ TEST(StandinInProcess11Test, LaunchesWithTheOneOneRecord) {
         "bin\\javai.dll", std::string(standardClasses) +
                               "default_classpath=C:\\vm11\\lib\\classes.zip\ndefault_property=vm.default=1\n"
                               "default_min_heap=2097152\ncreate_result=0\n");
-    SunJVMLauncher vm = candidate(vmHome.home, "", "1.1.8");
+    VmCandidate vm = candidate(vmHome.home, "", "1.1.8");
     TraceCapture capture;
-    EXPECT_TRUE(vm.run(store, "registry"));
+    EXPECT_TRUE(run(vm, store, "registry"));
 
     const std::string exe = FileTools::getExecutableDirectory();
     const std::string classPath = "C:\\vm11\\lib\\classes.zip;;" + exe + "program.jar;";
@@ -531,8 +559,8 @@ TEST(StandinInProcess11Test, RuntimeLibraryBeforeTheHomesLibrary) {
     StandinHome vmHome;
     const std::string named = vmHome.install("lib\\vm11.dll", standardClasses);
     const std::string homeLibrary = vmHome.install("bin\\javai.dll", standardClasses);
-    SunJVMLauncher vm = candidate(vmHome.home, named, "1.1.8");
-    EXPECT_TRUE(vm.runInProcess11(store, "registry"));
+    VmCandidate vm = candidate(vmHome.home, named, "1.1.8");
+    EXPECT_TRUE(runInProcess11(vm, store, "registry"));
     EXPECT_TRUE(StandinHome::recorded(named));
     EXPECT_FALSE(StandinHome::recorded(homeLibrary));
 }
@@ -552,9 +580,9 @@ TEST_P(StandinCreateResult11Test, NegativeFailsOthersStart) {
     StandinHome vmHome;
     const std::string library = vmHome.install(
         "bin\\javai.dll", std::string(standardClasses) + "create_result=" + std::to_string(c.result) + "\n");
-    SunJVMLauncher vm = candidate(vmHome.home, vmHome.home + "\\bin\\missing.dll", "1.1.6");
+    VmCandidate vm = candidate(vmHome.home, vmHome.home + "\\bin\\missing.dll", "1.1.6");
     TraceCapture capture;
-    EXPECT_EQ(vm.runInProcess11(store, "registry"), c.started);
+    EXPECT_EQ(runInProcess11(vm, store, "registry"), c.started);
     const Lines lines = capture.lines();
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), c.started ? "VM CALLED !!" : "Can't create VM " + vmHome.home + "\\bin\\javai.dll");
@@ -572,9 +600,9 @@ TEST(StandinInProcess11Test, DefaultsKeptAndEmbeddedArchive) {
     StandinHome vmHome;
     const std::string library = vmHome.install(
         "bin\\javai.dll", std::string(standardClasses) + "default_max_heap=33554432\ndefault_property=vm.default=1\n");
-    SunJVMLauncher vm = candidate(vmHome.home, "", "1.1.8");
+    VmCandidate vm = candidate(vmHome.home, "", "1.1.8");
     TraceCapture capture;
-    EXPECT_TRUE(vm.runInProcess11(store, "registry"));
+    EXPECT_TRUE(runInProcess11(vm, store, "registry"));
     const Lines lines = capture.lines();
     const std::string prefix = "Created temporary filename to hold the jar (";
     ASSERT_FALSE(lines.empty());
@@ -609,9 +637,9 @@ TEST(StandinInProcess11Test, FailuresAfterCreationLeaveTheVm) {
         ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
         StandinHome vmHome;
         const std::string library = vmHome.install("bin\\javai.dll", row.control);
-        SunJVMLauncher vm = candidate(vmHome.home, "", "1.1.8");
+        VmCandidate vm = candidate(vmHome.home, "", "1.1.8");
         TraceCapture capture;
-        EXPECT_FALSE(vm.runInProcess11(store, "registry")) << row.control;
+        EXPECT_FALSE(runInProcess11(vm, store, "registry")) << row.control;
         EXPECT_EQ(tail(capture.lines(), row.lastTraces.size()), row.lastTraces) << row.control;
         EXPECT_FALSE(contains(StandinHome::record(library), "DestroyJavaVM")) << row.control;
     }
@@ -622,9 +650,9 @@ TEST(StandinInProcess11Test, MissingExportStopsAfterTheLoad) {
     ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
     StandinHome vmHome;
     const std::string library = vmHome.install("bin\\javai.dll", standardClasses, false);
-    SunJVMLauncher vm = candidate(vmHome.home, "", "1.1.8");
+    VmCandidate vm = candidate(vmHome.home, "", "1.1.8");
     TraceCapture capture;
-    EXPECT_FALSE(vm.runInProcess11(store, "registry"));
+    EXPECT_FALSE(runInProcess11(vm, store, "registry"));
     EXPECT_EQ(capture.lines(), (Lines{"VM LOADED!"}));
     EXPECT_FALSE(StandinHome::recorded(library));
 }
