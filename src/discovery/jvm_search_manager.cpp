@@ -15,20 +15,22 @@ LaunchSettings launchSettings(const SearchOptions& options) { return {options.co
 
 }  // namespace
 
-JVMSearchManager::JVMSearchManager(ResourceManager* resources, std::vector<VmSource> list) : resources(resources) {
+JVMSearchManager::JVMSearchManager(const Configuration& configuration, ResourceManager& archive,
+                                   std::vector<VmSource> list)
+    : configuration(configuration), archive(archive) {
     trace("Now searching the JVM installed on the system...");
     for (VmSource& source : list) {
         std::vector<VmCandidate> candidates;
         if (source.findAtStart) {
-            candidates = source.findAtStart(*resources);
+            candidates = source.findAtStart(configuration);
         }
         sources.push_back({std::move(source), std::move(candidates)});
     }
-    trace("Current directory is " + resources->getCurrentDirectory());
+    trace("Current directory is " + configuration.baseDirectory);
 }
 
 LaunchOutcome JVMSearchManager::run(const SearchOptions& options) {
-    std::string order = resources->getProperty("jvmsearch");
+    std::string order = configuration.searchOrder;
 
     for (Found& found : sources) {
         if (found.source.keyword.empty()) {
@@ -66,9 +68,9 @@ LaunchOutcome JVMSearchManager::runBundled(std::vector<VmCandidate>& candidates,
     for (VmCandidate& candidate : candidates) {
         trace("Trying to use bundled VM " + candidate.home);
         // The child process first and in-process second here, whatever singleProcess says.
-        LaunchOutcome outcome = ProcessLaunch::runProc(candidate, *resources, settings);
+        LaunchOutcome outcome = ProcessLaunch::runProc(candidate, configuration, archive, settings);
         if (!outcome.ran()) {
-            outcome = InProcess::run(candidate, *resources, settings);
+            outcome = InProcess::run(candidate, configuration, archive, settings);
         }
         if (outcome.ran()) {
             return outcome;
@@ -87,7 +89,7 @@ JVMSearchManager::MethodOutcome JVMSearchManager::runMethod(Found& found, const 
         case Trial::registry:
             return {runRegistry(found.candidates, options)};
         case Trial::microsoftVm:
-            return {jviewLauncher.runProc(*resources, settings)};
+            return {jviewLauncher.runProc(configuration, archive, settings)};
         case Trial::bundled:
             return {runBundled(found.candidates, options)};
         case Trial::firstAsChild:
@@ -98,10 +100,10 @@ JVMSearchManager::MethodOutcome JVMSearchManager::runMethod(Found& found, const 
                 trace(source.presence + toString(found.candidates.front()));
             }
             // Never in-process: these candidates are started as children only.
-            return {ProcessLaunch::runProc(found.candidates.front(), *resources, settings)};
+            return {ProcessLaunch::runProc(found.candidates.front(), configuration, archive, settings)};
         case Trial::path: {
-            const std::vector<VmCandidate> candidates = source.findAtTurn ? source.findAtTurn(options.console)
-                                                                          : found.candidates;
+            const std::vector<VmCandidate> candidates =
+                source.findAtTurn ? source.findAtTurn(options.console) : found.candidates;
             if (candidates.empty()) {
                 return {};
             }
@@ -126,22 +128,21 @@ LaunchOutcome JVMSearchManager::runRegistry(std::vector<VmCandidate>& candidates
         LaunchOutcome outcome;
         if (options.console != ConsoleUse::none) {
             trace("DONT USE CONSOLE == FALSE");
-            outcome = ProcessLaunch::runProc(candidate, *resources, settings);
+            outcome = ProcessLaunch::runProc(candidate, configuration, archive, settings);
             if (!outcome.ran()) {
-                outcome = InProcess::run(candidate, *resources, settings);
+                outcome = InProcess::run(candidate, configuration, archive, settings);
             }
         } else if (options.singleProcess) {
             trace("Trying to run the JVM as a DLL call (executing in this process)...");
-            outcome = InProcess::run(candidate, *resources, settings);
+            outcome = InProcess::run(candidate, configuration, archive, settings);
             if (!outcome.ran()) {
-                trace(
-                    "Well, couldn't use a DLL (see traces above), so falling back into normal process creation mode");
-                outcome = ProcessLaunch::runProc(candidate, *resources, settings);
+                trace("Well, couldn't use a DLL (see traces above), so falling back into normal process creation mode");
+                outcome = ProcessLaunch::runProc(candidate, configuration, archive, settings);
             }
         } else {
-            outcome = ProcessLaunch::runProc(candidate, *resources, settings);
+            outcome = ProcessLaunch::runProc(candidate, configuration, archive, settings);
             if (!outcome.ran()) {
-                outcome = InProcess::run(candidate, *resources, settings);
+                outcome = InProcess::run(candidate, configuration, archive, settings);
             }
         }
         if (outcome.ran()) {
@@ -159,7 +160,7 @@ JVMSearchManager::MethodOutcome JVMSearchManager::runPath(VmCandidate candidate,
     if (!candidate.version.isValid()) {
         return {};
     }
-    const LaunchRules::VersionBounds bounds = LaunchRules::VersionBounds::read(*resources);
+    const LaunchRules::VersionBounds bounds = LaunchRules::VersionBounds::read(configuration);
     trace("RUN EXE " + candidate.origin + " ... " + bounds.min.toString() + " <= " + candidate.version.toString() +
           "<= " + bounds.max.toString());
     // Unlike the other methods, a VM outside the range ends the whole search.
@@ -167,11 +168,12 @@ JVMSearchManager::MethodOutcome JVMSearchManager::runPath(VmCandidate candidate,
         return {LaunchOutcome::notStarted(), true};
     }
     trace("RUN PROC... version OK");
-    const std::string name = options.console == ConsoleUse::none ? platform::pathJavaWindowed : platform::pathJavaConsole;
+    const std::string name =
+        options.console == ConsoleUse::none ? platform::pathJavaWindowed : platform::pathJavaConsole;
     trace("Found valid java machine " + name + " on PATH (" + candidate.version.toString() + ")");
     const VMGeneration generation =
         candidate.version < VersionNumber("1.2.0") ? VMGeneration::vm11 : VMGeneration::vm12Plus;
     // No home archives: the PATH's VM is started as it is.
-    return {ProcessLaunch::runExe(candidate, candidate.executable, HomeArchives::skip, *resources,
+    return {ProcessLaunch::runExe(candidate, candidate.executable, HomeArchives::skip, configuration, archive,
                                   launchSettings(options), generation)};
 }

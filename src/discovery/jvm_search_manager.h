@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "config/configuration.h"
 #include "config/resource_manager.h"
 #include "discovery/vm_sources.h"
 #include "launchers/launch_kinds.h"
@@ -25,8 +26,9 @@ struct SearchOptions {
 class JVMSearchManager {
 public:
     // Reads every source that is found at the start (the machine's, unless a test gives others).
-    // `resources` is not owned and must outlive the search.
-    explicit JVMSearchManager(ResourceManager* resources, std::vector<VmSource> sources = standardSources());
+    // `configuration` and `archive` are not owned and must outlive the search.
+    JVMSearchManager(const Configuration& configuration, ResourceManager& archive,
+                     std::vector<VmSource> sources = standardSources());
 
     // Tries the sources before every method (the bundled VM), then the methods that `jvmsearch`
     // lists; ends as soon as one launch ran the application.
@@ -56,5 +58,6 @@ private:
 
     std::vector<Found> sources;
     MicrosoftVMLauncher jviewLauncher;
-    ResourceManager* resources;
+    const Configuration& configuration;
+    ResourceManager& archive;
 };

@@ -34,15 +34,15 @@ std::string homeAbove(const std::string& executable) {
 
 }  // namespace
 
-std::vector<VmCandidate> bundled(const ResourceManager& resources) {
-    const std::string value = resources.getProperty("bundledvm");
+std::vector<VmCandidate> bundled(const Configuration& configuration) {
+    const std::string& value = configuration.bundledVm;
     if (value.empty()) {
         return {};
     }
     trace("Found a vm bundled with the application: (" + value + ")");
     VmCandidate candidate;
     // Always below the application's base directory; nothing checks here that it exists.
-    candidate.home = FileTools::concPath(resources.getCurrentDirectory(), value);
+    candidate.home = FileTools::concPath(configuration.baseDirectory, value);
     candidate.origin = "bundled";
     return {candidate};
 }
@@ -67,10 +67,10 @@ std::vector<VmCandidate> onPath(ConsoleUse console) {
 
 std::vector<VmSource> standardSources() {
     const auto environment = [](const char* variable, const char* origin) {
-        return [variable, origin](const ResourceManager&) { return EnvVarJVMFinder::find(variable, origin); };
+        return [variable, origin](const Configuration&) { return EnvVarJVMFinder::find(variable, origin); };
     };
     return {
-        {"registry", Trial::registry, "", "", [](const ResourceManager&) { return RegistryJVMFinder::findAll(); },
+        {"registry", Trial::registry, "", "", [](const Configuration&) { return RegistryJVMFinder::findAll(); },
          nullptr},
         {"javahome", Trial::firstAsChild, "- Trying to use JAVAHOME", "JAVAHOME exists...",
          environment("JAVA_HOME", "javahome"), nullptr},

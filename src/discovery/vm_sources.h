@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "config/resource_manager.h"
+#include "config/configuration.h"
 #include "launchers/launch_kinds.h"
 #include "launchers/vm_candidate.h"
 
@@ -28,7 +28,7 @@ struct VmSource {
     // Traced with the first candidate's description before it is tried; "" for none.
     std::string presence;
     // The candidates, found once when the search starts (and traced then)...
-    std::function<std::vector<VmCandidate>(const ResourceManager&)> findAtStart;
+    std::function<std::vector<VmCandidate>(const Configuration&)> findAtStart;
     // ...or looked up at each turn of the method, for the console use of the run (the PATH's tool).
     std::function<std::vector<VmCandidate>(ConsoleUse)> findAtTurn;
 };
@@ -40,7 +40,7 @@ std::vector<VmSource> standardSources();
 namespace VmSources {
 
 // The VM directory `bundledvm` names below the application's base directory; none when it is not set.
-std::vector<VmCandidate> bundled(const ResourceManager& resources);
+std::vector<VmCandidate> bundled(const Configuration& configuration);
 // The java tool the PATH's own directories hold (java or javaw by the console use), with the home
 // above its bin directory; none when there is none.
 std::vector<VmCandidate> onPath(ConsoleUse console);

@@ -41,9 +41,9 @@ std::string vm11Library(const VmCandidate& candidate) {
 }
 
 // The VM created with the options of a 1.2-or-later VM: the plan's options, then the launcher's hooks.
-bool createVm12(const VMExports& exports, LaunchPlan& plan, ResourceManager& resourceManager, JavaVM*& vm,
+bool createVm12(const VMExports& exports, LaunchPlan& plan, const Configuration& configuration, JavaVM*& vm,
                 JNIEnv*& env) {
-    plan.readClassPath(resourceManager, "");
+    plan.readClassPath(configuration, "");
     JniOptions options(plan);
     trace("Classpath: " + options.classPathOption());
     JavaVMInitArgs initArgs{};
@@ -86,30 +86,31 @@ bool createVm11(const VMExports& exports, const LaunchPlan& plan, const std::str
 
 }  // namespace
 
-LaunchOutcome run(const VmCandidate& candidate, ResourceManager& resourceManager, const LaunchSettings& settings) {
+LaunchOutcome run(const VmCandidate& candidate, const Configuration& configuration, ResourceManager& archive,
+                  const LaunchSettings& settings) {
     const VersionNumber& version = candidate.version;
-    if (!version.isValid() || !LaunchRules::VersionBounds::read(resourceManager).admits(version)) {
+    if (!version.isValid() || !LaunchRules::VersionBounds::read(configuration).admits(version)) {
         return LaunchOutcome::notStarted();
     }
     trace("Launching " + toString(candidate));
     if (VersionNumber("1.2") <= version) {
         trace("RUNNING L VM " + version.toString());
-        return runInProcess(candidate, resourceManager, settings, VMGeneration::vm12Plus);
+        return runInProcess(candidate, configuration, archive, settings, VMGeneration::vm12Plus);
     }
     if (VersionNumber("1.1") <= version) {
         trace("RUNNING L VM11 = " + version.toString());
-        return runInProcess(candidate, resourceManager, settings, VMGeneration::vm11);
+        return runInProcess(candidate, configuration, archive, settings, VMGeneration::vm11);
     }
     return LaunchOutcome::notStarted();
 }
 
-LaunchOutcome runInProcess(const VmCandidate& candidate, ResourceManager& resourceManager,
+LaunchOutcome runInProcess(const VmCandidate& candidate, const Configuration& configuration, ResourceManager& archive,
                            const LaunchSettings& settings, VMGeneration generation) {
     const bool vm11 = generation == VMGeneration::vm11;
     const LaunchRequest request{candidate.origin, SpawnType::inProcess, generation, ""};
     // A 1.2 VM's class path is read (and its entries traced) only once the library is there.
-    LaunchPlan plan =
-        vm11 ? LaunchPlan::make(resourceManager, request) : LaunchPlan::withoutClassPath(resourceManager, request);
+    LaunchPlan plan = vm11 ? LaunchPlan::make(configuration, archive, request)
+                           : LaunchPlan::withoutClassPath(configuration, archive, request);
     const std::vector<std::string> arguments = argumentList(plan);
     if (!vm11) {
         for (const std::string& argument : arguments) {
@@ -148,8 +149,8 @@ LaunchOutcome runInProcess(const VmCandidate& candidate, ResourceManager& resour
 
     JavaVM* vm = nullptr;
     JNIEnv* env = nullptr;
-    const bool created = vm11 ? createVm11(exports, plan, libraryPath, vm, env)
-                              : createVm12(exports, plan, resourceManager, vm, env);
+    const bool created =
+        vm11 ? createVm11(exports, plan, libraryPath, vm, env) : createVm12(exports, plan, configuration, vm, env);
     if (!created) {
         return LaunchOutcome::notStarted();
     }

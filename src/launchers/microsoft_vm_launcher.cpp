@@ -9,11 +9,12 @@
 #include "support/string_tools.h"
 #include "trace/trace_console.h"
 
-LaunchOutcome MicrosoftVMLauncher::runProc(ResourceManager& resourceManager, const LaunchSettings& settings) {
+LaunchOutcome MicrosoftVMLauncher::runProc(const Configuration& configuration, ResourceManager& archive,
+                                           const LaunchSettings& settings) {
     trace("Running JVIEW new process");
     // The Microsoft VM is never probed: it counts as 1.1.99.
     const VersionNumber jviewVersion("1.1.99");
-    if (!LaunchRules::VersionBounds::read(resourceManager).admits(jviewVersion)) {
+    if (!LaunchRules::VersionBounds::read(configuration).admits(jviewVersion)) {
         return LaunchOutcome::notStarted();
     }
     if (!platform::microsoftVMSupported) {
@@ -27,7 +28,7 @@ LaunchOutcome MicrosoftVMLauncher::runProc(ResourceManager& resourceManager, con
     }
 
     const LaunchPlan plan =
-        LaunchPlan::make(resourceManager, {"jview", SpawnType::childProcess, VMGeneration::vm11, ""});
+        LaunchPlan::make(configuration, archive, {"jview", SpawnType::childProcess, VMGeneration::vm11, ""});
     trace("CLASSNAME = <" + plan.mainClass + ">");
 
     const std::string commandLine = jviewCommandLine(plan, *jview);

@@ -27,16 +27,17 @@ ExecutableSuffixes suffixesFor(ConsoleUse console) {
 
 }  // namespace
 
-LaunchOutcome runProc(VmCandidate& candidate, ResourceManager& resourceManager, const LaunchSettings& settings) {
-    const LaunchRules::VersionBounds bounds = LaunchRules::VersionBounds::read(resourceManager);
+LaunchOutcome runProc(VmCandidate& candidate, const Configuration& configuration, ResourceManager& archive,
+                      const LaunchSettings& settings) {
+    const LaunchRules::VersionBounds bounds = LaunchRules::VersionBounds::read(configuration);
     const ExecutableSuffixes suffixes = suffixesFor(settings.console);
     trace("RUN PROC " + candidate.origin + " ... " + bounds.min.toString() + " <= " + candidate.version.toString() +
           "<= " + bounds.max.toString());
 
     if (!candidate.version.isValid()) {
-        candidate.version = VmVersion::resolve(
-            candidate.home, candidate.origin,
-            {{candidate.home + suffixes.java, "Java"}, {candidate.home + suffixes.jre, "JRE"}});
+        candidate.version =
+            VmVersion::resolve(candidate.home, candidate.origin,
+                               {{candidate.home + suffixes.java, "Java"}, {candidate.home + suffixes.jre, "JRE"}});
     }
     if (!bounds.admits(candidate.version)) {
         return LaunchOutcome::notStarted();
@@ -45,21 +46,21 @@ LaunchOutcome runProc(VmCandidate& candidate, ResourceManager& resourceManager, 
 
     if (VersionNumber("1.2") <= candidate.version) {
         trace("RUNVM12PROC");
-        return runVM12Proc(candidate, resourceManager, settings);
+        return runVM12Proc(candidate, configuration, archive, settings);
     }
     if (VersionNumber("1.1") <= candidate.version) {
         trace("RUNVM11PROC");
-        return runVM11Proc(candidate, resourceManager, settings);
+        return runVM11Proc(candidate, configuration, archive, settings);
     }
     return LaunchOutcome::notStarted();
 }
 
-LaunchOutcome runVM12Proc(const VmCandidate& candidate, ResourceManager& resourceManager,
+LaunchOutcome runVM12Proc(const VmCandidate& candidate, const Configuration& configuration, ResourceManager& archive,
                           const LaunchSettings& settings) {
     const ExecutableSuffixes suffixes = suffixesFor(settings.console);
     for (const std::string& tool : {suffixes.java, suffixes.jre}) {
-        const LaunchOutcome outcome = runExe(candidate, candidate.home + tool, HomeArchives::skip, resourceManager,
-                                             settings, VMGeneration::vm12Plus);
+        const LaunchOutcome outcome = runExe(candidate, candidate.home + tool, HomeArchives::skip, configuration,
+                                             archive, settings, VMGeneration::vm12Plus);
         if (outcome.ran()) {
             return outcome;
         }
@@ -67,12 +68,12 @@ LaunchOutcome runVM12Proc(const VmCandidate& candidate, ResourceManager& resourc
     return LaunchOutcome::notStarted();
 }
 
-LaunchOutcome runVM11Proc(const VmCandidate& candidate, ResourceManager& resourceManager,
+LaunchOutcome runVM11Proc(const VmCandidate& candidate, const Configuration& configuration, ResourceManager& archive,
                           const LaunchSettings& settings) {
     const ExecutableSuffixes suffixes = suffixesFor(settings.console);
     for (const std::string& tool : {suffixes.jre, suffixes.java}) {
-        const LaunchOutcome outcome = runExe(candidate, candidate.home + tool, HomeArchives::add, resourceManager,
-                                             settings, VMGeneration::vm11);
+        const LaunchOutcome outcome = runExe(candidate, candidate.home + tool, HomeArchives::add, configuration,
+                                             archive, settings, VMGeneration::vm11);
         if (outcome.ran()) {
             return outcome;
         }
@@ -81,11 +82,12 @@ LaunchOutcome runVM11Proc(const VmCandidate& candidate, ResourceManager& resourc
 }
 
 LaunchOutcome runExe(const VmCandidate& candidate, const std::string& exePath, HomeArchives homeArchives,
-                     ResourceManager& resourceManager, const LaunchSettings& settings, VMGeneration generation) {
+                     const Configuration& configuration, ResourceManager& archive, const LaunchSettings& settings,
+                     VMGeneration generation) {
     trace("Running new proc for " + exePath);
     const std::string home = homeArchives == HomeArchives::add ? candidate.home : "";
     const LaunchPlan plan =
-        LaunchPlan::make(resourceManager, {candidate.origin, SpawnType::childProcess, generation, home});
+        LaunchPlan::make(configuration, archive, {candidate.origin, SpawnType::childProcess, generation, home});
     trace("ADDCP= " + StringTools::joinTerminated(plan.classPath, platform::classPathSeparator));
     trace("CLASSNAME = <" + plan.mainClass + ">");
 

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "config/configuration.h"
 #include "config/resource_manager.h"
 #include "format/resource_ids.h"
 #include "helpers/build_jdk.h"
@@ -35,28 +36,31 @@
 namespace {
 
 // The launches as the search calls them, for a candidate found by `origin`.
-[[maybe_unused]] LaunchOutcome runProc(VmCandidate& vm, ResourceManager& resources, ConsoleUse console,
-                                       const std::string& origin) {
+[[maybe_unused]] LaunchOutcome runProc(VmCandidate& vm, const Configuration& config, ResourceManager& store,
+                                       ConsoleUse console, const std::string& origin) {
     vm.origin = origin;
-    return ProcessLaunch::runProc(vm, resources, {console, nullptr});
+    return ProcessLaunch::runProc(vm, config, store, {console, nullptr});
 }
 [[maybe_unused]] LaunchOutcome runExe(VmCandidate& vm, const std::string& exePath, HomeArchives homeArchives,
-                                      ResourceManager& resources, ConsoleUse console, VMGeneration generation,
-                                      const std::string& origin) {
+                                      const Configuration& config, ResourceManager& store, ConsoleUse console,
+                                      VMGeneration generation, const std::string& origin) {
     vm.origin = origin;
-    return ProcessLaunch::runExe(vm, exePath, homeArchives, resources, {console, nullptr}, generation);
+    return ProcessLaunch::runExe(vm, exePath, homeArchives, config, store, {console, nullptr}, generation);
 }
-[[maybe_unused]] LaunchOutcome run(VmCandidate& vm, ResourceManager& resources, const std::string& origin) {
+[[maybe_unused]] LaunchOutcome run(VmCandidate& vm, const Configuration& config, ResourceManager& store,
+                                   const std::string& origin) {
     vm.origin = origin;
-    return InProcess::run(vm, resources, {});
+    return InProcess::run(vm, config, store, {});
 }
-[[maybe_unused]] LaunchOutcome runInProcess(VmCandidate& vm, ResourceManager& resources, const std::string& origin) {
+[[maybe_unused]] LaunchOutcome runInProcess(VmCandidate& vm, const Configuration& config, ResourceManager& store,
+                                            const std::string& origin) {
     vm.origin = origin;
-    return InProcess::runInProcess(vm, resources, {}, VMGeneration::vm12Plus);
+    return InProcess::runInProcess(vm, config, store, {}, VMGeneration::vm12Plus);
 }
-[[maybe_unused]] LaunchOutcome runInProcess11(VmCandidate& vm, ResourceManager& resources, const std::string& origin) {
+[[maybe_unused]] LaunchOutcome runInProcess11(VmCandidate& vm, const Configuration& config, ResourceManager& store,
+                                              const std::string& origin) {
     vm.origin = origin;
-    return InProcess::runInProcess(vm, resources, {}, VMGeneration::vm11);
+    return InProcess::runInProcess(vm, config, store, {}, VMGeneration::vm11);
 }
 
 namespace fs = std::filesystem;
@@ -159,6 +163,7 @@ TEST(RealVmInProcess, StartsTheEmbeddedSampleApplication) {
         "javaproperty_value_1=hello world\n",
         sampleJar);
     ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    Configuration config = readConfiguration(store);
     VmCandidate vm = buildJdk();
     TraceCapture capture;
     StdoutToFile output;
@@ -173,7 +178,7 @@ TEST(RealVmInProcess, StartsTheEmbeddedSampleApplication) {
         tracedAtStart = capture.lines();
     };
     vm.origin = "registry";
-    const LaunchOutcome outcome = InProcess::run(vm, store, settings);
+    const LaunchOutcome outcome = InProcess::run(vm, config, store, settings);
     const std::vector<std::string> printed = linesOf(output.finish());
     ASSERT_TRUE(outcome.ran());
     EXPECT_EQ(outcome.exitCode(), 0);
@@ -220,9 +225,10 @@ TEST(RealVmInProcess, MissingMainClassThenASecondAttempt) {
     }
     ChosenResources resources("mainclassname=sample.NoSuchApp\n");
     ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    Configuration config = readConfiguration(store);
     VmCandidate vm = buildJdk();
     TraceCapture capture;
-    EXPECT_FALSE(runInProcess(vm, store, "registry"));
+    EXPECT_FALSE(runInProcess(vm, config, store, "registry"));
     std::vector<std::string> traces = capture.lines();
     ASSERT_GE(traces.size(), 5u);
     EXPECT_EQ(
@@ -230,7 +236,7 @@ TEST(RealVmInProcess, MissingMainClassThenASecondAttempt) {
         (std::vector<std::string>{"VM Created !!", "FOUND java.lang.system !", "Look for sample/NoSuchApp",
                                   "Cant find <sample/NoSuchApp> at all!", "Can't Find CLASS <sample/NoSuchApp>"}));
     capture.clear();
-    EXPECT_FALSE(runInProcess(vm, store, "registry"));
+    EXPECT_FALSE(runInProcess(vm, config, store, "registry"));
     traces = capture.lines();
     ASSERT_FALSE(traces.empty());
     EXPECT_EQ(traces.back(), "Can't create VM: this process already created one");
@@ -263,14 +269,15 @@ TEST(RealVmInProcess, TwoRuntimeLibrariesInOneProcess) {
     }
     ChosenResources resources("mainclassname=sample.NoSuchApp\n");
     ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    Configuration config = readConfiguration(store);
     VmCandidate first = buildJdk();
     first.runtimeLibrary = other;
     VmCandidate second = buildJdk();
     TraceCapture capture;
-    EXPECT_FALSE(runInProcess(first, store, "registry"));
+    EXPECT_FALSE(runInProcess(first, config, store, "registry"));
     EXPECT_EQ(capture.lines().back(), "Can't Find CLASS <sample/NoSuchApp>");
     capture.clear();
-    EXPECT_FALSE(runInProcess(second, store, "registry"));
+    EXPECT_FALSE(runInProcess(second, config, store, "registry"));
     EXPECT_EQ(capture.lines().back(), "Can't create VM: this process already created one");
     std::ifstream maps("/proc/self/maps");
     const std::string mapped((std::istreambuf_iterator<char>(maps)), {});
@@ -283,9 +290,10 @@ TEST(RealVmInProcess, ClassWithoutMain) {
     }
     ChosenResources resources("mainclassname=java.lang.Object\narguments=x\n");
     ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    Configuration config = readConfiguration(store);
     VmCandidate vm = buildJdk();
     TraceCapture capture;
-    EXPECT_FALSE(runInProcess(vm, store, "registry"));
+    EXPECT_FALSE(runInProcess(vm, config, store, "registry"));
     const std::vector<std::string> traces = capture.lines();
     ASSERT_GE(traces.size(), 3u);
     EXPECT_EQ(std::vector<std::string>(traces.end() - 3, traces.end()),
@@ -299,9 +307,10 @@ TEST(RealVmInProcess, RefusedOptionsFailTheCreation) {
     }
     ChosenResources resources("mainclassname=sample.SampleApp\nmaxheap=abc\n");
     ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    Configuration config = readConfiguration(store);
     VmCandidate vm = buildJdk();
     TraceCapture capture;
-    EXPECT_FALSE(runInProcess(vm, store, "registry"));
+    EXPECT_FALSE(runInProcess(vm, config, store, "registry"));
     const std::vector<std::string> traces = capture.lines();
     ASSERT_GE(traces.size(), 2u);
     EXPECT_EQ(traces[traces.size() - 2], "OPTIONS SET!");
@@ -328,10 +337,11 @@ TEST_P(RealVmCheckedJni, NoCallWithAnExceptionPending) {
     VariableOverride checks("JAVA_TOOL_OPTIONS", std::string("-Xcheck:jni"));
     ChosenResources resources(std::string(c.configuration) + "embedjar=true\n", readFile(casesJar));
     ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    Configuration config = readConfiguration(store);
     VmCandidate vm = buildJdk();
     TraceCapture capture;
     StdoutToFile output(true);
-    const LaunchOutcome outcome = runInProcess(vm, store, "registry");
+    const LaunchOutcome outcome = runInProcess(vm, config, store, "registry");
     const std::string printed = output.finish();
     EXPECT_EQ(outcome.ran(), c.started);
     EXPECT_EQ(capture.lines().back(), c.lastTrace);
@@ -364,9 +374,10 @@ TEST(RealVmInProcess, ExactStrings) {
         "arguments=codepoints d\xC3\xA9j\xC3\xA0 \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80 a\xFFz\n",
         readFile(casesJar));
     ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    Configuration config = readConfiguration(store);
     VmCandidate vm = buildJdk();
     StdoutToFile output;
-    const bool started = runInProcess(vm, store, "registry").ran();
+    const bool started = runInProcess(vm, config, store, "registry").ran();
     const std::vector<std::string> printed = linesOf(output.finish());
     ASSERT_TRUE(started);
     EXPECT_EQ(printed, (std::vector<std::string>{"units 0064 00E9 006A 00E0", "units 65E5 672C", "units D83D DE00",
@@ -406,10 +417,11 @@ TEST_P(RealVmEndsTheProcess, CleanupRunsAndTheConsoleSaysSo) {
             std::atexit(launcher::exitHandler);
             globalResourceManager =
                 std::make_unique<ResourceManager>(format::resourceType, format::configurationId, format::archiveId);
+            globalConfiguration = std::make_unique<Configuration>(readConfiguration(*globalResourceManager));
             globalTraceConsole = std::make_unique<TraceConsole>();
             ApplicationExit::setProcessEnd(launcher::endProcessWithTheVm);
             VmCandidate vm = buildJdk();
-            runInProcess(vm, *globalResourceManager, "registry");
+            runInProcess(vm, *globalConfiguration, *globalResourceManager, "registry");
             std::_Exit(99);  // the VM ended the process before
         },
         ::testing::ExitedWithCode(c.exitCode), "");
@@ -442,11 +454,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(RealVmInProcess, LibraryWithoutTheExports) {
     ChosenResources resources("mainclassname=sample.SampleApp\n");
     ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    Configuration config = readConfiguration(store);
     VmCandidate vm = buildJdk();
     vm.runtimeLibrary = jdkHome + "/lib/server/libjsig.so";
     ASSERT_TRUE(fs::exists(vm.runtimeLibrary));
     TraceCapture capture;
-    EXPECT_FALSE(runInProcess(vm, store, "registry"));
+    EXPECT_FALSE(runInProcess(vm, config, store, "registry"));
     const std::vector<std::string> traces = capture.lines();
     ASSERT_FALSE(traces.empty());
     EXPECT_EQ(traces.back(), "VM12 LOADED!");

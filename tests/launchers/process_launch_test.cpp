@@ -1,4 +1,6 @@
 // The child-process launch of a Sun VM: command lines as the VM receives them, probing, choice of executable, traces.
+#include "launchers/process_launch.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -6,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "config/stored_configuration.h"
 #include "format/resource_ids.h"
 #include "helpers/build_jdk.h"
 #include "helpers/chosen_resources.h"
@@ -14,12 +17,12 @@
 #include "helpers/trace_capture.h"
 #include "helpers/variable_override.h"
 #include "launchers/in_process.h"
-#include "launchers/process_launch.h"
 #include "launchers/vm_candidate.h"
 #include "launchers/vm_version.h"
 #include "platform/conventions.h"
 #include "platform/process.h"
 #include "support/file_tools.h"
+#include "trace/trace_console.h"
 
 using testing::ElementsAre;
 using testing::ElementsAreArray;
@@ -27,28 +30,31 @@ using testing::ElementsAreArray;
 namespace {
 
 // The launches as the search calls them, for a candidate found by `origin`.
-[[maybe_unused]] LaunchOutcome runProc(VmCandidate& vm, ResourceManager& resources, ConsoleUse console,
-                                       const std::string& origin) {
+[[maybe_unused]] LaunchOutcome runProc(VmCandidate& vm, const Configuration& config, ResourceManager& store,
+                                       ConsoleUse console, const std::string& origin) {
     vm.origin = origin;
-    return ProcessLaunch::runProc(vm, resources, {console, nullptr});
+    return ProcessLaunch::runProc(vm, config, store, {console, nullptr});
 }
 [[maybe_unused]] LaunchOutcome runExe(VmCandidate& vm, const std::string& exePath, HomeArchives homeArchives,
-                                      ResourceManager& resources, ConsoleUse console, VMGeneration generation,
-                                      const std::string& origin) {
+                                      const Configuration& config, ResourceManager& store, ConsoleUse console,
+                                      VMGeneration generation, const std::string& origin) {
     vm.origin = origin;
-    return ProcessLaunch::runExe(vm, exePath, homeArchives, resources, {console, nullptr}, generation);
+    return ProcessLaunch::runExe(vm, exePath, homeArchives, config, store, {console, nullptr}, generation);
 }
-[[maybe_unused]] LaunchOutcome run(VmCandidate& vm, ResourceManager& resources, const std::string& origin) {
+[[maybe_unused]] LaunchOutcome run(VmCandidate& vm, const Configuration& config, ResourceManager& store,
+                                   const std::string& origin) {
     vm.origin = origin;
-    return InProcess::run(vm, resources, {});
+    return InProcess::run(vm, config, store, {});
 }
-[[maybe_unused]] LaunchOutcome runInProcess(VmCandidate& vm, ResourceManager& resources, const std::string& origin) {
+[[maybe_unused]] LaunchOutcome runInProcess(VmCandidate& vm, const Configuration& config, ResourceManager& store,
+                                            const std::string& origin) {
     vm.origin = origin;
-    return InProcess::runInProcess(vm, resources, {}, VMGeneration::vm12Plus);
+    return InProcess::runInProcess(vm, config, store, {}, VMGeneration::vm12Plus);
 }
-[[maybe_unused]] LaunchOutcome runInProcess11(VmCandidate& vm, ResourceManager& resources, const std::string& origin) {
+[[maybe_unused]] LaunchOutcome runInProcess11(VmCandidate& vm, const Configuration& config, ResourceManager& store,
+                                              const std::string& origin) {
     vm.origin = origin;
-    return InProcess::runInProcess(vm, resources, {}, VMGeneration::vm11);
+    return InProcess::runInProcess(vm, config, store, {}, VMGeneration::vm11);
 }
 
 using Lines = std::vector<std::string>;
@@ -62,9 +68,9 @@ protected:
 
     // A configuration store built from `text` (keys and values as a configuration carries them),
     // with an archive resource whose bytes are `archive`.
-    std::unique_ptr<ResourceManager> store(const std::string& text, const std::string& archive = "PK archive") {
+    std::unique_ptr<StoredConfiguration> store(const std::string& text, const std::string& archive = "PK archive") {
         ChosenResources resources(text, archive);
-        return std::make_unique<ResourceManager>(format::resourceType, format::configurationId, format::archiveId);
+        return std::make_unique<StoredConfiguration>();
     }
 
     // A candidate whose home is `relativeHome` in the fixture, with `version` ("" for unset).
@@ -104,7 +110,7 @@ TEST_F(ProcessLaunchTest, SampleCommandLineAndTraces) {
     FakeVm::setSetting(javaw, "delay-ms.txt", "300");
 
     TraceCapture capture;
-    EXPECT_TRUE(runProc(vm, *resources, ConsoleUse::none, "registry"));
+    EXPECT_TRUE(runProc(vm, resources->config, resources->store, ConsoleUse::none, "registry"));
     const std::string commandLine =
         javaw + "  -Xmx64m  -classpath \"" + tempJar(0) + sep + program + sep + comm + sep + "\" JFrame a2b";
     const std::vector<VmStart> starts = FakeVm::starts(fixture.path("jre/bin"));
@@ -167,7 +173,8 @@ TEST_F(ProcessLaunchTest, ClassPathShapes) {
         VmCandidate vm;
         vm.home = k.home.empty() ? "" : fixture.path(k.home);
         TraceCapture capture;
-        EXPECT_TRUE(runExe(vm, tool, k.expand, *resources, ConsoleUse::none, VMGeneration::vm12Plus, "path"));
+        EXPECT_TRUE(runExe(vm, tool, k.expand, resources->config, resources->store, ConsoleUse::none,
+                           VMGeneration::vm12Plus, "path"));
         const std::vector<VmStart> starts = FakeVm::starts(fixture.path("tools/bin"));
         ASSERT_EQ(starts.size(), 1u);
         // No properties, no heap, no arguments: two blanks before -classpath and a blank at the end.
@@ -204,8 +211,8 @@ TEST_F(ProcessLaunchTest, HeapOptionsByVersionLabel) {
         std::filesystem::remove(fixture.path("vm/bin/standin-record.txt"));
         auto resources = store("mainclassname=Main\narguments=x y\n" + k.settings);
         VmCandidate vm;
-        EXPECT_TRUE(
-            runExe(vm, tool, HomeArchives::skip, *resources, ConsoleUse::launcherConsole, k.generation, "registry"));
+        EXPECT_TRUE(runExe(vm, tool, HomeArchives::skip, resources->config, resources->store,
+                           ConsoleUse::launcherConsole, k.generation, "registry"));
         const std::vector<VmStart> starts = FakeVm::starts(fixture.path("vm/bin"));
         ASSERT_EQ(starts.size(), 1u);
         expectStartedWith(starts[0], tool + " " + k.options + " -classpath \"" + sep + "\" Main x y");
@@ -224,7 +231,8 @@ TEST_F(ProcessLaunchTest, JavaPropertiesReachTheVM) {
         "javaproperty_name_4=${VMSELECTION}\njavaproperty_value_4=\n");
     VmCandidate vm;
     vm.home = fixture.path("vm");
-    EXPECT_TRUE(runExe(vm, tool, HomeArchives::skip, *resources, ConsoleUse::none, VMGeneration::vm12Plus, "registry"));
+    EXPECT_TRUE(runExe(vm, tool, HomeArchives::skip, resources->config, resources->store, ConsoleUse::none,
+                       VMGeneration::vm12Plus, "registry"));
     const std::vector<VmStart> starts = FakeVm::starts(fixture.path("vm/bin"));
     ASSERT_EQ(starts.size(), 1u);
     // Trailing backslashes are doubled so that the closing quote still closes; names stay as they are.
@@ -246,7 +254,7 @@ TEST_F(ProcessLaunchTest, HomeUnderADirectoryWithABlank) {
     // The file that an unquoted command line would start in its place.
     FakeVm::install(fixture.path(FakeVm::windowsTools() ? "my.exe" : "my"));
     TraceCapture capture;
-    EXPECT_TRUE(runProc(vm, *resources, ConsoleUse::none, "bundled"));
+    EXPECT_TRUE(runProc(vm, resources->config, resources->store, ConsoleUse::none, "bundled"));
     EXPECT_EQ(vm.version.toString(), "1.5.0");
     EXPECT_TRUE(FakeVm::starts(fixture.path("")).empty());
     const std::vector<VmStart> starts = FakeVm::starts(fixture.path("my vm/jre/bin"));
@@ -265,7 +273,7 @@ TEST_F(ProcessLaunchTest, UnsetVersionIsProbedWithTheWindowedJavaFirst) {
     FakeVm::install(javaw);
     FakeVm::setSetting(javaw, "version.txt", "java version \"1.4.2_05\"\n");
     TraceCapture capture;
-    EXPECT_TRUE(runProc(vm, *resources, ConsoleUse::none, "javahome"));
+    EXPECT_TRUE(runProc(vm, resources->config, resources->store, ConsoleUse::none, "javahome"));
     EXPECT_EQ(vm.version.toString(), "1.4.2");
     const Lines lines = capture.lines();
     const Lines expectedStart = {
@@ -298,7 +306,7 @@ TEST_F(ProcessLaunchTest, JreAnswersWhereJavaIsSilent) {
     FakeVm::install(jrew);
     FakeVm::setSetting(jrew, "version.txt", "java version \"1.4.2\"\n");
     TraceCapture capture;
-    EXPECT_TRUE(runProc(vm, *resources, ConsoleUse::none, "jrehome"));
+    EXPECT_TRUE(runProc(vm, resources->config, resources->store, ConsoleUse::none, "jrehome"));
     EXPECT_EQ(vm.version.toString(), "1.4.2");
     const Lines lines = capture.lines();
     const Lines expectedStart = {
@@ -330,7 +338,7 @@ TEST_F(ProcessLaunchTest, HomeWithoutBinLearnsNothing) {
     fixture.makeDirectory("empty");
     VmCandidate vm = candidate("empty", "");
     TraceCapture capture;
-    EXPECT_FALSE(runProc(vm, *resources, ConsoleUse::none, "jdkhome"));
+    EXPECT_FALSE(runProc(vm, resources->config, resources->store, ConsoleUse::none, "jdkhome"));
     EXPECT_FALSE(vm.version.isValid());
     EXPECT_EQ(capture.lines(), (Lines{
                                    "RUN PROC jdkhome ... 0.0.0 <= 0.0.0<= 0.0.0",
@@ -368,7 +376,7 @@ TEST_F(ProcessLaunchTest, VersionBoundsAndGenerations) {
         FakeVm::install(vm.home + platform::javaWindowedSuffix);
         FakeVm::install(vm.home + platform::jreWindowedSuffix);
         TraceCapture capture;
-        EXPECT_EQ(runProc(vm, *resources, ConsoleUse::none, "registry").ran(), k.started);
+        EXPECT_EQ(runProc(vm, resources->config, resources->store, ConsoleUse::none, "registry").ran(), k.started);
         EXPECT_EQ(FakeVm::starts(fixture.path("vm/bin")).size(), k.started ? 1u : 0u);
         const Lines lines = capture.lines();
         ASSERT_FALSE(lines.empty());
@@ -391,7 +399,7 @@ TEST_F(ProcessLaunchTest, OldVMTriesItsJreToolFirstWithHomeArchives) {
     const std::string jrew = vm.home + platform::jreWindowedSuffix;
     FakeVm::install(jrew);
     TraceCapture capture;
-    EXPECT_TRUE(runProc(vm, *resources, ConsoleUse::none, "registry"));
+    EXPECT_TRUE(runProc(vm, resources->config, resources->store, ConsoleUse::none, "registry"));
     const std::vector<VmStart> starts = FakeVm::starts(fixture.path("vm11/bin"));
     ASSERT_EQ(starts.size(), 1u);
     const std::string zip = vm.home + ds + "lib" + ds + "classes.zip";
@@ -409,7 +417,7 @@ TEST_F(ProcessLaunchTest, SecondToolWhenTheFirstCannotStart) {
     const std::string jrew = vm.home + platform::jreWindowedSuffix;
     FakeVm::install(jrew);
     TraceCapture capture;
-    EXPECT_TRUE(runProc(vm, *resources, ConsoleUse::none, "registry"));
+    EXPECT_TRUE(runProc(vm, resources->config, resources->store, ConsoleUse::none, "registry"));
     const std::string first = javaw + "  -classpath \"" + tempJar(0) + sep + "\" Main ";
     // Each try writes its own archive copy.
     const std::string second = jrew + "  -classpath \"" + tempJar(1) + sep + "\" Main ";
@@ -427,12 +435,56 @@ TEST_F(ProcessLaunchTest, NoToolAtAllFails) {
     fixture.makeDirectory("vm/bin");
     VmCandidate vm = candidate("vm", "1.4.2");
     TraceCapture capture;
-    EXPECT_FALSE(runProc(vm, *resources, ConsoleUse::none, "registry"));
+    EXPECT_FALSE(runProc(vm, resources->config, resources->store, ConsoleUse::none, "registry"));
     const std::string first = vm.home + platform::javaWindowedSuffix + "  -classpath \"" + sep + "\" Main ";
     const std::string second = vm.home + platform::jreWindowedSuffix + "  -classpath \"" + sep + "\" Main ";
     EXPECT_TRUE(capture.has("Can't run " + first));
     EXPECT_TRUE(capture.has("Can't run " + second));
     EXPECT_FALSE(capture.has("WAIT ENDED"));
+}
+
+// The driver's hook: called once the child exists, before the launch waits for its end; a tool that
+// cannot start, and the version probe's child, never call it.
+TEST_F(ProcessLaunchTest, TheStartedHookComesOnceBetweenTheChildsStartAndItsEnd) {
+    auto resources = store("mainclassname=Main\n");
+    VmCandidate vm = candidate("vm", "");
+    vm.origin = "registry";
+    const std::string javaw = vm.home + platform::javaWindowedSuffix;
+    FakeVm::install(javaw);
+    FakeVm::setSetting(javaw, "version.txt", "java version \"1.6.0\"\n");
+    FakeVm::setSetting(javaw, "delay-ms.txt", "300");
+    FakeVm::setSetting(javaw, "exit-code.txt", "7");
+    TraceCapture capture;
+    int calls = 0;
+    std::vector<VmStart> endedAtStart;
+    LaunchSettings settings;
+    settings.onStarted = [&] {
+        ++calls;
+        trace("(started)");
+        for (const VmStart& start : FakeVm::starts(fixture.path("vm/bin"))) {
+            if (start.ended && start.arguments.back() != "-version") {
+                endedAtStart.push_back(start);
+            }
+        }
+    };
+    const LaunchOutcome outcome = ProcessLaunch::runProc(vm, resources->config, resources->store, settings);
+    EXPECT_TRUE(outcome.ran());
+    EXPECT_EQ(outcome.exitCode(), 7);
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(endedAtStart.empty());
+    const Lines lines = capture.lines();
+    const auto at = std::find(lines.begin(), lines.end(), "(started)");
+    ASSERT_NE(at, lines.end());
+    ASSERT_TRUE(at != lines.begin() && at + 1 != lines.end());
+    EXPECT_EQ(*(at - 1), "WAITING: 1");
+    EXPECT_EQ(*(at + 1), "WAIT ENDED");
+
+    // Nothing started, nothing said.
+    calls = 0;
+    VmCandidate missing = candidate("missing", "1.6.0");
+    missing.origin = "registry";
+    EXPECT_FALSE(ProcessLaunch::runProc(missing, resources->config, resources->store, settings).ran());
+    EXPECT_EQ(calls, 0);
 }
 
 TEST_F(ProcessLaunchTest, ConsoleToolsShareTheLauncherHandles) {
@@ -442,8 +494,10 @@ TEST_F(ProcessLaunchTest, ConsoleToolsShareTheLauncherHandles) {
     FakeVm::install(java);
     FakeVm::setSetting(java, "version.txt", "java version \"1.6.0\"\n");
     FakeVm::setSetting(java, "exit-code.txt", "3");
-    // A VM that ends with an error still counts as started.
-    EXPECT_TRUE(runProc(vm, *resources, ConsoleUse::launcherConsole, "path"));
+    // A VM that ends with an error still counts as started; its exit code is the outcome's.
+    const LaunchOutcome outcome = runProc(vm, resources->config, resources->store, ConsoleUse::launcherConsole, "path");
+    EXPECT_TRUE(outcome.ran());
+    EXPECT_EQ(outcome.exitCode(), 3);
     const std::vector<VmStart> starts = FakeVm::starts(fixture.path("vm/bin"));
     ASSERT_EQ(starts.size(), 2u);
     EXPECT_EQ(starts[1].program, java);
@@ -481,7 +535,7 @@ TEST_F(ProcessLaunchTest, RealJdkRunsTheSampleApplication) {
     TraceCapture capture;
     const bool started = [&] {
         VariableOverride sampleOutput("SAMPLE_OUTPUT", output);
-        return runProc(vm, *resources, ConsoleUse::none, "registry").ran();
+        return runProc(vm, resources->config, resources->store, ConsoleUse::none, "registry").ran();
     }();
     EXPECT_TRUE(started);
     EXPECT_EQ(vm.version.getMajor(), VersionNumber(jdkReleaseVersion(home)).getMajor());
