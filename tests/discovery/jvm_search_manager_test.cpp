@@ -7,12 +7,10 @@
 #include <filesystem>
 #include <optional>
 
-#include "discovery/registry_jvm_finder.h"
 #include "format/resource_ids.h"
 #include "helpers/chosen_resources.h"
 #include "helpers/fake_vm.h"
 #include "helpers/fixture_directory.h"
-#include "helpers/registry_fixture.h"
 #include "helpers/search_environment.h"
 #include "helpers/trace_capture.h"
 #include "helpers/variable_override.h"
@@ -57,6 +55,27 @@ bool inOrder(const std::vector<std::string>& lines, const std::vector<std::strin
     return true;
 }
 
+// The machine's sources with the registry's (natively: the standard VM directories') replaced by
+// `candidates`, so that what the search does does not depend on the VMs of the machine.
+std::vector<VmSource> withRegistry(const std::vector<VmCandidate>& candidates) {
+    std::vector<VmSource> sources = standardSources();
+    for (VmSource& source : sources) {
+        if (source.keyword == "registry") {
+            source.findAtStart = [candidates](const Configuration&) { return candidates; };
+        }
+    }
+    return sources;
+}
+
+VmCandidate registered(const std::string& home, const std::string& library, const std::string& version) {
+    VmCandidate candidate;
+    candidate.home = home;
+    candidate.runtimeLibrary = library;
+    candidate.version = VersionNumber(version);
+    candidate.origin = "registry";
+    return candidate;
+}
+
 class SearchTest : public ::testing::Test {
 protected:
     SearchEnvironment environment;
@@ -94,7 +113,7 @@ TEST_F(SearchTest, ConstructionTracesEverySourceAndTheBundledHome) {
     ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
     Configuration config = readConfiguration(store);
     TraceCapture capture;
-    JVMSearchManager search(config, store);
+    JVMSearchManager search(config, store, withRegistry({}));
 
     std::vector<std::string> lines = capture.lines();
     ASSERT_FALSE(lines.empty());
@@ -130,7 +149,7 @@ TEST_F(SearchTest, WithoutAnArchiveResourceTheBundledHomeIsTheValueItself) {
     ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
     Configuration config = readConfiguration(store);
     TraceCapture capture;
-    JVMSearchManager search(config, store);
+    JVMSearchManager search(config, store, withRegistry({}));
     EXPECT_TRUE(capture.has("Current directory is "));
     EXPECT_FALSE(search.run({ConsoleUse::none, false, nullptr}));
     EXPECT_TRUE(capture.has("Trying to use bundled VM myjre"));
@@ -180,17 +199,10 @@ TEST_F(SearchTest, TheKeywordsDecideTheMethodsAndTheirOrder) {
         Configuration config = readConfiguration(store);
         // Set directly: the configuration text would trim the leading blank.
         config.searchOrder = c.jvmsearch;
-        JVMSearchManager search(config, store);
-        const std::size_t registered = RegistryJVMFinder::findAll().size();
+        JVMSearchManager search(config, store, withRegistry({}));
         TraceCapture capture;
         EXPECT_FALSE(search.run({ConsoleUse::none, false, nullptr}));
-        std::vector<std::string> expected = c.outline;
-        for (std::string& line : expected) {
-            if (line == "Trying to use a JVM defined in the registry (0 available)") {
-                line = "Trying to use a JVM defined in the registry (" + std::to_string(registered) + " available)";
-            }
-        }
-        EXPECT_EQ(outline(capture.lines()), expected);
+        EXPECT_EQ(outline(capture.lines()), c.outline);
     }
 }
 
@@ -198,26 +210,11 @@ TEST_F(SearchTest, TheKeywordsDecideTheMethodsAndTheirOrder) {
 // call fail at its version check: the child-process start after its "RUN PROC" line, the
 // in-process start silently.
 TEST_F(SearchTest, RegistryCandidatesAreTriedInOrderWithTheCallsTheFlagsSelect) {
-    RegistryFixture registry;
-    if (RegistryFixture::available()) {
-        const std::string jre = "HKEY_LOCAL_MACHINE\\SOFTWARE\\JavaSoft\\Java Runtime Environment";
-        registry.own(jre);
-        registry.own("HKEY_LOCAL_MACHINE\\SOFTWARE\\JavaSoft\\Java Development Kit");
-        ASSERT_TRUE(registry.import({"[" + jre + "\\1.4.2]", "\"JavaHome\"=\"C:\\\\j2re1.4.2\"", "[" + jre + "\\1.5.0]",
-                                     "\"JavaHome\"=\"C:\\\\jre1.5.0\"",
-                                     "\"RuntimeLib\"=\"C:\\\\jre1.5.0\\\\bin\\\\client\\\\jvm.dll\""}));
-    }
-    const std::vector<VmCandidate> candidates = RegistryJVMFinder::findAll();
-    if (candidates.empty()) {
-        GTEST_SKIP() << "no VM is installed in the standard directories";
-    }
-    std::string order;
-    for (const VmCandidate& candidate : candidates) {
-        order += candidate.version.toString() + ";";
-    }
-    if (RegistryFixture::available()) {
-        EXPECT_EQ(order, "1.5.0;1.4.2;");
-    }
+    const std::vector<VmCandidate> candidates = {
+        registered("C:\\jre1.5.0", "C:\\jre1.5.0\\bin\\client\\jvm.dll", "1.5.0"),
+        registered("C:\\j2re1.4.2", "", "1.4.2"),
+    };
+    const std::string order = "1.5.0;1.4.2;";
 
     const struct {
         bool noConsole;
@@ -238,7 +235,7 @@ TEST_F(SearchTest, RegistryCandidatesAreTriedInOrderWithTheCallsTheFlagsSelect) 
         ChosenResources resources("minversion=99\nmaxversion=99.1\njvmsearch=registry\n");
         ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
         Configuration config = readConfiguration(store);
-        JVMSearchManager search(config, store);
+        JVMSearchManager search(config, store, withRegistry(candidates));
         TraceCapture capture;
         EXPECT_FALSE(
             search.run({c.noConsole ? ConsoleUse::none : ConsoleUse::launcherConsole, c.singleProcess, nullptr}));
@@ -284,7 +281,7 @@ TEST_F(SearchTest, EnvironmentCandidatesStartAsChildProcessesWithTheirOrigin) {
                                   "archive, not embedded");
         ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
         Configuration config = readConfiguration(store);
-        JVMSearchManager search(config, store);
+        JVMSearchManager search(config, store, withRegistry({}));
         TraceCapture capture;
         EXPECT_TRUE(search.run({ConsoleUse::none, false, nullptr}));
 
@@ -331,7 +328,7 @@ TEST_F(SearchTest, ThePathVmIsProbedCheckedHereAndStarted) {
         ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
         Configuration config = readConfiguration(store);
         VariableOverride java("JAVA_HOME", "nowhere");
-        JVMSearchManager search(config, store);
+        JVMSearchManager search(config, store, withRegistry({}));
         TraceCapture capture;
         EXPECT_EQ(search.run({ConsoleUse::none, false, nullptr}).ran(), c.started);
 
@@ -391,7 +388,7 @@ TEST_F(SearchTest, AVersionFromTheReleaseFileSparesTheProbe) {
             ChosenResources resources(std::string("mainclassname=Main\njvmsearch=") + keyword + "\n");
             ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
             Configuration config = readConfiguration(store);
-            JVMSearchManager search(config, store);
+            JVMSearchManager search(config, store, withRegistry({}));
             TraceCapture capture;
             EXPECT_TRUE(search.run({ConsoleUse::none, false, nullptr}));
             const std::string origin = byPath ? "path" : "javahome";
@@ -445,7 +442,7 @@ TEST_F(SearchTest, ThePathVmIsLookedUpInThePathsDirectoriesOnly) {
     Configuration config = readConfiguration(store);
     {
         // Nothing on the PATH: the planted ones are not taken instead.
-        JVMSearchManager search(config, store);
+        JVMSearchManager search(config, store, withRegistry({}));
         TraceCapture capture;
         EXPECT_FALSE(search.run({ConsoleUse::none, false, nullptr}));
         EXPECT_TRUE(inOrder(capture.lines(),
@@ -455,7 +452,7 @@ TEST_F(SearchTest, ThePathVmIsLookedUpInThePathsDirectoriesOnly) {
     FakeVm::install(onPath);
     FakeVm::setSetting(onPath, "version.txt", versionText("1.6.0"));
     {
-        JVMSearchManager search(config, store);
+        JVMSearchManager search(config, store, withRegistry({}));
         TraceCapture capture;
         EXPECT_TRUE(search.run({ConsoleUse::none, false, nullptr}));
         EXPECT_TRUE(
@@ -482,7 +479,7 @@ TEST_F(SearchTest, ABundledVmThatStartsEndsTheSearchBeforeAnyMethod) {
     ChosenResources resources("currentdir=" + directory.name + "\nbundledvm=jre\nmainclassname=Main\n", "archive");
     ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
     Configuration config = readConfiguration(store);
-    JVMSearchManager search(config, store);
+    JVMSearchManager search(config, store, withRegistry({}));
     TraceCapture capture;
     EXPECT_TRUE(search.run({ConsoleUse::none, true, nullptr}));
     EXPECT_EQ(capture.lines().front(), "Trying to use bundled VM " + home);
@@ -497,7 +494,7 @@ TEST_F(SearchTest, TheMicrosoftVmIsFoundByTheSystemAndStarted) {
     ChosenResources resources("jvmsearch=jview;exepath\nmainclassname=Main\n");
     ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
     Configuration config = readConfiguration(store);
-    JVMSearchManager search(config, store);
+    JVMSearchManager search(config, store, withRegistry({}));
     TraceCapture capture;
     EXPECT_EQ(search.run({ConsoleUse::none, false, nullptr}).ran(), platform::microsoftVMSupported);
     EXPECT_TRUE(capture.has("- Trying to launch the application with JVIEW"));

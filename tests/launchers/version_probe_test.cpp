@@ -194,3 +194,29 @@ TEST(VersionProbeRealJdk, TheBuildsJdk) {
 }
 
 }  // namespace
+
+namespace {
+
+// The release file's JAVA_VERSION, as the search and the listing of the standard VM directories read it.
+TEST(ReleaseFile, TheJavaVersionLine) {
+    const struct {
+        const char* text;
+        std::optional<std::string> version;
+    } cases[] = {
+        {"IMPLEMENTOR=\"Eclipse Adoptium\"\nJAVA_VERSION=\"17.0.15\"\n", "17.0.15"},
+        {"JAVA_VERSION=\"17.0.15\"\r\nOS_NAME=\"Windows\"\r\n", "17.0.15"},
+        {"JAVA_VERSION=21 \n", "21"},
+        {"JAVA_VERSION=\"abc\"", "abc"},
+        {"JAVA_VERSION=\n", ""},
+        {"IMPLEMENTOR=\"nobody\"\n", std::nullopt},
+        {" JAVA_VERSION=\"11\"\nJAVA_VERSION_DATE=\"2023\"\n", std::nullopt},
+        {"JAVA_VERSION=\"1.8.0_392\"\nJAVA_VERSION=\"9\"\n", "1.8.0_392"},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(VmVersion::releaseText(c.text), c.version);
+    }
+}
+
+}  // namespace
