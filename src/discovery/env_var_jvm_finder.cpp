@@ -4,15 +4,16 @@
 #include "platform/environment.h"
 #include "trace/trace_console.h"
 
-std::vector<SunJVMLauncher> EnvVarJVMFinder::find(const std::string& variableName) {
+std::vector<VmCandidate> EnvVarJVMFinder::find(const std::string& variableName, const std::string& origin) {
     // The value is taken whole, however long; an empty value means as little as none.
     const std::optional<std::string> value = platform::getEnvironmentVariable(variableName);
     if (!value || value->empty()) {
         trace("JVM Lookup: Env-Var " + variableName + " not defined on this system.");
         return {};
     }
-    SunJVMLauncher candidate;
-    candidate.javaHome = *value;
+    VmCandidate candidate;
+    candidate.home = *value;
+    candidate.origin = origin;
     trace("JVM Lookup: Env-Var " + variableName + " defined (" + *value + ")!");
     return {candidate};
 }

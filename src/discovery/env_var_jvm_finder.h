@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "launchers/sun_jvm_launcher.h"
+#include "launchers/vm_candidate.h"
 
 class EnvVarJVMFinder {
 public:
     // No candidate when the variable is not set or empty; otherwise one whose home is the value,
-    // unchanged, with no runtime library and the unset version.
-    static std::vector<SunJVMLauncher> find(const std::string& variableName);
+    // unchanged, with no runtime library, the unset version and `origin`.
+    static std::vector<VmCandidate> find(const std::string& variableName, const std::string& origin);
 };

@@ -1,40 +1,43 @@
-// The VM search: discovery at construction, then the bundled VM and the configured methods in order.
+// The VM search: discovery at construction, then the sources before the methods and the configured methods in order.
 #include "discovery/jvm_search_manager.h"
 
-#include "discovery/env_var_jvm_finder.h"
-#include "discovery/registry_jvm_finder.h"
+#include "launchers/in_process.h"
+#include "launchers/launch_rules.h"
+#include "launchers/process_launch.h"
+#include "launchers/vm_version.h"
 #include "platform/conventions.h"
-#include "platform/files.h"
-#include "support/file_tools.h"
 #include "support/string_tools.h"
 #include "trace/trace_console.h"
 
-JVMSearchManager::JVMSearchManager(ResourceManager* resources) : resources(resources) {
-    trace("Now searching the JVM installed on the system...");
-    registryVms = RegistryJVMFinder::findAll();
-    javaHomeVms = EnvVarJVMFinder::find("JAVA_HOME");
-    jreHomeVms = EnvVarJVMFinder::find("JRE_HOME");
-    jdkHomeVms = EnvVarJVMFinder::find("JDK_HOME");
+namespace {
 
-    const std::string bundled = resources->getProperty("bundledvm");
-    if (!bundled.empty()) {
-        trace("Found a vm bundled with the application: (" + bundled + ")");
-        hasBundledVm = true;
-        bundledVm.javaHome = FileTools::concPath(resources->getCurrentDirectory(), bundled);
+LaunchSettings launchSettings(const SearchOptions& options) { return {options.console, options.onStarted}; }
+
+}  // namespace
+
+JVMSearchManager::JVMSearchManager(const Configuration& configuration, ResourceManager& archive,
+                                   std::vector<VmSource> list)
+    : configuration(configuration), archive(archive) {
+    trace("Now searching the JVM installed on the system...");
+    for (VmSource& source : list) {
+        std::vector<VmCandidate> candidates;
+        if (source.findAtStart) {
+            candidates = source.findAtStart(configuration);
+        }
+        sources.push_back({std::move(source), std::move(candidates)});
     }
-    trace("Current directory is " + resources->getCurrentDirectory());
+    trace("Current directory is " + configuration.baseDirectory);
 }
 
-bool JVMSearchManager::run(const SearchOptions& options) {
-    std::string order = resources->getProperty("jvmsearch");
+LaunchOutcome JVMSearchManager::run(const SearchOptions& options) {
+    std::string order = configuration.searchOrder;
 
-    if (hasBundledVm) {
-        trace("Trying to use bundled VM " + bundledVm.javaHome);
-        if (bundledVm.runProc(*resources, options.console, "bundled")) {
-            return true;
-        }
-        if (bundledVm.run(*resources, "bundled")) {
-            return true;
+    for (Found& found : sources) {
+        if (found.source.keyword.empty()) {
+            const LaunchOutcome outcome = runBundled(found.candidates, options);
+            if (outcome.ran()) {
+                return outcome;
+            }
         }
     }
 
@@ -45,141 +48,132 @@ bool JVMSearchManager::run(const SearchOptions& options) {
 
     for (const std::string& keyword : StringTools::split(order, ";,", "", true)) {
         trace("------------------------------");
-        switch (runMethod(keyword, options)) {
-            case MethodOutcome::started:
-                return true;
-            case MethodOutcome::stopSearch:
-                return false;
-            case MethodOutcome::notStarted:
-                break;
+        for (Found& found : sources) {
+            if (found.source.keyword != keyword) {
+                continue;
+            }
+            const MethodOutcome outcome = runMethod(found, options);
+            if (outcome.launch.ran() || outcome.stopSearch) {
+                return outcome.launch;
+            }
+            break;
         }
     }
     trace("Couldn't run any suitable JVM!");
-    return false;
+    return LaunchOutcome::notStarted();
 }
 
-JVMSearchManager::MethodOutcome JVMSearchManager::runMethod(const std::string& keyword, const SearchOptions& options) {
-    bool started = false;
-    if (keyword == "registry") {
-        started = runRegistry(options);
-    } else if (keyword == "jview") {
-        trace("- Trying to launch the application with JVIEW");
-        started = jviewLauncher.runProc(*resources, options.console);
-    } else if (keyword == "javahome") {
-        trace("- Trying to use JAVAHOME");
-        if (!javaHomeVms.empty()) {
-            trace("JAVAHOME exists..." + javaHomeVms.front().toString());
+LaunchOutcome JVMSearchManager::runBundled(std::vector<VmCandidate>& candidates, const SearchOptions& options) {
+    const LaunchSettings settings = launchSettings(options);
+    for (VmCandidate& candidate : candidates) {
+        trace("Trying to use bundled VM " + candidate.home);
+        // The child process first and in-process second here, whatever singleProcess says.
+        LaunchOutcome outcome = ProcessLaunch::runProc(candidate, configuration, archive, settings);
+        if (!outcome.ran()) {
+            outcome = InProcess::run(candidate, configuration, archive, settings);
         }
-        started = runFirst(javaHomeVms, options.console, "javahome");
-    } else if (keyword == "jrepath") {
-        trace("- Trying to use JRE_HOME");
-        started = runFirst(jreHomeVms, options.console, "jrehome");
-    } else if (keyword == "jdkpath") {
-        trace("- Trying to use JDK_HOME");
-        started = runFirst(jdkHomeVms, options.console, "jdkhome");
-    } else if (keyword == "exepath") {
-        return runPath(options.console);
+        if (outcome.ran()) {
+            return outcome;
+        }
     }
-    return started ? MethodOutcome::started : MethodOutcome::notStarted;
+    return LaunchOutcome::notStarted();
 }
 
-bool JVMSearchManager::runRegistry(const SearchOptions& options) {
+JVMSearchManager::MethodOutcome JVMSearchManager::runMethod(Found& found, const SearchOptions& options) {
+    const VmSource& source = found.source;
+    if (!source.announcement.empty()) {
+        trace(source.announcement);
+    }
+    const LaunchSettings settings = launchSettings(options);
+    switch (source.trial) {
+        case Trial::registry:
+            return {runRegistry(found.candidates, options)};
+        case Trial::microsoftVm:
+            return {jviewLauncher.runProc(configuration, archive, settings)};
+        case Trial::bundled:
+            return {runBundled(found.candidates, options)};
+        case Trial::firstAsChild:
+            if (found.candidates.empty()) {
+                return {};
+            }
+            if (!source.presence.empty()) {
+                trace(source.presence + toString(found.candidates.front()));
+            }
+            // Never in-process: these candidates are started as children only.
+            return {ProcessLaunch::runProc(found.candidates.front(), configuration, archive, settings)};
+        case Trial::path: {
+            const std::vector<VmCandidate> candidates =
+                source.findAtTurn ? source.findAtTurn(options.console) : found.candidates;
+            if (candidates.empty()) {
+                return {};
+            }
+            return runPath(candidates.front(), options);
+        }
+    }
+    return {};
+}
+
+LaunchOutcome JVMSearchManager::runRegistry(std::vector<VmCandidate>& candidates, const SearchOptions& options) {
     trace("Trying to use a JVM defined in the registry (" +
-          StringTools::toString(static_cast<std::int32_t>(registryVms.size())) + " available)");
+          StringTools::toString(static_cast<std::int32_t>(candidates.size())) + " available)");
     std::string versions;
-    for (const SunJVMLauncher& candidate : registryVms) {
+    for (const VmCandidate& candidate : candidates) {
         versions += candidate.version.toString() + ";";
     }
     trace("VM will be tried in the following order: " + versions);
 
-    for (SunJVMLauncher& candidate : registryVms) {
-        trace("- Trying registry: " + candidate.toString());
+    const LaunchSettings settings = launchSettings(options);
+    for (VmCandidate& candidate : candidates) {
+        trace("- Trying registry: " + toString(candidate));
+        LaunchOutcome outcome;
         if (options.console != ConsoleUse::none) {
             trace("DONT USE CONSOLE == FALSE");
-            if (candidate.runProc(*resources, options.console, "registry") || candidate.run(*resources, "registry")) {
-                return true;
+            outcome = ProcessLaunch::runProc(candidate, configuration, archive, settings);
+            if (!outcome.ran()) {
+                outcome = InProcess::run(candidate, configuration, archive, settings);
             }
         } else if (options.singleProcess) {
             trace("Trying to run the JVM as a DLL call (executing in this process)...");
-            if (candidate.run(*resources, "registry")) {
-                return true;
-            }
-            trace("Well, couldn't use a DLL (see traces above), so falling back into normal process creation mode");
-            if (candidate.runProc(*resources, options.console, "registry")) {
-                return true;
+            outcome = InProcess::run(candidate, configuration, archive, settings);
+            if (!outcome.ran()) {
+                trace("Well, couldn't use a DLL (see traces above), so falling back into normal process creation mode");
+                outcome = ProcessLaunch::runProc(candidate, configuration, archive, settings);
             }
         } else {
-            if (candidate.runProc(*resources, options.console, "registry") || candidate.run(*resources, "registry")) {
-                return true;
+            outcome = ProcessLaunch::runProc(candidate, configuration, archive, settings);
+            if (!outcome.ran()) {
+                outcome = InProcess::run(candidate, configuration, archive, settings);
             }
+        }
+        if (outcome.ran()) {
+            return outcome;
         }
         trace("Couldn't use this VM, now trying something else");
     }
-    return false;
+    return LaunchOutcome::notStarted();
 }
 
-bool JVMSearchManager::runFirst(std::vector<SunJVMLauncher>& list, ConsoleUse console, const std::string& origin) {
-    return !list.empty() && list.front().runProc(*resources, console, origin);
-}
-
-namespace {
-
-// The VM home of an executable found in a VM's bin directory; "" when its directory is no "bin".
-std::string homeAbove(const std::string& executable) {
-    const std::size_t file = executable.find_last_of(platform::directorySeparator);
-    if (file == std::string::npos || file == 0) {
-        return "";
-    }
-    const std::size_t directory = executable.find_last_of(platform::directorySeparator, file - 1);
-    if (directory == std::string::npos) {
-        return "";
-    }
-    std::string name = executable.substr(directory + 1, file - directory - 1);
-    if (platform::directorySeparator == '\\') {
-        // Windows file names ignore letter case.
-        for (char& c : name) {
-            c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-        }
-    }
-    return name == "bin" ? executable.substr(0, directory) : "";
-}
-
-}  // namespace
-
-JVMSearchManager::MethodOutcome JVMSearchManager::runPath(ConsoleUse console) {
-    trace("- Trying to use PATH");
-    const std::string exe = console == ConsoleUse::none ? platform::pathJavaWindowed : platform::pathJavaConsole;
-    // Looked up in the PATH's own directories and started by its full path: the system's search
-    // would look first beside the launcher and in the current directory, where anyone can drop a file.
-    const std::optional<std::string> found = platform::findOnPath(exe);
-    if (!found) {
-        trace(exe + " is not on the PATH");
-        return MethodOutcome::notStarted;
-    }
-    SunJVMLauncher candidate;
-    const std::string home = homeAbove(*found);
-    candidate.version = SunJVMLauncher::releaseVersion(home);
-    if (candidate.version.isValid()) {
-        trace("path: version from " + SunJVMLauncher::releaseFile(home));
-        trace("Java Version detected: " + candidate.version.toString());
-    } else {
-        candidate.version = candidate.probeVersion(*found);
+JVMSearchManager::MethodOutcome JVMSearchManager::runPath(VmCandidate candidate, const SearchOptions& options) {
+    if (!candidate.version.isValid()) {
+        candidate.version = VmVersion::resolve(candidate.home, candidate.origin, {{candidate.executable, ""}});
     }
     if (!candidate.version.isValid()) {
-        return MethodOutcome::notStarted;
+        return {};
     }
-    const VersionNumber max(resources->getProperty("maxversion"));
-    const VersionNumber min(resources->getProperty("minversion"));
-    trace("RUN EXE path ... " + min.toString() + " <= " + candidate.version.toString() + "<= " + max.toString());
+    const LaunchRules::VersionBounds bounds = LaunchRules::VersionBounds::read(configuration);
+    trace("RUN EXE " + candidate.origin + " ... " + bounds.min.toString() + " <= " + candidate.version.toString() +
+          "<= " + bounds.max.toString());
     // Unlike the other methods, a VM outside the range ends the whole search.
-    if ((min.isValid() && candidate.version < min) || (max.isValid() && max < candidate.version)) {
-        return MethodOutcome::stopSearch;
+    if (!bounds.admits(candidate.version)) {
+        return {LaunchOutcome::notStarted(), true};
     }
     trace("RUN PROC... version OK");
-    trace("Found valid java machine " + exe + " on PATH (" + candidate.version.toString() + ")");
+    const std::string name =
+        options.console == ConsoleUse::none ? platform::pathJavaWindowed : platform::pathJavaConsole;
+    trace("Found valid java machine " + name + " on PATH (" + candidate.version.toString() + ")");
     const VMGeneration generation =
         candidate.version < VersionNumber("1.2.0") ? VMGeneration::vm11 : VMGeneration::vm12Plus;
-    // No home, so no home archives.
-    const bool started = candidate.runExe(*found, HomeArchives::skip, *resources, console, generation, "path");
-    return started ? MethodOutcome::started : MethodOutcome::notStarted;
+    // No home archives: the PATH's VM is started as it is.
+    return {ProcessLaunch::runExe(candidate, candidate.executable, HomeArchives::skip, configuration, archive,
+                                  launchSettings(options), generation)};
 }

@@ -1,13 +1,17 @@
-// The VM search: collects every candidate VM at construction, then tries them in the configured order.
+// The VM search: collects the candidates of every source at construction, then tries them in the configured order.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "config/configuration.h"
 #include "config/resource_manager.h"
+#include "discovery/vm_sources.h"
 #include "launchers/launch_kinds.h"
+#include "launchers/launch_outcome.h"
 #include "launchers/microsoft_vm_launcher.h"
-#include "launchers/sun_jvm_launcher.h"
+#include "launchers/vm_candidate.h"
 
 // How the search starts the application.
 struct SearchOptions {
@@ -15,42 +19,45 @@ struct SearchOptions {
     ConsoleUse console = ConsoleUse::none;
     // Registry candidates are first started in-process.
     bool singleProcess = false;
+    // Called once the application has started, before the launch waits for its end.
+    std::function<void()> onStarted;
 };
 
 class JVMSearchManager {
 public:
-    // Does the whole discovery: registry, JAVA_HOME, JRE_HOME, JDK_HOME and the bundled VM.
-    // `resources` is not owned and must outlive the search.
-    explicit JVMSearchManager(ResourceManager* resources);
+    // Reads every source that is found at the start (the machine's, unless a test gives others).
+    // `configuration` and `archive` are not owned and must outlive the search.
+    JVMSearchManager(const Configuration& configuration, ResourceManager& archive,
+                     std::vector<VmSource> sources = standardSources());
 
-    // Tries the bundled VM, then the methods that `jvmsearch` lists; true as soon as one launch
-    // reported success.
-    bool run(const SearchOptions& options);
+    // Tries the sources before every method (the bundled VM), then the methods that `jvmsearch`
+    // lists; ends as soon as one launch ran the application.
+    LaunchOutcome run(const SearchOptions& options);
 
     // The search order used when `jvmsearch` is empty.
     static constexpr const char* defaultSearchOrder = "registry;jdkpath;jrepath;javahome;jview;exepath";
 
 private:
-    // What one search method came to.
-    enum class MethodOutcome {
-        started,     // the application ran: the search ends with true
-        notStarted,  // nothing could be started: the next method follows
-        stopSearch,  // the search ends with false at once
+    // A source and the candidates it gave at the start.
+    struct Found {
+        VmSource source;
+        std::vector<VmCandidate> candidates;
     };
 
-    MethodOutcome runMethod(const std::string& keyword, const SearchOptions& options);
-    bool runRegistry(const SearchOptions& options);
-    // The one candidate of an environment variable, started as a child process only.
-    bool runFirst(std::vector<SunJVMLauncher>& list, ConsoleUse console, const std::string& origin);
-    // The VM the PATH finds; it stops the search when that VM is outside the version range.
-    MethodOutcome runPath(ConsoleUse console);
+    // What one search method came to.
+    struct MethodOutcome {
+        LaunchOutcome launch;
+        bool stopSearch = false;  // the search ends at once, with nothing started
+    };
 
-    std::vector<SunJVMLauncher> registryVms;
-    std::vector<SunJVMLauncher> javaHomeVms;
-    std::vector<SunJVMLauncher> jreHomeVms;
-    std::vector<SunJVMLauncher> jdkHomeVms;
-    bool hasBundledVm = false;
-    SunJVMLauncher bundledVm;
+    MethodOutcome runMethod(Found& found, const SearchOptions& options);
+    LaunchOutcome runBundled(std::vector<VmCandidate>& candidates, const SearchOptions& options);
+    LaunchOutcome runRegistry(std::vector<VmCandidate>& candidates, const SearchOptions& options);
+    // The VM the PATH finds; it stops the search when that VM is outside the version range.
+    MethodOutcome runPath(VmCandidate candidate, const SearchOptions& options);
+
+    std::vector<Found> sources;
     MicrosoftVMLauncher jviewLauncher;
-    ResourceManager* resources;
+    const Configuration& configuration;
+    ResourceManager& archive;
 };

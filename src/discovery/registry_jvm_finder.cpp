@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "launchers/vm_version.h"
 #include "platform/files.h"
 #include "trace/trace_console.h"
 
@@ -20,8 +21,8 @@ void traceFound(const VersionNumber& version) {
 
 }  // namespace
 
-std::vector<SunJVMLauncher> RegistryJVMFinder::findUnderKey(platform::RegistryRoot root, const std::string& keyPath) {
-    std::vector<SunJVMLauncher> result;
+std::vector<VmCandidate> RegistryJVMFinder::findUnderKey(platform::RegistryRoot root, const std::string& keyPath) {
+    std::vector<VmCandidate> result;
     const platform::RegistryKey key = platform::RegistryKey::open(root, keyPath);
     if (!key.isOpen()) {
         return result;
@@ -40,10 +41,11 @@ std::vector<SunJVMLauncher> RegistryJVMFinder::findUnderKey(platform::RegistryRo
         if (runtimeLib.empty() && home.empty()) {
             continue;
         }
-        SunJVMLauncher candidate;
-        candidate.runtimeLibPath = runtimeLib;
-        candidate.javaHome = home;
+        VmCandidate candidate;
+        candidate.runtimeLibrary = runtimeLib;
+        candidate.home = home;
         candidate.version = VersionNumber(*name);
+        candidate.origin = "registry";
         result.push_back(candidate);
         traceFound(candidate.version);
     }
@@ -84,9 +86,9 @@ struct Registered {
 // The list being built: the entries of the added sources go in once per home.
 class Collected {
 public:
-    explicit Collected(std::vector<SunJVMLauncher>& all) : all(all) {
-        for (const SunJVMLauncher& listed : all) {
-            remember(listed.javaHome);
+    explicit Collected(std::vector<VmCandidate>& all) : all(all) {
+        for (const VmCandidate& listed : all) {
+            remember(listed.home);
         }
     }
 
@@ -98,13 +100,15 @@ public:
         if (!home.empty() && homes.count(homeKey(home)) != 0) {
             return;
         }
-        SunJVMLauncher candidate;
-        candidate.javaHome = home;
-        candidate.version = SunJVMLauncher::releaseVersion(home);
+        VmCandidate candidate;
+        candidate.home = home;
+        // What the VM states of itself goes before the key's name (a vendor's "17" for 17.0.9).
+        candidate.version = VmVersion::fromReleaseFile(home);
         if (!candidate.version.isValid()) {
             candidate.version = VersionNumber(entry.name);
         }
-        candidate.runtimeLibPath = entry.runtimeLib.empty() ? runtimeLibraryOf(home) : entry.runtimeLib;
+        candidate.runtimeLibrary = entry.runtimeLib.empty() ? runtimeLibraryOf(home) : entry.runtimeLib;
+        candidate.origin = "registry";
         remember(home);
         all.push_back(candidate);
         traceFound(candidate.version);
@@ -129,7 +133,7 @@ private:
         }
     }
 
-    std::vector<SunJVMLauncher>& all;
+    std::vector<VmCandidate>& all;
     std::set<std::string> homes;
 };
 
@@ -212,9 +216,23 @@ void readPlace(RegistryRoot root, RegistryView view, bool withClassicKeys, Colle
 
 }  // namespace
 
-std::vector<SunJVMLauncher> RegistryJVMFinder::findAll() {
-    std::vector<SunJVMLauncher> all = findUnderKey(RegistryRoot::localMachine, classicKeys[0]);
-    const std::vector<SunJVMLauncher> jdk = findUnderKey(RegistryRoot::localMachine, classicKeys[1]);
+std::vector<VmCandidate> RegistryJVMFinder::fromInstalled(const std::vector<platform::InstalledVM>& installed) {
+    std::vector<VmCandidate> result;
+    for (const platform::InstalledVM& vm : installed) {
+        VmCandidate candidate;
+        candidate.runtimeLibrary = vm.runtimeLibrary;
+        candidate.home = vm.home;
+        candidate.version = VmVersion::fromReleaseFile(vm.home);
+        candidate.origin = "registry";
+        result.push_back(candidate);
+        traceFound(candidate.version);
+    }
+    return result;
+}
+
+std::vector<VmCandidate> RegistryJVMFinder::findAll() {
+    std::vector<VmCandidate> all = findUnderKey(RegistryRoot::localMachine, classicKeys[0]);
+    const std::vector<VmCandidate> jdk = findUnderKey(RegistryRoot::localMachine, classicKeys[1]);
     all.insert(all.end(), jdk.begin(), jdk.end());
     // Java 9+ and the OpenJDK vendors register elsewhere, 32-bit VMs in the other view, per-user
     // installs under the user's keys; a VM found twice (a vendor's own key and JavaSoft) counts once.
@@ -223,16 +241,10 @@ std::vector<SunJVMLauncher> RegistryJVMFinder::findAll() {
     readPlace(RegistryRoot::localMachine, RegistryView::other, true, collected);
     readPlace(RegistryRoot::currentUser, RegistryView::own, true, collected);
     // Systems without a registry keep their VMs in standard directories (none on Windows).
-    for (const platform::InstalledVM& installed : platform::listInstalledVMs()) {
-        SunJVMLauncher candidate;
-        candidate.runtimeLibPath = installed.runtimeLibrary;
-        candidate.javaHome = installed.home;
-        candidate.version = VersionNumber(installed.version);
-        all.push_back(candidate);
-        traceFound(candidate.version);
-    }
+    const std::vector<VmCandidate> installed = fromInstalled(platform::listInstalledVMs());
+    all.insert(all.end(), installed.begin(), installed.end());
     // Stable: equal versions, and the unset ones after all others, keep their order.
-    std::stable_sort(all.begin(), all.end(), [](const SunJVMLauncher& a, const SunJVMLauncher& b) {
+    std::stable_sort(all.begin(), all.end(), [](const VmCandidate& a, const VmCandidate& b) {
         return VersionNumber::newestFirst(a.version, b.version);
     });
     return all;

@@ -1,18 +1,11 @@
-// The application's exit code and the process's end through a VM.
+// The process's end through a VM.
 #include "launchers/application_exit.h"
 
 namespace ApplicationExit {
 
 namespace {
-std::optional<int> code;
 ProcessEnd processEnd = nullptr;
 }  // namespace
-
-void record(int value) { code = value; }
-
-std::optional<int> recorded() { return code; }
-
-void forget() { code.reset(); }
 
 void setProcessEnd(ProcessEnd end) { processEnd = end; }
 

@@ -1,16 +1,8 @@
-// The application's exit code as the launch that ran it saw it, for the driver to pass on, and the
-// end of the process when the VM itself ends it.
+// The end of the process when the VM itself ends it: the VM's exit and abort hooks have no context,
+// so what the process then does is set here, once for the process.
 #pragma once
 
-#include <optional>
-
 namespace ApplicationExit {
-
-// Noted by a launch once the application has ended: a child's exit code; 0 or 1 in-process.
-void record(int code);
-// The code noted since the last forget(); absent when no launch noted one.
-std::optional<int> recorded();
-void forget();
 
 // What the process does when a VM ends it (System.exit, or a VM that gives up during its creation):
 // set by the driver, which traces, waits for the console's key and runs its cleanup there.

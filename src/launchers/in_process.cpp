@@ -1,4 +1,6 @@
-// In-process start of the application through the runtime library of a 1.2 or later VM.
+// The in-process launch of a 1.1 or later VM: one sequence, with the init args of each generation.
+#include "launchers/in_process.h"
+
 #include <jni.h>
 
 #include <string>
@@ -6,12 +8,16 @@
 
 #include "launchers/application_exit.h"
 #include "launchers/in_process_common.h"
+#include "launchers/jdk11_init_args.h"
 #include "launchers/launch_plan.h"
 #include "launchers/launch_rules.h"
-#include "launchers/sun_jvm_launcher.h"
+#include "platform/conventions.h"
 #include "platform/library.h"
+#include "support/file_tools.h"
 #include "support/string_tools.h"
 #include "trace/trace_console.h"
+
+namespace InProcess {
 
 namespace {
 
@@ -23,56 +29,21 @@ void JNICALL vmExitHook(jint code) { ApplicationExit::vmEndsProcess(code); }
 // returns, so the process's end is taken here, with the exit code of an abandoned run.
 void JNICALL vmAbortHook() { ApplicationExit::vmEndsProcess(1); }
 
-}  // namespace
-
-bool SunJVMLauncher::run(ResourceManager& resourceManager, const std::string& origin) {
-    if (!version.isValid() || !LaunchRules::VersionBounds::read(resourceManager).admits(version)) {
-        return false;
+// The library a 1.1 VM is loaded from: the named one, else the one below its home; "" when neither exists.
+std::string vm11Library(const VmCandidate& candidate) {
+    if (FileTools::fileExists(candidate.runtimeLibrary)) {
+        return candidate.runtimeLibrary;
     }
-    trace("Launching " + toString());
-    if (VersionNumber("1.2") <= version) {
-        trace("RUNNING L VM " + version.toString());
-        return runInProcess(resourceManager, origin);
+    if (FileTools::fileExists(candidate.home + platform::vm11LibrarySuffix)) {
+        return candidate.home + platform::vm11LibrarySuffix;
     }
-    if (VersionNumber("1.1") <= version) {
-        trace("RUNNING L VM11 = " + version.toString());
-        return runInProcess11(resourceManager, origin);
-    }
-    return false;
+    return "";
 }
 
-bool SunJVMLauncher::runInProcess(ResourceManager& resourceManager, const std::string& origin) {
-    // The class path is read (and its entries traced) only once the library is there.
-    LaunchPlan plan =
-        LaunchPlan::withoutClassPath(resourceManager, {origin, SpawnType::inProcess, VMGeneration::vm12Plus, ""});
-    const std::vector<std::string> arguments = argumentList(plan);
-    for (const std::string& argument : arguments) {
-        trace("ARG:: <" + argument + ">");
-    }
-
-    if (!InProcess::mayCreateVm()) {
-        return false;
-    }
-    // A 32-bit library under a 64-bit launcher (or the other way) is never loaded: the load would
-    // fail with the system's own error, or worse, be taken for a VM that cannot start.
-    if (!platform::libraryFitsThisProcess(runtimeLibPath)) {
-        trace("Not a runtime library for this architecture: " + runtimeLibPath);
-        trace("CAN'T LOAD DLL");
-        return false;
-    }
-    platform::LibraryHandle library = platform::loadLibrary(runtimeLibPath);
-    if (library == nullptr) {
-        trace("CAN'T LOAD DLL");
-        return false;
-    }
-    trace("VM12 LOADED!");
-    InProcess::VMExports exports;
-    if (!InProcess::findExports(library, exports)) {
-        return false;
-    }
-    trace("CREATEJAVAVM FN LOADED");
-
-    plan.readClassPath(resourceManager, "");
+// The VM created with the options of a 1.2-or-later VM: the plan's options, then the launcher's hooks.
+bool createVm12(const VMExports& exports, LaunchPlan& plan, const Configuration& configuration, JavaVM*& vm,
+                JNIEnv*& env) {
+    plan.readClassPath(configuration, "");
     JniOptions options(plan);
     trace("Classpath: " + options.classPathOption());
     JavaVMInitArgs initArgs{};
@@ -88,34 +59,126 @@ bool SunJVMLauncher::runInProcess(ResourceManager& resourceManager, const std::s
     initArgs.version = JNI_VERSION_1_2;
     initArgs.ignoreUnrecognized = JNI_FALSE;
     exports.getDefaultJavaVMInitArgs(&initArgs);
-
-    JavaVM* vm = nullptr;
-    JNIEnv* env = nullptr;
-    InProcess::noteVmCreation();
+    noteVmCreation();
     if (exports.createJavaVM(&vm, reinterpret_cast<void**>(&env), &initArgs) != 0) {
         trace("Can't create VM");
         return false;
     }
+    return true;
+}
+
+// The VM created with the record of a 1.1 VM: its defaults first; only the plan's fields are the launcher's.
+bool createVm11(const VMExports& exports, const LaunchPlan& plan, const std::string& libraryPath, JavaVM*& vm,
+                JNIEnv*& env) {
+    JDK1_1InitArgs initArgs{};
+    initArgs.version = JNI_VERSION_1_1;
+    exports.getDefaultJavaVMInitArgs(&initArgs);
+    Jdk11Settings settings(plan, initArgs.classpath);
+    trace("CLASSPATH = " + settings.classPathText());
+    settings.writeInto(initArgs);
+    noteVmCreation();
+    if (exports.createJavaVM(&vm, reinterpret_cast<void**>(&env), &initArgs) < 0) {
+        trace("Can't create VM " + libraryPath);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+LaunchOutcome run(const VmCandidate& candidate, const Configuration& configuration, ResourceManager& archive,
+                  const LaunchSettings& settings) {
+    const VersionNumber& version = candidate.version;
+    if (!version.isValid() || !LaunchRules::VersionBounds::read(configuration).admits(version)) {
+        return LaunchOutcome::notStarted();
+    }
+    trace("Launching " + toString(candidate));
+    if (VersionNumber("1.2") <= version) {
+        trace("RUNNING L VM " + version.toString());
+        return runInProcess(candidate, configuration, archive, settings, VMGeneration::vm12Plus);
+    }
+    if (VersionNumber("1.1") <= version) {
+        trace("RUNNING L VM11 = " + version.toString());
+        return runInProcess(candidate, configuration, archive, settings, VMGeneration::vm11);
+    }
+    return LaunchOutcome::notStarted();
+}
+
+LaunchOutcome runInProcess(const VmCandidate& candidate, const Configuration& configuration, ResourceManager& archive,
+                           const LaunchSettings& settings, VMGeneration generation) {
+    const bool vm11 = generation == VMGeneration::vm11;
+    const LaunchRequest request{candidate.origin, SpawnType::inProcess, generation, ""};
+    // A 1.2 VM's class path is read (and its entries traced) only once the library is there.
+    LaunchPlan plan = vm11 ? LaunchPlan::make(configuration, archive, request)
+                           : LaunchPlan::withoutClassPath(configuration, archive, request);
+    const std::vector<std::string> arguments = argumentList(plan);
+    if (!vm11) {
+        for (const std::string& argument : arguments) {
+            trace("ARG:: <" + argument + ">");
+        }
+    }
+
+    if (!mayCreateVm()) {
+        return LaunchOutcome::notStarted();
+    }
+    const std::string libraryPath = vm11 ? vm11Library(candidate) : candidate.runtimeLibrary;
+    if (vm11 && libraryPath.empty()) {
+        trace("JVM1.1: CAN'T FIND DLL !!!");
+        return LaunchOutcome::notStarted();
+    }
+    // A 1.1 VM's failures name the library.
+    const std::string cannotLoad = vm11 ? "CAN'T LOAD DLL " + libraryPath : "CAN'T LOAD DLL";
+    // A 32-bit library under a 64-bit launcher (or the other way) is never loaded: the load would
+    // fail with the system's own error, or worse, be taken for a VM that cannot start.
+    if (!platform::libraryFitsThisProcess(libraryPath)) {
+        trace("Not a runtime library for this architecture: " + libraryPath);
+        trace(cannotLoad);
+        return LaunchOutcome::notStarted();
+    }
+    platform::LibraryHandle library = platform::loadLibrary(libraryPath);
+    if (library == nullptr) {
+        trace(cannotLoad);
+        return LaunchOutcome::notStarted();
+    }
+    trace(vm11 ? "VM LOADED!" : "VM12 LOADED!");
+    VMExports exports;
+    if (!findExports(library, exports)) {
+        return LaunchOutcome::notStarted();
+    }
+    trace("CREATEJAVAVM FN LOADED");
+
+    JavaVM* vm = nullptr;
+    JNIEnv* env = nullptr;
+    const bool created =
+        vm11 ? createVm11(exports, plan, libraryPath, vm, env) : createVm12(exports, plan, configuration, vm, env);
+    if (!created) {
+        return LaunchOutcome::notStarted();
+    }
     trace("VM Created !!");
 
     // From here on a failure leaves the VM alive: a VM cannot be created twice in one process anyway.
-    if (!InProcess::systemClassFound(env)) {
-        return false;
+    if (!systemClassFound(env)) {
+        return LaunchOutcome::notStarted();
     }
     const std::string className = StringTools::replaceAll(plan.mainClass, ".", "/");
-    trace("Look for " + className);
-    jclass mainClassRef = InProcess::findMainClass(env, className);
-    if (mainClassRef == nullptr) {
-        return false;
+    if (!vm11) {
+        trace("Look for " + className);
     }
-    trace("CLASS FOUND");
-    const InProcess::MainOutcome outcome = InProcess::callMain(env, mainClassRef, arguments);
-    if (outcome == InProcess::MainOutcome::notCalled) {
-        return false;
+    jclass mainClassRef = findMainClass(env, className);
+    if (mainClassRef == nullptr) {
+        return LaunchOutcome::notStarted();
+    }
+    trace(vm11 ? "CLASS " + className + " FOUND" : std::string("CLASS FOUND"));
+    const MainOutcome outcome = callMain(env, mainClassRef, arguments, settings);
+    if (outcome == MainOutcome::notCalled) {
+        return LaunchOutcome::notStarted();
+    }
+    vm->functions->DestroyJavaVM(vm);
+    if (!vm11) {
+        trace("VM DESTROYED !!");
     }
     // As the java tool ends: 1 after an uncaught exception.
-    ApplicationExit::record(outcome == InProcess::MainOutcome::threw ? 1 : 0);
-    vm->functions->DestroyJavaVM(vm);
-    trace("VM DESTROYED !!");
-    return true;
+    return LaunchOutcome::ranWith(outcome == MainOutcome::threw ? 1 : 0);
 }
+
+}  // namespace InProcess

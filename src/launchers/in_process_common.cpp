@@ -62,7 +62,8 @@ jclass findMainClass(JNIEnv* env, const std::string& className) {
     return mainClass;
 }
 
-MainOutcome callMain(JNIEnv* env, jclass mainClass, const std::vector<std::string>& arguments) {
+MainOutcome callMain(JNIEnv* env, jclass mainClass, const std::vector<std::string>& arguments,
+                     const LaunchSettings& settings) {
     const JNINativeInterface_* jni = env->functions;
     jstring emptyText = jni->NewStringUTF(env, "");
     exceptionRaised(env);
@@ -91,6 +92,7 @@ MainOutcome callMain(JNIEnv* env, jclass mainClass, const std::vector<std::strin
         trace("Can't find method !");
         return MainOutcome::notCalled;
     }
+    settings.started();
     jni->CallStaticVoidMethod(env, mainClass, mainMethod, array);
     const bool threw = exceptionRaised(env);
     trace("VM CALLED !!");

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "launchers/launch_outcome.h"
 #include "platform/library.h"
 
 namespace InProcess {
@@ -49,6 +50,8 @@ enum class MainOutcome {
 };
 
 // Builds the String[] of the arguments, calls the static main of `mainClass` and traces the return.
-MainOutcome callMain(JNIEnv* env, jclass mainClass, const std::vector<std::string>& arguments);
+// The application counts as started (`settings` is told) just before main is called.
+MainOutcome callMain(JNIEnv* env, jclass mainClass, const std::vector<std::string>& arguments,
+                     const LaunchSettings& settings);
 
 }  // namespace InProcess

@@ -3,7 +3,6 @@
 
 #include "config/jvm_options.h"
 #include "launchers/launch_rules.h"
-#include "launchers/sun_jvm_launcher.h"
 #include "platform/conventions.h"
 #include "support/file_tools.h"
 #include "support/string_tools.h"
@@ -12,14 +11,6 @@
 namespace {
 
 const std::string separator = platform::classPathSeparator;
-
-std::optional<std::int32_t> heapBytes(const ResourceManager& resources, const std::string& key) {
-    const std::string text = resources.getProperty(key);
-    if (text.empty()) {
-        return std::nullopt;
-    }
-    return StringTools::parseInt(text);
-}
 
 std::vector<std::string> listTraced(const std::string& directory, const std::string& pattern,
                                     const std::string& label) {
@@ -77,33 +68,37 @@ bool javaToolOnly(const std::string& option) {
 
 }  // namespace
 
-LaunchPlan LaunchPlan::withoutClassPath(ResourceManager& resources, const LaunchRequest& request) {
+LaunchPlan LaunchPlan::withoutClassPath(const Configuration& configuration, ResourceManager& archive,
+                                        const LaunchRequest& request) {
+    using namespace ConfigurationVariables;
     LaunchPlan plan;
     plan.generation = request.generation;
     // Written first, so that every attempt makes its copy whatever fails later.
-    plan.archiveCopy = resources.saveJarInTempFile();
-    // The replacement works on copies: the next attempt replaces the variables with its own words.
-    for (const JavaProperty& property : resources.getJavaProperties()) {
-        plan.properties.emplace_back(
-            property.getName(),
-            LaunchRules::replaceVmVariables(property.getValue(), request.origin, spawnTypeWord(request.spawnType)));
+    if (configuration.embedsArchive) {
+        plan.archiveCopy = archive.saveJarInTempFile();
     }
-    plan.maxHeap = heapBytes(resources, "maxheap");
-    plan.initialHeap = heapBytes(resources, "initialheap");
-    const JvmOptions::ExecutableWords words = JvmOptions::ExecutableWords::current();
-    std::vector<std::string> configured = JvmOptions::splitOptions(resources.getProperty("jvmoptions"));
-    const std::vector<std::string> fromFile = JvmOptions::readOptionsFile(JvmOptions::optionsFilePath(words));
+    const std::string spawnType = spawnTypeWord(request.spawnType);
+    // The replacement works on copies: the next attempt replaces the variables with its own words.
+    for (const JavaProperty& property : configuration.javaProperties) {
+        plan.properties.emplace_back(property.getName(),
+                                     replaceLaunchVariables(property.getValue(), request.origin, spawnType));
+    }
+    plan.maxHeap = configuration.maxHeap;
+    plan.initialHeap = configuration.initialHeap;
+    const ExecutableWords words = ExecutableWords::current();
+    std::vector<std::string> configured = configuration.vmOptions;
+    const std::vector<std::string> fromFile = JvmOptions::readOptionsFile(configuration.optionsFile);
     configured.insert(configured.end(), fromFile.begin(), fromFile.end());
     for (const std::string& option : configured) {
-        plan.vmOptions.push_back(LaunchRules::replaceVmVariables(JvmOptions::replaceExecutableVariables(option, words),
-                                                                 request.origin, spawnTypeWord(request.spawnType)));
+        plan.vmOptions.push_back(
+            replaceLaunchVariables(replaceExecutableVariables(option, words), request.origin, spawnType));
     }
-    plan.mainClass = resources.getProperty("mainclassname");
-    plan.arguments = resources.getProperty("arguments");
+    plan.mainClass = configuration.mainClass;
+    plan.arguments = configuration.arguments;
     return plan;
 }
 
-void LaunchPlan::readClassPath(const ResourceManager& resources, const std::string& homeArchivesOf) {
+void LaunchPlan::readClassPath(const Configuration& configuration, const std::string& homeArchivesOf) {
     if (!homeArchivesOf.empty()) {
         std::vector<std::string> all = listTraced(homeArchivesOf, "*.zip", "ZIP FILE: ");
         const std::vector<std::string> jars = listTraced(homeArchivesOf, "*.jar", "JAR FILE: ");
@@ -113,12 +108,16 @@ void LaunchPlan::readClassPath(const ResourceManager& resources, const std::stri
         }
         homeArchives = all;
     }
-    classPath = resources.getClassPathElements();
+    classPath = configuration.classPath;
+    for (std::size_t i = 0; i < classPath.size(); ++i) {
+        trace("ClassPath element " + StringTools::toString(static_cast<std::int32_t>(i)) + "=" + classPath[i]);
+    }
 }
 
-LaunchPlan LaunchPlan::make(ResourceManager& resources, const LaunchRequest& request) {
-    LaunchPlan plan = withoutClassPath(resources, request);
-    plan.readClassPath(resources, request.homeArchivesOf);
+LaunchPlan LaunchPlan::make(const Configuration& configuration, ResourceManager& archive,
+                            const LaunchRequest& request) {
+    LaunchPlan plan = withoutClassPath(configuration, archive, request);
+    plan.readClassPath(configuration, request.homeArchivesOf);
     return plan;
 }
 
@@ -206,10 +205,10 @@ std::string childCommandLine(const LaunchPlan& plan, const std::string& exePath)
         options += " " + quoted("-D" + property.getName() + "=" + property.getValue(), rule);
     }
     if (plan.maxHeap) {
-        options += (vm11 ? " -mx" : " -Xmx") + SunJVMLauncher::heapSizeText(*plan.maxHeap) + " ";
+        options += (vm11 ? " -mx" : " -Xmx") + LaunchRules::heapSizeText(*plan.maxHeap) + " ";
     }
     if (plan.initialHeap) {
-        options += (vm11 ? " -ms" : " -Xms") + SunJVMLauncher::heapSizeText(*plan.initialHeap) + " ";
+        options += (vm11 ? " -ms" : " -Xms") + LaunchRules::heapSizeText(*plan.initialHeap) + " ";
     }
     std::vector<std::string> vmOptions;
     for (const std::string& option : plan.vmOptions) {
@@ -244,10 +243,10 @@ JniOptions::JniOptions(const LaunchPlan& plan) {
     }
     // No blank after the size: the VM would take it as part of the number and refuse to start.
     if (plan.maxHeap) {
-        optionTexts.push_back("-Xmx" + SunJVMLauncher::heapSizeText(*plan.maxHeap));
+        optionTexts.push_back("-Xmx" + LaunchRules::heapSizeText(*plan.maxHeap));
     }
     if (plan.initialHeap) {
-        optionTexts.push_back("-Xms" + SunJVMLauncher::heapSizeText(*plan.initialHeap));
+        optionTexts.push_back("-Xms" + LaunchRules::heapSizeText(*plan.initialHeap));
     }
     const std::vector<std::string> vmOptions = inProcessVmOptions(plan.vmOptions);
     optionTexts.insert(optionTexts.end(), vmOptions.begin(), vmOptions.end());

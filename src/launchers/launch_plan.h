@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "config/configuration.h"
 #include "config/resource_manager.h"
 #include "launchers/jdk11_init_args.h"
 #include "launchers/launch_kinds.h"
@@ -37,13 +38,16 @@ struct LaunchPlan {
     std::string mainClass;  // as configured
     std::string arguments;  // the argument text, as configured or given to the launcher
 
-    // The whole plan: archive copy, home archives, configured class path, then the rest.
-    static LaunchPlan make(ResourceManager& resources, const LaunchRequest& request);
+    // The whole plan: archive copy (made from `archive` when the configuration embeds it), home
+    // archives, configured class path, then the rest.
+    static LaunchPlan make(const Configuration& configuration, ResourceManager& archive, const LaunchRequest& request);
     // The plan without the class path after the archive copy, for a launch that reads the class path
     // later (its entries are traced when they are read).
-    static LaunchPlan withoutClassPath(ResourceManager& resources, const LaunchRequest& request);
-    // Lists the home archives of `homeArchivesOf` (when not "") and reads the configured class path.
-    void readClassPath(const ResourceManager& resources, const std::string& homeArchivesOf);
+    static LaunchPlan withoutClassPath(const Configuration& configuration, ResourceManager& archive,
+                                       const LaunchRequest& request);
+    // Lists the home archives of `homeArchivesOf` (when not "") and takes the configured class path,
+    // tracing its entries.
+    void readClassPath(const Configuration& configuration, const std::string& homeArchivesOf);
 };
 
 // Where a missing archive copy leaves its mark on the class path.

@@ -1,14 +1,14 @@
-// Rules every launch shares: the version bounds, the variables in Java property values, starting a child VM.
+// Rules every launch shares: the version bounds, the heap-size text, starting a child VM.
 #include "launchers/launch_rules.h"
 
 #include "support/string_tools.h"
 
 namespace LaunchRules {
 
-VersionBounds VersionBounds::read(const ResourceManager& resourceManager) {
+VersionBounds VersionBounds::read(const Configuration& configuration) {
     VersionBounds bounds;
-    bounds.max = VersionNumber(resourceManager.getProperty("maxversion"));
-    bounds.min = VersionNumber(resourceManager.getProperty("minversion"));
+    bounds.max = configuration.maxVersion;
+    bounds.min = configuration.minVersion;
     return bounds;
 }
 
@@ -22,9 +22,14 @@ bool VersionBounds::admits(const VersionNumber& version) const {
     return !(max.isValid() && max < version);
 }
 
-std::string replaceVmVariables(const std::string& value, const std::string& selection, const std::string& spawnType) {
-    const std::string selected = StringTools::replaceAll(value, "${VMSELECTION}", selection);
-    return StringTools::replaceAll(selected, "${VMSPAWNTYPE}", spawnType);
+std::string heapSizeText(std::int32_t bytes) {
+    if (bytes > 1048576) {
+        return StringTools::toString(bytes / 1048576) + "m";
+    }
+    if (bytes > 1024) {
+        return StringTools::toString(bytes / 1024) + "k";
+    }
+    return StringTools::toString(bytes);
 }
 
 platform::ChildProcess startChild(const std::string& commandLine, ConsoleUse console) {

@@ -1,9 +1,10 @@
-// Rules every launch shares: the version bounds, the variables in Java property values, starting a child VM.
+// Rules every launch shares: the version bounds, the heap-size text, starting a child VM.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
-#include "config/resource_manager.h"
+#include "config/configuration.h"
 #include "launchers/launch_kinds.h"
 #include "platform/process.h"
 #include "support/version_number.h"
@@ -15,14 +16,15 @@ struct VersionBounds {
     VersionNumber min;
     VersionNumber max;
 
-    // Read fresh from the configuration on every call.
-    static VersionBounds read(const ResourceManager& resourceManager);
+    // The configuration's bounds.
+    static VersionBounds read(const Configuration& configuration);
     // True when `version` is valid, not below a set minimum and not above a set maximum.
     bool admits(const VersionNumber& version) const;
 };
 
-// `value` with every ${VMSELECTION} replaced by `selection`, then every ${VMSPAWNTYPE} by `spawnType`.
-std::string replaceVmVariables(const std::string& value, const std::string& selection, const std::string& spawnType);
+// The heap-size text of a number of bytes: whole mebibytes + "m" above 1048576, whole kibibytes + "k"
+// above 1024, else the plain number.
+std::string heapSizeText(std::int32_t bytes);
 
 // Starts a child VM's command line: detached without a console, or with the launcher's standard handles.
 platform::ChildProcess startChild(const std::string& commandLine, ConsoleUse console);

@@ -1,7 +1,6 @@
 // The Microsoft VM: the jview command line from the configuration, started as a child process.
 #include "launchers/microsoft_vm_launcher.h"
 
-#include "launchers/application_exit.h"
 #include "launchers/launch_plan.h"
 #include "launchers/launch_rules.h"
 #include "platform/conventions.h"
@@ -10,35 +9,36 @@
 #include "support/string_tools.h"
 #include "trace/trace_console.h"
 
-bool MicrosoftVMLauncher::runProc(ResourceManager& resourceManager, ConsoleUse console) {
+LaunchOutcome MicrosoftVMLauncher::runProc(const Configuration& configuration, ResourceManager& archive,
+                                           const LaunchSettings& settings) {
     trace("Running JVIEW new process");
     // The Microsoft VM is never probed: it counts as 1.1.99.
     const VersionNumber jviewVersion("1.1.99");
-    if (!LaunchRules::VersionBounds::read(resourceManager).admits(jviewVersion)) {
-        return false;
+    if (!LaunchRules::VersionBounds::read(configuration).admits(jviewVersion)) {
+        return LaunchOutcome::notStarted();
     }
     if (!platform::microsoftVMSupported) {
-        return false;
+        return LaunchOutcome::notStarted();
     }
     // The PATH's own directories only, never the launcher's or the current directory.
     const std::optional<std::string> jview = platform::findOnPath(platform::jviewExecutable);
     if (!jview) {
         trace(std::string(platform::jviewExecutable) + " is not on the PATH");
-        return false;
+        return LaunchOutcome::notStarted();
     }
 
     const LaunchPlan plan =
-        LaunchPlan::make(resourceManager, {"jview", SpawnType::childProcess, VMGeneration::vm11, ""});
+        LaunchPlan::make(configuration, archive, {"jview", SpawnType::childProcess, VMGeneration::vm11, ""});
     trace("CLASSNAME = <" + plan.mainClass + ">");
 
     const std::string commandLine = jviewCommandLine(plan, *jview);
     trace("EXELINE: " + commandLine);
-    platform::ChildProcess child = LaunchRules::startChild(commandLine, console);
+    platform::ChildProcess child = LaunchRules::startChild(commandLine, settings.console);
     trace("JVIEW result = " + StringTools::toString(child.created() ? 1 : 0));
     if (!child.created()) {
         trace("ERROR JVIEW : " + std::to_string(child.error().value()));
-        return false;
+        return LaunchOutcome::notStarted();
     }
-    ApplicationExit::record(child.wait());
-    return true;
+    settings.started();
+    return LaunchOutcome::ranWith(child.wait());
 }

@@ -1,12 +1,15 @@
-// The child-process launch of a Sun VM: version check and probe, the choice of executable, the command line.
-#include "launchers/application_exit.h"
+// The child-process launch of a Sun VM: version check and probe, the choice of tool, the command line.
+#include "launchers/process_launch.h"
+
 #include "launchers/launch_plan.h"
 #include "launchers/launch_rules.h"
-#include "launchers/sun_jvm_launcher.h"
+#include "launchers/vm_version.h"
 #include "platform/conventions.h"
 #include "platform/process.h"
 #include "support/string_tools.h"
 #include "trace/trace_console.h"
+
+namespace ProcessLaunch {
 
 namespace {
 
@@ -24,86 +27,83 @@ ExecutableSuffixes suffixesFor(ConsoleUse console) {
 
 }  // namespace
 
-bool SunJVMLauncher::runProc(ResourceManager& resourceManager, ConsoleUse console, const std::string& origin) {
-    const LaunchRules::VersionBounds bounds = LaunchRules::VersionBounds::read(resourceManager);
-    const ExecutableSuffixes suffixes = suffixesFor(console);
-    trace("RUN PROC " + origin + " ... " + bounds.min.toString() + " <= " + version.toString() +
+LaunchOutcome runProc(VmCandidate& candidate, const Configuration& configuration, ResourceManager& archive,
+                      const LaunchSettings& settings) {
+    const LaunchRules::VersionBounds bounds = LaunchRules::VersionBounds::read(configuration);
+    const ExecutableSuffixes suffixes = suffixesFor(settings.console);
+    trace("RUN PROC " + candidate.origin + " ... " + bounds.min.toString() + " <= " + candidate.version.toString() +
           "<= " + bounds.max.toString());
 
-    VersionNumber v = version;
-    if (!v.isValid()) {
-        // Installers of Java 9 and later leave the version in a file: no VM needs to start for it.
-        const VersionNumber stated = releaseVersion(javaHome);
-        if (stated.isValid()) {
-            trace(origin + ": version from " + releaseFile(javaHome));
-            trace("Java Version detected: " + stated.toString());
-            v = stated;
-            version = stated;
-        }
+    if (!candidate.version.isValid()) {
+        candidate.version =
+            VmVersion::resolve(candidate.home, candidate.origin,
+                               {{candidate.home + suffixes.java, "Java"}, {candidate.home + suffixes.jre, "JRE"}});
     }
-    if (!v.isValid()) {
-        trace(origin + ": check version for " + javaHome + suffixes.java);
-        const VersionNumber javaVersion = probeVersion(javaHome + suffixes.java);
-        trace("Java Version detected: " + javaVersion.toString());
-        if (javaVersion.isValid()) {
-            v = javaVersion;
-            version = javaVersion;
-        } else {
-            trace(origin + ": check version for " + javaHome + suffixes.jre);
-            const VersionNumber jreVersion = probeVersion(javaHome + suffixes.jre);
-            trace("JRE Version detected: " + jreVersion.toString());
-            v = jreVersion;
-            version = jreVersion;
-        }
-    }
-    if (!bounds.admits(v)) {
-        return false;
+    if (!bounds.admits(candidate.version)) {
+        return LaunchOutcome::notStarted();
     }
     trace("RUN PROC... version OK");
 
-    if (VersionNumber("1.2") <= version) {
+    if (VersionNumber("1.2") <= candidate.version) {
         trace("RUNVM12PROC");
-        return runVM12Proc(resourceManager, console, origin);
+        return runVM12Proc(candidate, configuration, archive, settings);
     }
-    if (VersionNumber("1.1") <= version) {
+    if (VersionNumber("1.1") <= candidate.version) {
         trace("RUNVM11PROC");
-        return runVM11Proc(resourceManager, console, origin);
+        return runVM11Proc(candidate, configuration, archive, settings);
     }
-    return false;
+    return LaunchOutcome::notStarted();
 }
 
-bool SunJVMLauncher::runVM12Proc(ResourceManager& resourceManager, ConsoleUse console, const std::string& origin) {
-    const ExecutableSuffixes suffixes = suffixesFor(console);
-    return runExe(javaHome + suffixes.java, HomeArchives::skip, resourceManager, console, VMGeneration::vm12Plus,
-                  origin) ||
-           runExe(javaHome + suffixes.jre, HomeArchives::skip, resourceManager, console, VMGeneration::vm12Plus,
-                  origin);
+LaunchOutcome runVM12Proc(const VmCandidate& candidate, const Configuration& configuration, ResourceManager& archive,
+                          const LaunchSettings& settings) {
+    const ExecutableSuffixes suffixes = suffixesFor(settings.console);
+    for (const std::string& tool : {suffixes.java, suffixes.jre}) {
+        const LaunchOutcome outcome = runExe(candidate, candidate.home + tool, HomeArchives::skip, configuration,
+                                             archive, settings, VMGeneration::vm12Plus);
+        if (outcome.ran()) {
+            return outcome;
+        }
+    }
+    return LaunchOutcome::notStarted();
 }
 
-bool SunJVMLauncher::runVM11Proc(ResourceManager& resourceManager, ConsoleUse console, const std::string& origin) {
-    const ExecutableSuffixes suffixes = suffixesFor(console);
-    return runExe(javaHome + suffixes.jre, HomeArchives::add, resourceManager, console, VMGeneration::vm11, origin) ||
-           runExe(javaHome + suffixes.java, HomeArchives::add, resourceManager, console, VMGeneration::vm11, origin);
+LaunchOutcome runVM11Proc(const VmCandidate& candidate, const Configuration& configuration, ResourceManager& archive,
+                          const LaunchSettings& settings) {
+    const ExecutableSuffixes suffixes = suffixesFor(settings.console);
+    for (const std::string& tool : {suffixes.jre, suffixes.java}) {
+        const LaunchOutcome outcome = runExe(candidate, candidate.home + tool, HomeArchives::add, configuration,
+                                             archive, settings, VMGeneration::vm11);
+        if (outcome.ran()) {
+            return outcome;
+        }
+    }
+    return LaunchOutcome::notStarted();
 }
 
-bool SunJVMLauncher::runExe(const std::string& exePath, HomeArchives homeArchives, ResourceManager& resourceManager,
-                            ConsoleUse console, VMGeneration generation, const std::string& origin) {
+LaunchOutcome runExe(const VmCandidate& candidate, const std::string& exePath, HomeArchives homeArchives,
+                     const Configuration& configuration, ResourceManager& archive, const LaunchSettings& settings,
+                     VMGeneration generation) {
     trace("Running new proc for " + exePath);
-    const std::string home = homeArchives == HomeArchives::add ? javaHome : "";
-    const LaunchPlan plan = LaunchPlan::make(resourceManager, {origin, SpawnType::childProcess, generation, home});
+    const std::string home = homeArchives == HomeArchives::add ? candidate.home : "";
+    const LaunchPlan plan =
+        LaunchPlan::make(configuration, archive, {candidate.origin, SpawnType::childProcess, generation, home});
     trace("ADDCP= " + StringTools::joinTerminated(plan.classPath, platform::classPathSeparator));
     trace("CLASSNAME = <" + plan.mainClass + ">");
 
     const std::string commandLine = childCommandLine(plan, exePath);
-    platform::ChildProcess child = LaunchRules::startChild(commandLine, console);
+    platform::ChildProcess child = LaunchRules::startChild(commandLine, settings.console);
     trace("COMMAND LINE: " + commandLine);
     trace("RESULT: " + StringTools::toString(child.created() ? 1 : 0));
     if (!child.created()) {
         trace("Can't run " + commandLine);
-        return false;
+        return LaunchOutcome::notStarted();
     }
     trace("WAITING: " + StringTools::toString(child.created() ? 1 : 0));
-    ApplicationExit::record(child.wait());
+    settings.started();
+    const int exitCode = child.wait();
     trace("WAIT ENDED");
-    return true;
+    return LaunchOutcome::ranWith(exitCode);
 }
+
+}  // namespace ProcessLaunch

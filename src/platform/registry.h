@@ -48,9 +48,8 @@ private:
     RegistryView view = RegistryView::own;
 };
 
-// One VM found in the system's standard VM directories.
+// One VM found in the system's standard VM directories; the version is its release file's business.
 struct InstalledVM {
-    std::string version;         // as the VM states it, e.g. "17.0.15"; "" when it states none
     std::string home;            // the VM's home directory
     std::string runtimeLibrary;  // the VM's runtime library under its home; "" when it has none
 };

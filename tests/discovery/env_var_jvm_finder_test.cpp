@@ -16,10 +16,10 @@ TEST(EnvVarJVMFinder, ASetVariableGivesOneCandidateWithTheValueUnchanged) {
         SCOPED_TRACE(value.substr(0, 40));
         VariableOverride variable("KARVELO_TEST_HOME", value);
         TraceCapture capture;
-        const std::vector<SunJVMLauncher> found = EnvVarJVMFinder::find("KARVELO_TEST_HOME");
+        const std::vector<VmCandidate> found = EnvVarJVMFinder::find("KARVELO_TEST_HOME", "javahome");
         ASSERT_EQ(found.size(), 1u);
-        EXPECT_EQ(found[0].javaHome, value);
-        EXPECT_EQ(found[0].runtimeLibPath, "");
+        EXPECT_EQ(found[0].home, value);
+        EXPECT_EQ(found[0].runtimeLibrary, "");
         EXPECT_FALSE(found[0].version.isValid());
         EXPECT_EQ(capture.lines(),
                   std::vector<std::string>{"JVM Lookup: Env-Var KARVELO_TEST_HOME defined (" + value + ")!"});
@@ -31,7 +31,7 @@ TEST(EnvVarJVMFinder, AnUnsetOrEmptyVariableGivesNoCandidate) {
     for (const std::optional<std::string>& value : values) {
         VariableOverride variable("JRE_HOME", value);
         TraceCapture capture;
-        EXPECT_TRUE(EnvVarJVMFinder::find("JRE_HOME").empty());
+        EXPECT_TRUE(EnvVarJVMFinder::find("JRE_HOME", "jrehome").empty());
         EXPECT_EQ(capture.lines(),
                   std::vector<std::string>{"JVM Lookup: Env-Var JRE_HOME not defined on this system."});
     }

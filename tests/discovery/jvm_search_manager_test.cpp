@@ -7,12 +7,10 @@
 #include <filesystem>
 #include <optional>
 
-#include "discovery/registry_jvm_finder.h"
 #include "format/resource_ids.h"
 #include "helpers/chosen_resources.h"
 #include "helpers/fake_vm.h"
 #include "helpers/fixture_directory.h"
-#include "helpers/registry_fixture.h"
 #include "helpers/search_environment.h"
 #include "helpers/trace_capture.h"
 #include "helpers/variable_override.h"
@@ -57,6 +55,27 @@ bool inOrder(const std::vector<std::string>& lines, const std::vector<std::strin
     return true;
 }
 
+// The machine's sources with the registry's (natively: the standard VM directories') replaced by
+// `candidates`, so that what the search does does not depend on the VMs of the machine.
+std::vector<VmSource> withRegistry(const std::vector<VmCandidate>& candidates) {
+    std::vector<VmSource> sources = standardSources();
+    for (VmSource& source : sources) {
+        if (source.keyword == "registry") {
+            source.findAtStart = [candidates](const Configuration&) { return candidates; };
+        }
+    }
+    return sources;
+}
+
+VmCandidate registered(const std::string& home, const std::string& library, const std::string& version) {
+    VmCandidate candidate;
+    candidate.home = home;
+    candidate.runtimeLibrary = library;
+    candidate.version = VersionNumber(version);
+    candidate.origin = "registry";
+    return candidate;
+}
+
 class SearchTest : public ::testing::Test {
 protected:
     SearchEnvironment environment;
@@ -92,8 +111,9 @@ TEST_F(SearchTest, ConstructionTracesEverySourceAndTheBundledHome) {
     VariableOverride jdk("JDK_HOME", "");
     ChosenResources resources("bundledvm=jre\n", "archive");
     ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    Configuration config = readConfiguration(store);
     TraceCapture capture;
-    JVMSearchManager search(&store);
+    JVMSearchManager search(config, store, withRegistry({}));
 
     std::vector<std::string> lines = capture.lines();
     ASSERT_FALSE(lines.empty());
@@ -111,9 +131,9 @@ TEST_F(SearchTest, ConstructionTracesEverySourceAndTheBundledHome) {
                      }));
 
     // The bundled VM is tried first, under the program's directory, even when no method is listed.
-    store.setProperty("jvmsearch", ";");
+    config.searchOrder = ";";
     capture.clear();
-    EXPECT_FALSE(search.run({ConsoleUse::none, false}));
+    EXPECT_FALSE(search.run({ConsoleUse::none, false, nullptr}));
     const std::vector<std::string> run = capture.lines();
     ASSERT_GE(run.size(), 2u);
     EXPECT_EQ(run.front(), "Trying to use bundled VM " + FileTools::getExecutableDirectory() + "jre");
@@ -127,10 +147,11 @@ TEST_F(SearchTest, ConstructionTracesEverySourceAndTheBundledHome) {
 TEST_F(SearchTest, WithoutAnArchiveResourceTheBundledHomeIsTheValueItself) {
     ChosenResources resources("bundledvm=myjre\njvmsearch=;\n");
     ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    Configuration config = readConfiguration(store);
     TraceCapture capture;
-    JVMSearchManager search(&store);
+    JVMSearchManager search(config, store, withRegistry({}));
     EXPECT_TRUE(capture.has("Current directory is "));
-    EXPECT_FALSE(search.run({ConsoleUse::none, false}));
+    EXPECT_FALSE(search.run({ConsoleUse::none, false, nullptr}));
     EXPECT_TRUE(capture.has("Trying to use bundled VM myjre"));
 }
 
@@ -175,19 +196,13 @@ TEST_F(SearchTest, TheKeywordsDecideTheMethodsAndTheirOrder) {
         // A minimum no VM reaches keeps every registered or installed VM from starting.
         ChosenResources resources("minversion=99\n");
         ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+        Configuration config = readConfiguration(store);
         // Set directly: the configuration text would trim the leading blank.
-        store.setProperty("jvmsearch", c.jvmsearch);
-        JVMSearchManager search(&store);
-        const std::size_t registered = RegistryJVMFinder::findAll().size();
+        config.searchOrder = c.jvmsearch;
+        JVMSearchManager search(config, store, withRegistry({}));
         TraceCapture capture;
-        EXPECT_FALSE(search.run({ConsoleUse::none, false}));
-        std::vector<std::string> expected = c.outline;
-        for (std::string& line : expected) {
-            if (line == "Trying to use a JVM defined in the registry (0 available)") {
-                line = "Trying to use a JVM defined in the registry (" + std::to_string(registered) + " available)";
-            }
-        }
-        EXPECT_EQ(outline(capture.lines()), expected);
+        EXPECT_FALSE(search.run({ConsoleUse::none, false, nullptr}));
+        EXPECT_EQ(outline(capture.lines()), c.outline);
     }
 }
 
@@ -195,26 +210,11 @@ TEST_F(SearchTest, TheKeywordsDecideTheMethodsAndTheirOrder) {
 // call fail at its version check: the child-process start after its "RUN PROC" line, the
 // in-process start silently.
 TEST_F(SearchTest, RegistryCandidatesAreTriedInOrderWithTheCallsTheFlagsSelect) {
-    RegistryFixture registry;
-    if (RegistryFixture::available()) {
-        const std::string jre = "HKEY_LOCAL_MACHINE\\SOFTWARE\\JavaSoft\\Java Runtime Environment";
-        registry.own(jre);
-        registry.own("HKEY_LOCAL_MACHINE\\SOFTWARE\\JavaSoft\\Java Development Kit");
-        ASSERT_TRUE(registry.import({"[" + jre + "\\1.4.2]", "\"JavaHome\"=\"C:\\\\j2re1.4.2\"", "[" + jre + "\\1.5.0]",
-                                     "\"JavaHome\"=\"C:\\\\jre1.5.0\"",
-                                     "\"RuntimeLib\"=\"C:\\\\jre1.5.0\\\\bin\\\\client\\\\jvm.dll\""}));
-    }
-    const std::vector<SunJVMLauncher> candidates = RegistryJVMFinder::findAll();
-    if (candidates.empty()) {
-        GTEST_SKIP() << "no VM is installed in the standard directories";
-    }
-    std::string order;
-    for (const SunJVMLauncher& candidate : candidates) {
-        order += candidate.version.toString() + ";";
-    }
-    if (RegistryFixture::available()) {
-        EXPECT_EQ(order, "1.5.0;1.4.2;");
-    }
+    const std::vector<VmCandidate> candidates = {
+        registered("C:\\jre1.5.0", "C:\\jre1.5.0\\bin\\client\\jvm.dll", "1.5.0"),
+        registered("C:\\j2re1.4.2", "", "1.4.2"),
+    };
+    const std::string order = "1.5.0;1.4.2;";
 
     const struct {
         bool noConsole;
@@ -234,9 +234,11 @@ TEST_F(SearchTest, RegistryCandidatesAreTriedInOrderWithTheCallsTheFlagsSelect) 
         SCOPED_TRACE(std::to_string(c.noConsole) + std::to_string(c.singleProcess));
         ChosenResources resources("minversion=99\nmaxversion=99.1\njvmsearch=registry\n");
         ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
-        JVMSearchManager search(&store);
+        Configuration config = readConfiguration(store);
+        JVMSearchManager search(config, store, withRegistry(candidates));
         TraceCapture capture;
-        EXPECT_FALSE(search.run({c.noConsole ? ConsoleUse::none : ConsoleUse::launcherConsole, c.singleProcess}));
+        EXPECT_FALSE(
+            search.run({c.noConsole ? ConsoleUse::none : ConsoleUse::launcherConsole, c.singleProcess, nullptr}));
 
         std::vector<std::string> expected = {
             "Karvelo will now try to use the VM in the following order: registry",
@@ -244,8 +246,8 @@ TEST_F(SearchTest, RegistryCandidatesAreTriedInOrderWithTheCallsTheFlagsSelect) 
             "Trying to use a JVM defined in the registry (" + std::to_string(candidates.size()) + " available)",
             "VM will be tried in the following order: " + order,
         };
-        for (const SunJVMLauncher& candidate : candidates) {
-            expected.push_back("- Trying registry: " + candidate.toString());
+        for (const VmCandidate& candidate : candidates) {
+            expected.push_back("- Trying registry: " + toString(candidate));
             for (const std::string& line : c.perCandidate) {
                 expected.push_back(line == "RUN PROC"
                                        ? "RUN PROC registry ... 99.0.0 <= " + candidate.version.toString() + "<= 99.1.0"
@@ -278,9 +280,10 @@ TEST_F(SearchTest, EnvironmentCandidatesStartAsChildProcessesWithTheirOrigin) {
                                       "javaproperty_name_0=how\njavaproperty_value_0=${VMSELECTION}-${VMSPAWNTYPE}\n",
                                   "archive, not embedded");
         ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
-        JVMSearchManager search(&store);
+        Configuration config = readConfiguration(store);
+        JVMSearchManager search(config, store, withRegistry({}));
         TraceCapture capture;
-        EXPECT_TRUE(search.run({ConsoleUse::none, false}));
+        EXPECT_TRUE(search.run({ConsoleUse::none, false, nullptr}));
 
         const std::vector<VmStart> starts = FakeVm::starts(home.path("bin"));
         ASSERT_EQ(starts.size(), 2u);
@@ -323,10 +326,11 @@ TEST_F(SearchTest, ThePathVmIsProbedCheckedHereAndStarted) {
         ChosenResources resources(std::string(c.bounds) +
                                   "jvmsearch=exepath;javahome\nmainclassname=Main\nmaxheap=16777216\n");
         ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+        Configuration config = readConfiguration(store);
         VariableOverride java("JAVA_HOME", "nowhere");
-        JVMSearchManager search(&store);
+        JVMSearchManager search(config, store, withRegistry({}));
         TraceCapture capture;
-        EXPECT_EQ(search.run({ConsoleUse::none, false}), c.started);
+        EXPECT_EQ(search.run({ConsoleUse::none, false, nullptr}).ran(), c.started);
 
         const VersionNumber found(c.version);
         const std::string min = VersionNumber(c.bounds[0] == 'm' && c.bounds[1] == 'i' ? "1.4" : "").toString();
@@ -383,9 +387,10 @@ TEST_F(SearchTest, AVersionFromTheReleaseFileSparesTheProbe) {
             }
             ChosenResources resources(std::string("mainclassname=Main\njvmsearch=") + keyword + "\n");
             ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
-            JVMSearchManager search(&store);
+            Configuration config = readConfiguration(store);
+            JVMSearchManager search(config, store, withRegistry({}));
             TraceCapture capture;
-            EXPECT_TRUE(search.run({ConsoleUse::none, false}));
+            EXPECT_TRUE(search.run({ConsoleUse::none, false, nullptr}));
             const std::string origin = byPath ? "path" : "javahome";
             const std::string release = home.path() + sep + "release";
             const std::vector<VmStart> starts = FakeVm::starts(home.path("bin"));
@@ -434,11 +439,12 @@ TEST_F(SearchTest, ThePathVmIsLookedUpInThePathsDirectoriesOnly) {
 
     ChosenResources resources("mainclassname=Main\njvmsearch=exepath\n");
     ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    Configuration config = readConfiguration(store);
     {
         // Nothing on the PATH: the planted ones are not taken instead.
-        JVMSearchManager search(&store);
+        JVMSearchManager search(config, store, withRegistry({}));
         TraceCapture capture;
-        EXPECT_FALSE(search.run({ConsoleUse::none, false}));
+        EXPECT_FALSE(search.run({ConsoleUse::none, false, nullptr}));
         EXPECT_TRUE(inOrder(capture.lines(),
                             {"- Trying to use PATH", std::string(platform::pathJavaWindowed) + " is not on the PATH",
                              "Couldn't run any suitable JVM!"}));
@@ -446,9 +452,9 @@ TEST_F(SearchTest, ThePathVmIsLookedUpInThePathsDirectoriesOnly) {
     FakeVm::install(onPath);
     FakeVm::setSetting(onPath, "version.txt", versionText("1.6.0"));
     {
-        JVMSearchManager search(&store);
+        JVMSearchManager search(config, store, withRegistry({}));
         TraceCapture capture;
-        EXPECT_TRUE(search.run({ConsoleUse::none, false}));
+        EXPECT_TRUE(search.run({ConsoleUse::none, false, nullptr}));
         EXPECT_TRUE(
             capture.has(std::string("Found valid java machine ") + platform::pathJavaWindowed + " on PATH (1.6.0)"));
         EXPECT_TRUE(capture.has("Running new proc for " + onPath));
@@ -472,9 +478,10 @@ TEST_F(SearchTest, ABundledVmThatStartsEndsTheSearchBeforeAnyMethod) {
     FakeVm::setSetting(javaTool(home), "version.txt", versionText("1.4.2"));
     ChosenResources resources("currentdir=" + directory.name + "\nbundledvm=jre\nmainclassname=Main\n", "archive");
     ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
-    JVMSearchManager search(&store);
+    Configuration config = readConfiguration(store);
+    JVMSearchManager search(config, store, withRegistry({}));
     TraceCapture capture;
-    EXPECT_TRUE(search.run({ConsoleUse::none, true}));
+    EXPECT_TRUE(search.run({ConsoleUse::none, true, nullptr}));
     EXPECT_EQ(capture.lines().front(), "Trying to use bundled VM " + home);
     EXPECT_FALSE(capture.has("Karvelo will now try to use the VM in the following order: " +
                              std::string(JVMSearchManager::defaultSearchOrder)));
@@ -486,9 +493,10 @@ TEST_F(SearchTest, TheMicrosoftVmIsFoundByTheSystemAndStarted) {
     FakeVm::install(emptyDirectory.path() + sep + platform::jviewExecutable);
     ChosenResources resources("jvmsearch=jview;exepath\nmainclassname=Main\n");
     ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
-    JVMSearchManager search(&store);
+    Configuration config = readConfiguration(store);
+    JVMSearchManager search(config, store, withRegistry({}));
     TraceCapture capture;
-    EXPECT_EQ(search.run({ConsoleUse::none, false}), platform::microsoftVMSupported);
+    EXPECT_EQ(search.run({ConsoleUse::none, false, nullptr}).ran(), platform::microsoftVMSupported);
     EXPECT_TRUE(capture.has("- Trying to launch the application with JVIEW"));
     EXPECT_EQ(capture.has("- Trying to use PATH"), !platform::microsoftVMSupported);
     EXPECT_EQ(FakeVm::starts(emptyDirectory.path()).size(), platform::microsoftVMSupported ? 1u : 0u);

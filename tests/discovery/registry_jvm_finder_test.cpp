@@ -26,10 +26,10 @@ namespace {
 const std::string jre = "HKEY_LOCAL_MACHINE\\SOFTWARE\\JavaSoft\\Java Runtime Environment";
 const std::string jdk = "HKEY_LOCAL_MACHINE\\SOFTWARE\\JavaSoft\\Java Development Kit";
 
-std::vector<std::string> homes(const std::vector<SunJVMLauncher>& list) {
+std::vector<std::string> homes(const std::vector<VmCandidate>& list) {
     std::vector<std::string> result;
-    for (const SunJVMLauncher& candidate : list) {
-        result.push_back(candidate.javaHome);
+    for (const VmCandidate& candidate : list) {
+        result.push_back(candidate.home);
     }
     return result;
 }
@@ -77,12 +77,12 @@ TEST_F(RegistryJVMFinderOnWindows, OneCandidatePerSubKeyWithAValueInEnumerationO
         "\"Other\"=" + RegistryFixture::quoted("C:\\elsewhere"),
     }));
     TraceCapture capture;
-    const std::vector<SunJVMLauncher> found =
+    const std::vector<VmCandidate> found =
         RegistryJVMFinder::findUnderKey(platform::RegistryRoot::localMachine, jre.substr(19));
     ASSERT_EQ(found.size(), 3u);
-    EXPECT_EQ(found[0].toString(), "<C:\\j2re1.4><><1.4.0>");
-    EXPECT_EQ(found[1].toString(), "<C:\\j2re1.4.2_05><C:\\j2re1.4.2_05\\bin\\client\\jvm.dll><1.4.2>");
-    EXPECT_EQ(found[2].toString(), "<><C:\\jre5\\bin\\client\\jvm.dll><1.5.0>");
+    EXPECT_EQ(toString(found[0]), "<C:\\j2re1.4><><1.4.0>");
+    EXPECT_EQ(toString(found[1]), "<C:\\j2re1.4.2_05><C:\\j2re1.4.2_05\\bin\\client\\jvm.dll><1.4.2>");
+    EXPECT_EQ(toString(found[2]), "<><C:\\jre5\\bin\\client\\jvm.dll><1.5.0>");
     EXPECT_EQ(capture.lines(), (std::vector<std::string>{
                                    "JVM Lookup: found VM (V(1)(4)(0)) in registry.",
                                    "JVM Lookup: found VM (V(1)(4)(2)) in registry.",
@@ -101,7 +101,7 @@ TEST_F(RegistryJVMFinderOnWindows, BothKeysMergedNewestFirstEqualVersionsKeepThe
     ASSERT_TRUE(registry.import(lines));
 
     TraceCapture capture;
-    const std::vector<SunJVMLauncher> found = RegistryJVMFinder::findAll();
+    const std::vector<VmCandidate> found = RegistryJVMFinder::findAll();
     // The sub-keys enumerate in name order: 1.4, 1.4.0, 1.4.2_05, 1.5, 1.5.0_06, letters.
     EXPECT_EQ(homes(found),
               (std::vector<std::string>{"C:\\jre-1.5", "C:\\jre-1.5.0_06", "C:\\jdk-1.5.0_06", "C:\\jre-1.4.2_05",
@@ -171,7 +171,7 @@ TEST_F(RegistryJVMFinderOnWindows, EveryLayoutInEveryPlace) {
         ownEveryKey(placeKeys);
         ASSERT_TRUE(placeKeys.import(lines));
         TraceCapture capture;
-        const std::vector<SunJVMLauncher> found = RegistryJVMFinder::findAll();
+        const std::vector<VmCandidate> found = RegistryJVMFinder::findAll();
         std::vector<std::string> expected = {
             "<" + home("temurin") + "><" + home("temurin") + "\\bin\\client\\jvm.dll><21.0.1>",
             "<" + home("zulu") + "><" + home("zulu") + "\\bin\\server\\jvm.dll><17.0.9>",
@@ -188,8 +188,8 @@ TEST_F(RegistryJVMFinderOnWindows, EveryLayoutInEveryPlace) {
         }
         expected.push_back("<" + home("liberica") + "><><0.0.0>");
         std::vector<std::string> texts;
-        for (const SunJVMLauncher& candidate : found) {
-            texts.push_back(candidate.toString());
+        for (const VmCandidate& candidate : found) {
+            texts.push_back(toString(candidate));
         }
         EXPECT_EQ(texts, expected);
         EXPECT_EQ(capture.lines().size(), expected.size());
@@ -228,10 +228,10 @@ TEST_F(RegistryJVMFinderOnWindows, OneHomeIsListedOnce) {
         lines.push_back("\"JavaHome\"=" + RegistryFixture::quoted(upper));
     }
     ASSERT_TRUE(registry.import(lines));
-    const std::vector<SunJVMLauncher> found = RegistryJVMFinder::findAll();
+    const std::vector<VmCandidate> found = RegistryJVMFinder::findAll();
     std::vector<std::string> texts;
-    for (const SunJVMLauncher& candidate : found) {
-        texts.push_back(candidate.toString());
+    for (const VmCandidate& candidate : found) {
+        texts.push_back(toString(candidate));
     }
     // The release file's version wins over the key's name "17"; one without JAVA_VERSION leaves the name's.
     EXPECT_EQ(texts, (std::vector<std::string>{"<" + jdk17 + "><><17.0.9>", "<" + homes.path("old") + "><><1.6.0>",
@@ -252,9 +252,10 @@ TEST_F(RegistryJVMFinderOnWindows, AVendorKeyAloneStartsTheApplication) {
     }));
     ChosenResources resources("mainclassname=Main\n");
     ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    Configuration config = readConfiguration(store);
     TraceCapture capture;
-    JVMSearchManager search(&store);
-    EXPECT_TRUE(search.run({ConsoleUse::none, false}));
+    JVMSearchManager search(config, store);
+    EXPECT_TRUE(search.run({ConsoleUse::none, false, nullptr}));
     EXPECT_TRUE(capture.has("Trying to use a JVM defined in the registry (1 available)"));
     EXPECT_TRUE(capture.has("VM will be tried in the following order: 21.0.1;"));
     EXPECT_TRUE(capture.has("Running new proc for " + home + platform::javaWindowedSuffix));
@@ -274,7 +275,7 @@ TEST(RegistryJVMFinderOnPosix, TheStandardVmDirectoriesNewestFirst) {
     }
     EXPECT_TRUE(RegistryJVMFinder::findUnderKey(platform::RegistryRoot::localMachine, "SOFTWARE").empty());
     TraceCapture capture;
-    const std::vector<SunJVMLauncher> found = RegistryJVMFinder::findAll();
+    const std::vector<VmCandidate> found = RegistryJVMFinder::findAll();
     const std::vector<platform::InstalledVM> installed = platform::listInstalledVMs();
     ASSERT_EQ(found.size(), installed.size());
     ASSERT_EQ(capture.lines().size(), installed.size());
@@ -283,12 +284,12 @@ TEST(RegistryJVMFinderOnPosix, TheStandardVmDirectoriesNewestFirst) {
     // directory, with its runtime library and the version of its release file; a link there to another
     // entry (as Debian's java-1.17.0-openjdk-amd64 -> java-17-openjdk-amd64) does not add it again.
     const std::string buildJdk = buildJdkHome();
-    const auto isBuildJdk = [&](const SunJVMLauncher& vm) { return vm.javaHome == buildJdk; };
+    const auto isBuildJdk = [&](const VmCandidate& vm) { return vm.home == buildJdk; };
     if (buildJdk.rfind("/usr/lib/jvm/", 0) == 0) {
         EXPECT_EQ(std::count_if(found.begin(), found.end(), isBuildJdk), 1);
         const auto real = std::find_if(found.begin(), found.end(), isBuildJdk);
         ASSERT_NE(real, found.end());
-        EXPECT_EQ(real->runtimeLibPath, buildJdk + "/lib/server/libjvm.so");
+        EXPECT_EQ(real->runtimeLibrary, buildJdk + "/lib/server/libjvm.so");
         EXPECT_EQ(real->version.toString(), VersionNumber(jdkReleaseVersion(buildJdk)).toString());
         EXPECT_TRUE(capture.has("JVM Lookup: found VM (V(" + std::to_string(real->version.getMajor()) + ")(" +
                                 std::to_string(real->version.getMinor()) + ")(" +
@@ -301,8 +302,7 @@ TEST(RegistryJVMFinderOnPosix, TheStandardVmDirectoriesNewestFirst) {
         if (entry.is_symlink() && std::filesystem::canonical(entry.path(), dangling).parent_path() ==
                                       std::filesystem::canonical(standard, dangling)) {
             const std::string link = entry.path().string();
-            EXPECT_EQ(std::count_if(found.begin(), found.end(),
-                                    [&](const SunJVMLauncher& vm) { return vm.javaHome == link; }),
+            EXPECT_EQ(std::count_if(found.begin(), found.end(), [&](const VmCandidate& vm) { return vm.home == link; }),
                       0)
                 << link;
         }
@@ -310,7 +310,7 @@ TEST(RegistryJVMFinderOnPosix, TheStandardVmDirectoriesNewestFirst) {
     for (std::size_t i = 1; i < found.size(); ++i) {
         if (found[i].version.isValid()) {
             EXPECT_TRUE(found[i - 1].version.isValid());
-            EXPECT_FALSE(found[i - 1].version < found[i].version) << found[i - 1].toString() << found[i].toString();
+            EXPECT_FALSE(found[i - 1].version < found[i].version) << toString(found[i - 1]) << toString(found[i]);
         }
     }
 }
@@ -333,10 +333,11 @@ TEST(RegistryJVMFinderOnPosix, TheUsersVmDirectoriesWithoutDuplicatesThroughLink
                                               user.path(".jdks/zulu-11"));
     VariableOverride home("HOME", user.path());
 
+    // Each with the version its release file states.
     std::vector<std::string> userHomes;
-    for (const platform::InstalledVM& vm : platform::listInstalledVMs()) {
+    for (const VmCandidate& vm : RegistryJVMFinder::fromInstalled(platform::listInstalledVMs())) {
         if (vm.home.rfind(user.path(), 0) == 0) {
-            userHomes.push_back(vm.home + " " + vm.version + " " + vm.runtimeLibrary);
+            userHomes.push_back(vm.home + " " + vm.version.toString() + " " + vm.runtimeLibrary);
         }
     }
     const std::string sdkman = user.path(".sdkman/candidates/java/");
@@ -346,11 +347,11 @@ TEST(RegistryJVMFinderOnPosix, TheUsersVmDirectoriesWithoutDuplicatesThroughLink
                                         user.path(".jdks/corretto-21") + " 21.0.1 "}));
 
     // The same through the finder: each VM once, newest first.
-    const std::vector<SunJVMLauncher> found = RegistryJVMFinder::findAll();
+    const std::vector<VmCandidate> found = RegistryJVMFinder::findAll();
     std::vector<std::string> foundUserHomes;
-    for (const SunJVMLauncher& vm : found) {
-        if (vm.javaHome.rfind(user.path(), 0) == 0) {
-            foundUserHomes.push_back(vm.javaHome);
+    for (const VmCandidate& vm : found) {
+        if (vm.home.rfind(user.path(), 0) == 0) {
+            foundUserHomes.push_back(vm.home);
         }
     }
     EXPECT_EQ(foundUserHomes, (std::vector<std::string>{user.path(".jdks/corretto-21"), sdkman + "17.0.9-tem",

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "config/configuration.h"
 #include "config/resource_manager.h"
 #include "format/resource_ids.h"
 #include "helpers/build_jdk.h"
@@ -23,13 +24,44 @@
 #include "helpers/variable_override.h"
 #include "launcher/driver.h"
 #include "launchers/application_exit.h"
-#include "launchers/sun_jvm_launcher.h"
+#include "launchers/in_process.h"
+#include "launchers/process_launch.h"
+#include "launchers/vm_candidate.h"
+#include "launchers/vm_version.h"
 #include "platform/console.h"
 #include "platform/environment.h"
 #include "support/file_tools.h"
 #include "trace/trace_console.h"
 
 namespace {
+
+// The launches as the search calls them, for a candidate found by `origin`.
+[[maybe_unused]] LaunchOutcome runProc(VmCandidate& vm, const Configuration& config, ResourceManager& store,
+                                       ConsoleUse console, const std::string& origin) {
+    vm.origin = origin;
+    return ProcessLaunch::runProc(vm, config, store, {console, nullptr});
+}
+[[maybe_unused]] LaunchOutcome runExe(VmCandidate& vm, const std::string& exePath, HomeArchives homeArchives,
+                                      const Configuration& config, ResourceManager& store, ConsoleUse console,
+                                      VMGeneration generation, const std::string& origin) {
+    vm.origin = origin;
+    return ProcessLaunch::runExe(vm, exePath, homeArchives, config, store, {console, nullptr}, generation);
+}
+[[maybe_unused]] LaunchOutcome run(VmCandidate& vm, const Configuration& config, ResourceManager& store,
+                                   const std::string& origin) {
+    vm.origin = origin;
+    return InProcess::run(vm, config, store, {});
+}
+[[maybe_unused]] LaunchOutcome runInProcess(VmCandidate& vm, const Configuration& config, ResourceManager& store,
+                                            const std::string& origin) {
+    vm.origin = origin;
+    return InProcess::runInProcess(vm, config, store, {}, VMGeneration::vm12Plus);
+}
+[[maybe_unused]] LaunchOutcome runInProcess11(VmCandidate& vm, const Configuration& config, ResourceManager& store,
+                                              const std::string& origin) {
+    vm.origin = origin;
+    return InProcess::runInProcess(vm, config, store, {}, VMGeneration::vm11);
+}
 
 namespace fs = std::filesystem;
 
@@ -54,10 +86,10 @@ bool contains(const std::vector<std::string>& lines, const std::string& line) {
     return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
-SunJVMLauncher buildJdk() {
-    SunJVMLauncher vm;
-    vm.runtimeLibPath = libjvm;
-    vm.javaHome = jdkHome;
+VmCandidate buildJdk() {
+    VmCandidate vm;
+    vm.runtimeLibrary = libjvm;
+    vm.home = jdkHome;
     vm.version = VersionNumber(jdkReleaseVersion(jdkHome));
     return vm;
 }
@@ -85,6 +117,11 @@ public:
             dup2(file, stream);
         }
         close(file);
+    }
+    // What was written so far.
+    std::string soFar() const {
+        std::fflush(stdout);
+        return readFile(path);
     }
     // Restores the streams and returns what was written.
     std::string finish() {
@@ -126,12 +163,29 @@ TEST(RealVmInProcess, StartsTheEmbeddedSampleApplication) {
         "javaproperty_value_1=hello world\n",
         sampleJar);
     ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
-    SunJVMLauncher vm = buildJdk();
+    Configuration config = readConfiguration(store);
+    VmCandidate vm = buildJdk();
     TraceCapture capture;
     StdoutToFile output;
-    const bool started = vm.run(store, "registry");
+    // The driver's hook: called once the VM is there, before main has printed anything.
+    int startedCalls = 0;
+    std::string printedAtStart;
+    std::vector<std::string> tracedAtStart;
+    LaunchSettings settings;
+    settings.onStarted = [&] {
+        ++startedCalls;
+        printedAtStart = output.soFar();
+        tracedAtStart = capture.lines();
+    };
+    vm.origin = "registry";
+    const LaunchOutcome outcome = InProcess::run(vm, config, store, settings);
     const std::vector<std::string> printed = linesOf(output.finish());
-    ASSERT_TRUE(started);
+    ASSERT_TRUE(outcome.ran());
+    EXPECT_EQ(outcome.exitCode(), 0);
+    EXPECT_EQ(startedCalls, 1);
+    EXPECT_EQ(printedAtStart.find("SAMPLE STARTED"), std::string::npos) << printedAtStart;
+    ASSERT_FALSE(tracedAtStart.empty());
+    EXPECT_EQ(tracedAtStart.back(), "CLASS FOUND");
 
     const std::vector<std::string> traces = capture.lines();
     const std::string prefix = "Created temporary filename to hold the jar (";
@@ -143,7 +197,6 @@ TEST(RealVmInProcess, StartsTheEmbeddedSampleApplication) {
     const std::string classPath = archive + ":" + FileTools::getExecutableDirectory() + "lib/extra.jar:";
     EXPECT_TRUE(contains(traces, "Classpath: -Djava.class.path=" + classPath));
     EXPECT_EQ(traces.back(), "VM DESTROYED !!");
-    EXPECT_EQ(ApplicationExit::recorded(), std::optional<int>(0));
 
     EXPECT_TRUE(contains(printed, "SAMPLE STARTED"));
     EXPECT_TRUE(contains(printed, "class path: " + classPath));
@@ -172,9 +225,10 @@ TEST(RealVmInProcess, MissingMainClassThenASecondAttempt) {
     }
     ChosenResources resources("mainclassname=sample.NoSuchApp\n");
     ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
-    SunJVMLauncher vm = buildJdk();
+    Configuration config = readConfiguration(store);
+    VmCandidate vm = buildJdk();
     TraceCapture capture;
-    EXPECT_FALSE(vm.runInProcess(store, "registry"));
+    EXPECT_FALSE(runInProcess(vm, config, store, "registry"));
     std::vector<std::string> traces = capture.lines();
     ASSERT_GE(traces.size(), 5u);
     EXPECT_EQ(
@@ -182,7 +236,7 @@ TEST(RealVmInProcess, MissingMainClassThenASecondAttempt) {
         (std::vector<std::string>{"VM Created !!", "FOUND java.lang.system !", "Look for sample/NoSuchApp",
                                   "Cant find <sample/NoSuchApp> at all!", "Can't Find CLASS <sample/NoSuchApp>"}));
     capture.clear();
-    EXPECT_FALSE(vm.runInProcess(store, "registry"));
+    EXPECT_FALSE(runInProcess(vm, config, store, "registry"));
     traces = capture.lines();
     ASSERT_FALSE(traces.empty());
     EXPECT_EQ(traces.back(), "Can't create VM: this process already created one");
@@ -215,14 +269,15 @@ TEST(RealVmInProcess, TwoRuntimeLibrariesInOneProcess) {
     }
     ChosenResources resources("mainclassname=sample.NoSuchApp\n");
     ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
-    SunJVMLauncher first = buildJdk();
-    first.runtimeLibPath = other;
-    SunJVMLauncher second = buildJdk();
+    Configuration config = readConfiguration(store);
+    VmCandidate first = buildJdk();
+    first.runtimeLibrary = other;
+    VmCandidate second = buildJdk();
     TraceCapture capture;
-    EXPECT_FALSE(first.runInProcess(store, "registry"));
+    EXPECT_FALSE(runInProcess(first, config, store, "registry"));
     EXPECT_EQ(capture.lines().back(), "Can't Find CLASS <sample/NoSuchApp>");
     capture.clear();
-    EXPECT_FALSE(second.runInProcess(store, "registry"));
+    EXPECT_FALSE(runInProcess(second, config, store, "registry"));
     EXPECT_EQ(capture.lines().back(), "Can't create VM: this process already created one");
     std::ifstream maps("/proc/self/maps");
     const std::string mapped((std::istreambuf_iterator<char>(maps)), {});
@@ -235,9 +290,10 @@ TEST(RealVmInProcess, ClassWithoutMain) {
     }
     ChosenResources resources("mainclassname=java.lang.Object\narguments=x\n");
     ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
-    SunJVMLauncher vm = buildJdk();
+    Configuration config = readConfiguration(store);
+    VmCandidate vm = buildJdk();
     TraceCapture capture;
-    EXPECT_FALSE(vm.runInProcess(store, "registry"));
+    EXPECT_FALSE(runInProcess(vm, config, store, "registry"));
     const std::vector<std::string> traces = capture.lines();
     ASSERT_GE(traces.size(), 3u);
     EXPECT_EQ(std::vector<std::string>(traces.end() - 3, traces.end()),
@@ -251,9 +307,10 @@ TEST(RealVmInProcess, RefusedOptionsFailTheCreation) {
     }
     ChosenResources resources("mainclassname=sample.SampleApp\nmaxheap=abc\n");
     ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
-    SunJVMLauncher vm = buildJdk();
+    Configuration config = readConfiguration(store);
+    VmCandidate vm = buildJdk();
     TraceCapture capture;
-    EXPECT_FALSE(vm.runInProcess(store, "registry"));
+    EXPECT_FALSE(runInProcess(vm, config, store, "registry"));
     const std::vector<std::string> traces = capture.lines();
     ASSERT_GE(traces.size(), 2u);
     EXPECT_EQ(traces[traces.size() - 2], "OPTIONS SET!");
@@ -280,17 +337,18 @@ TEST_P(RealVmCheckedJni, NoCallWithAnExceptionPending) {
     VariableOverride checks("JAVA_TOOL_OPTIONS", std::string("-Xcheck:jni"));
     ChosenResources resources(std::string(c.configuration) + "embedjar=true\n", readFile(casesJar));
     ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
-    SunJVMLauncher vm = buildJdk();
+    Configuration config = readConfiguration(store);
+    VmCandidate vm = buildJdk();
     TraceCapture capture;
     StdoutToFile output(true);
-    const bool started = vm.runInProcess(store, "registry");
+    const LaunchOutcome outcome = runInProcess(vm, config, store, "registry");
     const std::string printed = output.finish();
-    EXPECT_EQ(started, c.started);
+    EXPECT_EQ(outcome.ran(), c.started);
     EXPECT_EQ(capture.lines().back(), c.lastTrace);
     EXPECT_EQ(printed.find("JNI call made with exception pending"), std::string::npos) << printed;
     EXPECT_NE(printed.find(c.printed), std::string::npos) << printed;
     if (c.started) {
-        EXPECT_EQ(ApplicationExit::recorded(), std::optional<int>(1)) << "as the java tool after an uncaught exception";
+        EXPECT_EQ(outcome.exitCode(), 1) << "as the java tool after an uncaught exception";
     }
 }
 
@@ -316,9 +374,10 @@ TEST(RealVmInProcess, ExactStrings) {
         "arguments=codepoints d\xC3\xA9j\xC3\xA0 \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80 a\xFFz\n",
         readFile(casesJar));
     ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
-    SunJVMLauncher vm = buildJdk();
+    Configuration config = readConfiguration(store);
+    VmCandidate vm = buildJdk();
     StdoutToFile output;
-    const bool started = vm.runInProcess(store, "registry");
+    const bool started = runInProcess(vm, config, store, "registry").ran();
     const std::vector<std::string> printed = linesOf(output.finish());
     ASSERT_TRUE(started);
     EXPECT_EQ(printed, (std::vector<std::string>{"units 0064 00E9 006A 00E0", "units 65E5 672C", "units D83D DE00",
@@ -358,10 +417,11 @@ TEST_P(RealVmEndsTheProcess, CleanupRunsAndTheConsoleSaysSo) {
             std::atexit(launcher::exitHandler);
             globalResourceManager =
                 std::make_unique<ResourceManager>(format::resourceType, format::configurationId, format::archiveId);
+            globalConfiguration = std::make_unique<Configuration>(readConfiguration(*globalResourceManager));
             globalTraceConsole = std::make_unique<TraceConsole>();
             ApplicationExit::setProcessEnd(launcher::endProcessWithTheVm);
-            SunJVMLauncher vm = buildJdk();
-            vm.runInProcess(*globalResourceManager, "registry");
+            VmCandidate vm = buildJdk();
+            runInProcess(vm, *globalConfiguration, *globalResourceManager, "registry");
             std::_Exit(99);  // the VM ended the process before
         },
         ::testing::ExitedWithCode(c.exitCode), "");
@@ -394,11 +454,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(RealVmInProcess, LibraryWithoutTheExports) {
     ChosenResources resources("mainclassname=sample.SampleApp\n");
     ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
-    SunJVMLauncher vm = buildJdk();
-    vm.runtimeLibPath = jdkHome + "/lib/server/libjsig.so";
-    ASSERT_TRUE(fs::exists(vm.runtimeLibPath));
+    Configuration config = readConfiguration(store);
+    VmCandidate vm = buildJdk();
+    vm.runtimeLibrary = jdkHome + "/lib/server/libjsig.so";
+    ASSERT_TRUE(fs::exists(vm.runtimeLibrary));
     TraceCapture capture;
-    EXPECT_FALSE(vm.runInProcess(store, "registry"));
+    EXPECT_FALSE(runInProcess(vm, config, store, "registry"));
     const std::vector<std::string> traces = capture.lines();
     ASSERT_FALSE(traces.empty());
     EXPECT_EQ(traces.back(), "VM12 LOADED!");

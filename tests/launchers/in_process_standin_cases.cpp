@@ -10,16 +10,48 @@
 #include <string>
 #include <vector>
 
+#include "config/configuration.h"
 #include "config/resource_manager.h"
 #include "format/resource_ids.h"
 #include "helpers/chosen_resources.h"
 #include "helpers/trace_capture.h"
 #include "launchers/application_exit.h"
+#include "launchers/in_process.h"
 #include "launchers/in_process_common.h"
-#include "launchers/sun_jvm_launcher.h"
+#include "launchers/process_launch.h"
+#include "launchers/vm_candidate.h"
+#include "launchers/vm_version.h"
 #include "support/file_tools.h"
 
 namespace {
+
+// The launches as the search calls them, for a candidate found by `origin`.
+[[maybe_unused]] LaunchOutcome runProc(VmCandidate& vm, const Configuration& config, ResourceManager& store,
+                                       ConsoleUse console, const std::string& origin) {
+    vm.origin = origin;
+    return ProcessLaunch::runProc(vm, config, store, {console, nullptr});
+}
+[[maybe_unused]] LaunchOutcome runExe(VmCandidate& vm, const std::string& exePath, HomeArchives homeArchives,
+                                      const Configuration& config, ResourceManager& store, ConsoleUse console,
+                                      VMGeneration generation, const std::string& origin) {
+    vm.origin = origin;
+    return ProcessLaunch::runExe(vm, exePath, homeArchives, config, store, {console, nullptr}, generation);
+}
+[[maybe_unused]] LaunchOutcome run(VmCandidate& vm, const Configuration& config, ResourceManager& store,
+                                   const std::string& origin) {
+    vm.origin = origin;
+    return InProcess::run(vm, config, store, {});
+}
+[[maybe_unused]] LaunchOutcome runInProcess(VmCandidate& vm, const Configuration& config, ResourceManager& store,
+                                            const std::string& origin) {
+    vm.origin = origin;
+    return InProcess::runInProcess(vm, config, store, {}, VMGeneration::vm12Plus);
+}
+[[maybe_unused]] LaunchOutcome runInProcess11(VmCandidate& vm, const Configuration& config, ResourceManager& store,
+                                              const std::string& origin) {
+    vm.origin = origin;
+    return InProcess::runInProcess(vm, config, store, {}, VMGeneration::vm11);
+}
 
 namespace fs = std::filesystem;
 
@@ -105,10 +137,10 @@ const bool freshProcessListener = [] {
 
 const char* const standardClasses = "classes=java/lang/System;java/lang/String;com/acme/Main\n";
 
-SunJVMLauncher candidate(const std::string& home, const std::string& library, const std::string& version) {
-    SunJVMLauncher vm;
-    vm.javaHome = home;
-    vm.runtimeLibPath = library;
+VmCandidate candidate(const std::string& home, const std::string& library, const std::string& version) {
+    VmCandidate vm;
+    vm.home = home;
+    vm.runtimeLibrary = library;
     vm.version = VersionNumber(version);
     return vm;
 }
@@ -127,11 +159,12 @@ TEST(StandinInProcessTest, LaunchesWithTheOptionsInOrderAndCallsMain) {
         "javaproperty_value_1=${EXECUTABLEPATH}data\n",
         std::string("archive"));
     ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    Configuration config = readConfiguration(store);
     StandinHome vmHome;
     const std::string library = vmHome.install("bin\\server\\jvm.dll", standardClasses);
-    SunJVMLauncher vm = candidate(vmHome.home, library, "1.6.0_45");
+    VmCandidate vm = candidate(vmHome.home, library, "1.6.0_45");
     TraceCapture capture;
-    EXPECT_TRUE(vm.run(store, "registry"));
+    EXPECT_TRUE(run(vm, config, store, "registry"));
 
     const std::string exe = FileTools::getExecutableDirectory();
     const std::string classPath = ";" + exe + "program.jar;" + exe + "lib\\comm.jar;";
@@ -174,11 +207,12 @@ TEST(StandinInProcessTest, EmbeddedArchiveLeadsTheClassPath) {
     ChosenResources resources("mainclassname=com.acme.Main\nembedjar=true\nclasspath=program.jar\n",
                               std::string("PK archive"));
     ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    Configuration config = readConfiguration(store);
     StandinHome vmHome;
     const std::string library = vmHome.install("jre\\bin\\client\\jvm.dll", standardClasses);
-    SunJVMLauncher vm = candidate(vmHome.home + "\\jre", library, "1.4.2");
+    VmCandidate vm = candidate(vmHome.home + "\\jre", library, "1.4.2");
     TraceCapture capture;
-    EXPECT_TRUE(vm.runInProcess(store, "registry"));
+    EXPECT_TRUE(runInProcess(vm, config, store, "registry"));
     const Lines lines = capture.lines();
     const std::string prefix = "Created temporary filename to hold the jar (";
     ASSERT_FALSE(lines.empty());
@@ -211,10 +245,11 @@ TEST_P(StandinHeapTest, HeapOptionsWithoutTrailingBlank) {
     }
     ChosenResources resources(configuration);
     ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    Configuration config = readConfiguration(store);
     StandinHome vmHome;
     const std::string library = vmHome.install("bin\\server\\jvm.dll", standardClasses);
-    SunJVMLauncher vm = candidate(vmHome.home, library, "1.5.0");
-    EXPECT_TRUE(vm.runInProcess(store, "registry"));
+    VmCandidate vm = candidate(vmHome.home, library, "1.5.0");
+    EXPECT_TRUE(runInProcess(vm, config, store, "registry"));
     Lines options;
     for (const std::string& line : StandinHome::record(library)) {
         if (line.rfind("option -X", 0) == 0) {
@@ -241,11 +276,12 @@ TEST_P(StandinArgumentTest, ArgumentsReachMainSplit) {
     const ArgumentCase& c = GetParam();
     ChosenResources resources(std::string("mainclassname=com.acme.Main\narguments=") + c.text + "\n");
     ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    Configuration config = readConfiguration(store);
     StandinHome vmHome;
     const std::string library = vmHome.install("bin\\server\\jvm.dll", standardClasses);
-    SunJVMLauncher vm = candidate(vmHome.home, library, "1.5.0");
+    VmCandidate vm = candidate(vmHome.home, library, "1.5.0");
     TraceCapture capture;
-    EXPECT_TRUE(vm.runInProcess(store, "registry"));
+    EXPECT_TRUE(runInProcess(vm, config, store, "registry"));
     const Lines record = StandinHome::record(library);
     Lines passed;
     for (const std::string& line : record) {
@@ -285,11 +321,12 @@ TEST_P(StandinFailureTest, FailsWithItsTraces) {
     const FailureCase& c = GetParam();
     ChosenResources resources("mainclassname=com.acme.Main\narguments=x\n");
     ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    Configuration config = readConfiguration(store);
     StandinHome vmHome;
     const std::string library = vmHome.install("bin\\server\\jvm.dll", c.control);
-    SunJVMLauncher vm = candidate(vmHome.home, library, "1.5.0");
+    VmCandidate vm = candidate(vmHome.home, library, "1.5.0");
     TraceCapture capture;
-    EXPECT_FALSE(vm.runInProcess(store, "registry"));
+    EXPECT_FALSE(runInProcess(vm, config, store, "registry"));
     EXPECT_EQ(tail(capture.lines(), c.lastTraces.size()), c.lastTraces);
     const Lines record = StandinHome::record(library);
     ASSERT_FALSE(record.empty());
@@ -345,10 +382,11 @@ TEST(StandinInProcessTest, ArgumentsFromTheAnsiCodePage) {
     }
     ChosenResources resources("mainclassname=com.acme.Main\narguments=" + text + "\n");
     ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    Configuration config = readConfiguration(store);
     StandinHome vmHome;
     const std::string library = vmHome.install("bin\\server\\jvm.dll", standardClasses);
-    SunJVMLauncher vm = candidate(vmHome.home, library, "1.5.0");
-    EXPECT_TRUE(vm.runInProcess(store, "registry"));
+    VmCandidate vm = candidate(vmHome.home, library, "1.5.0");
+    EXPECT_TRUE(runInProcess(vm, config, store, "registry"));
     Lines passed;
     for (const std::string& line : StandinHome::record(library)) {
         if (line.rfind("argument ", 0) == 0) {
@@ -375,13 +413,58 @@ TEST(StandinInProcessTest, TheVmsHooksLeadToTheProcessEnd) {
         ApplicationExit::setProcessEnd(recordEnd);
         ChosenResources resources("mainclassname=com.acme.Main\n");
         ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+        Configuration config = readConfiguration(store);
         StandinHome vmHome;
         const std::string library =
             vmHome.install("bin\\server\\jvm.dll", std::string(c.control) + "create_result=-1\n");
-        SunJVMLauncher vm = candidate(vmHome.home, library, "1.5.0");
-        EXPECT_FALSE(vm.runInProcess(store, "registry"));
+        VmCandidate vm = candidate(vmHome.home, library, "1.5.0");
+        EXPECT_FALSE(runInProcess(vm, config, store, "registry"));
         ApplicationExit::setProcessEnd(nullptr);
         EXPECT_EQ(endsTaken, std::vector<int>{c.code});
+    }
+}
+
+// The driver's hook: called once the VM is created and main found, before main is called, for
+// both generations; a launch that fails before main never calls it.
+TEST(StandinInProcessTest, TheStartedHookComesOnceJustBeforeMain) {
+    ChosenResources resources("mainclassname=com.acme.Main\narguments=x\n");
+    ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    Configuration config = readConfiguration(store);
+    StandinHome vmHome;
+    const struct {
+        const char* version;
+        const char* library;
+        const char* classes;
+        bool ran;
+    } cases[] = {
+        {"1.5.0", "bin\\server\\jvm.dll", standardClasses, true},
+        {"1.1.8", "bin\\javai.dll", standardClasses, true},
+        {"1.5.0", "bin\\client\\jvm.dll", "classes=java/lang/System;java/lang/String\n", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.library);
+        InProcess::forgetVmCreationForTests();
+        const std::string library = vmHome.install(c.library, c.classes);
+        VmCandidate vm = candidate(vmHome.home, library, c.version);
+        vm.origin = "registry";
+        std::vector<Lines> recordedAtStart;
+        LaunchSettings settings;
+        settings.onStarted = [&] { recordedAtStart.push_back(StandinHome::record(library)); };
+        const LaunchOutcome outcome = InProcess::run(vm, config, store, settings);
+        EXPECT_EQ(outcome.ran(), c.ran);
+        if (!c.ran) {
+            EXPECT_TRUE(recordedAtStart.empty());
+            continue;
+        }
+        ASSERT_EQ(recordedAtStart.size(), 1u);
+        const auto called = [](const Lines& lines) {
+            return std::any_of(lines.begin(), lines.end(),
+                               [](const std::string& line) { return line.rfind("CallStaticVoidMethod ", 0) == 0; });
+        };
+        EXPECT_TRUE(called(StandinHome::record(library)));
+        EXPECT_FALSE(called(recordedAtStart[0]));
+        EXPECT_TRUE(std::any_of(recordedAtStart[0].begin(), recordedAtStart[0].end(),
+                                [](const std::string& line) { return line.rfind("CreateJavaVM ", 0) == 0; }));
     }
 }
 
@@ -390,13 +473,14 @@ TEST(StandinInProcessTest, TheVmsHooksLeadToTheProcessEnd) {
 TEST(StandinInProcessTest, MainThatThrows) {
     ChosenResources resources("mainclassname=com.acme.Main\narguments=x\n");
     ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    Configuration config = readConfiguration(store);
     StandinHome vmHome;
     const std::string library = vmHome.install("bin\\server\\jvm.dll", std::string(standardClasses) + "throw=1\n");
-    SunJVMLauncher vm = candidate(vmHome.home, library, "1.5.0");
+    VmCandidate vm = candidate(vmHome.home, library, "1.5.0");
     TraceCapture capture;
-    ApplicationExit::forget();
-    EXPECT_TRUE(vm.runInProcess(store, "registry"));
-    EXPECT_EQ(ApplicationExit::recorded(), std::optional<int>(1));
+    const LaunchOutcome outcome = runInProcess(vm, config, store, "registry");
+    EXPECT_TRUE(outcome.ran());
+    EXPECT_EQ(outcome.exitCode(), 1);
     EXPECT_EQ(tail(capture.lines(), 2), (Lines{"VM CALLED !!", "VM DESTROYED !!"}));
     EXPECT_EQ(tail(StandinHome::record(library), 4),
               (Lines{"argument 0 x", "ExceptionDescribe java/lang/IllegalStateException", "ExceptionClear",
@@ -406,11 +490,12 @@ TEST(StandinInProcessTest, MainThatThrows) {
 TEST(StandinInProcessTest, MissingDefaultArgsExportStopsAfterTheLoad) {
     ChosenResources resources("mainclassname=com.acme.Main\n");
     ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    Configuration config = readConfiguration(store);
     StandinHome vmHome;
     const std::string library = vmHome.install("bin\\server\\jvm.dll", standardClasses, false);
-    SunJVMLauncher vm = candidate(vmHome.home, library, "1.5.0");
+    VmCandidate vm = candidate(vmHome.home, library, "1.5.0");
     TraceCapture capture;
-    EXPECT_FALSE(vm.runInProcess(store, "registry"));
+    EXPECT_FALSE(runInProcess(vm, config, store, "registry"));
     EXPECT_EQ(capture.lines(), (Lines{"VM12 LOADED!"}));
     EXPECT_FALSE(StandinHome::recorded(library)) << "JNI_CreateJavaVM must not be called";
 }
@@ -418,10 +503,11 @@ TEST(StandinInProcessTest, MissingDefaultArgsExportStopsAfterTheLoad) {
 TEST(StandinInProcessTest, LibraryThatDoesNotExist) {
     ChosenResources resources("mainclassname=com.acme.Main\n");
     ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    Configuration config = readConfiguration(store);
     StandinHome vmHome;
-    SunJVMLauncher vm = candidate(vmHome.home, vmHome.home + "\\bin\\server\\jvm.dll", "1.5.0");
+    VmCandidate vm = candidate(vmHome.home, vmHome.home + "\\bin\\server\\jvm.dll", "1.5.0");
     TraceCapture capture;
-    EXPECT_FALSE(vm.runInProcess(store, "registry"));
+    EXPECT_FALSE(runInProcess(vm, config, store, "registry"));
     EXPECT_EQ(capture.lines(), (Lines{"CAN'T LOAD DLL"}));
 }
 
@@ -430,14 +516,15 @@ TEST(StandinInProcessTest, LibraryThatDoesNotExist) {
 TEST(StandinInProcessTest, OneVmPerProcess) {
     ChosenResources resources("mainclassname=com.acme.Main\n");
     ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    Configuration config = readConfiguration(store);
     StandinHome vmHome;
     const std::string first = vmHome.install("a\\bin\\server\\jvm.dll", "create_result=-6\n");
     const std::string second = vmHome.install("b\\bin\\server\\jvm.dll", standardClasses);
     const std::string third = vmHome.install("c\\bin\\javai.dll", standardClasses);
-    SunJVMLauncher failing = candidate(vmHome.home + "\\a", first, "1.5.0");
-    EXPECT_FALSE(failing.runInProcess(store, "registry"));
+    VmCandidate failing = candidate(vmHome.home + "\\a", first, "1.5.0");
+    EXPECT_FALSE(runInProcess(failing, config, store, "registry"));
     struct Later {
-        SunJVMLauncher vm;
+        VmCandidate vm;
         std::string library;
     } later[] = {{candidate(vmHome.home + "\\b", second, "1.6.0"), second},
                  {candidate(vmHome.home + "\\c", "", "1.1.8"), third},
@@ -445,7 +532,7 @@ TEST(StandinInProcessTest, OneVmPerProcess) {
     for (Later& each : later) {
         SCOPED_TRACE(each.library);
         TraceCapture capture;
-        EXPECT_FALSE(each.vm.run(store, "registry"));
+        EXPECT_FALSE(run(each.vm, config, store, "registry"));
         const Lines lines = capture.lines();
         ASSERT_FALSE(lines.empty());
         EXPECT_EQ(lines.back(), "Can't create VM: this process already created one");
@@ -472,14 +559,15 @@ TEST(StandinInProcess11Test, LaunchesWithTheOneOneRecord) {
         "javaproperty_value_1=${VMSELECTION}\n",
         std::string("archive"));
     ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    Configuration config = readConfiguration(store);
     StandinHome vmHome;
     const std::string library = vmHome.install(
         "bin\\javai.dll", std::string(standardClasses) +
                               "default_classpath=C:\\vm11\\lib\\classes.zip\ndefault_property=vm.default=1\n"
                               "default_min_heap=2097152\ncreate_result=0\n");
-    SunJVMLauncher vm = candidate(vmHome.home, "", "1.1.8");
+    VmCandidate vm = candidate(vmHome.home, "", "1.1.8");
     TraceCapture capture;
-    EXPECT_TRUE(vm.run(store, "registry"));
+    EXPECT_TRUE(run(vm, config, store, "registry"));
 
     const std::string exe = FileTools::getExecutableDirectory();
     const std::string classPath = "C:\\vm11\\lib\\classes.zip;;" + exe + "program.jar;";
@@ -528,11 +616,12 @@ TEST(StandinInProcess11Test, LaunchesWithTheOneOneRecord) {
 TEST(StandinInProcess11Test, RuntimeLibraryBeforeTheHomesLibrary) {
     ChosenResources resources("mainclassname=com.acme.Main\n");
     ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    Configuration config = readConfiguration(store);
     StandinHome vmHome;
     const std::string named = vmHome.install("lib\\vm11.dll", standardClasses);
     const std::string homeLibrary = vmHome.install("bin\\javai.dll", standardClasses);
-    SunJVMLauncher vm = candidate(vmHome.home, named, "1.1.8");
-    EXPECT_TRUE(vm.runInProcess11(store, "registry"));
+    VmCandidate vm = candidate(vmHome.home, named, "1.1.8");
+    EXPECT_TRUE(runInProcess11(vm, config, store, "registry"));
     EXPECT_TRUE(StandinHome::recorded(named));
     EXPECT_FALSE(StandinHome::recorded(homeLibrary));
 }
@@ -549,12 +638,13 @@ TEST_P(StandinCreateResult11Test, NegativeFailsOthersStart) {
     const CreateResultCase& c = GetParam();
     ChosenResources resources("mainclassname=com.acme.Main\n");
     ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    Configuration config = readConfiguration(store);
     StandinHome vmHome;
     const std::string library = vmHome.install(
         "bin\\javai.dll", std::string(standardClasses) + "create_result=" + std::to_string(c.result) + "\n");
-    SunJVMLauncher vm = candidate(vmHome.home, vmHome.home + "\\bin\\missing.dll", "1.1.6");
+    VmCandidate vm = candidate(vmHome.home, vmHome.home + "\\bin\\missing.dll", "1.1.6");
     TraceCapture capture;
-    EXPECT_EQ(vm.runInProcess11(store, "registry"), c.started);
+    EXPECT_EQ(runInProcess11(vm, config, store, "registry").ran(), c.started);
     const Lines lines = capture.lines();
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), c.started ? "VM CALLED !!" : "Can't create VM " + vmHome.home + "\\bin\\javai.dll");
@@ -569,12 +659,13 @@ INSTANTIATE_TEST_SUITE_P(Results, StandinCreateResult11Test,
 TEST(StandinInProcess11Test, DefaultsKeptAndEmbeddedArchive) {
     ChosenResources resources("mainclassname=com.acme.Main\nembedjar=true\nclasspath=program.jar\n", std::string("PK"));
     ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    Configuration config = readConfiguration(store);
     StandinHome vmHome;
     const std::string library = vmHome.install(
         "bin\\javai.dll", std::string(standardClasses) + "default_max_heap=33554432\ndefault_property=vm.default=1\n");
-    SunJVMLauncher vm = candidate(vmHome.home, "", "1.1.8");
+    VmCandidate vm = candidate(vmHome.home, "", "1.1.8");
     TraceCapture capture;
-    EXPECT_TRUE(vm.runInProcess11(store, "registry"));
+    EXPECT_TRUE(runInProcess11(vm, config, store, "registry"));
     const Lines lines = capture.lines();
     const std::string prefix = "Created temporary filename to hold the jar (";
     ASSERT_FALSE(lines.empty());
@@ -607,11 +698,12 @@ TEST(StandinInProcess11Test, FailuresAfterCreationLeaveTheVm) {
         InProcess::forgetVmCreationForTests();
         ChosenResources resources("mainclassname=com.acme.Main\n");
         ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+        Configuration config = readConfiguration(store);
         StandinHome vmHome;
         const std::string library = vmHome.install("bin\\javai.dll", row.control);
-        SunJVMLauncher vm = candidate(vmHome.home, "", "1.1.8");
+        VmCandidate vm = candidate(vmHome.home, "", "1.1.8");
         TraceCapture capture;
-        EXPECT_FALSE(vm.runInProcess11(store, "registry")) << row.control;
+        EXPECT_FALSE(runInProcess11(vm, config, store, "registry")) << row.control;
         EXPECT_EQ(tail(capture.lines(), row.lastTraces.size()), row.lastTraces) << row.control;
         EXPECT_FALSE(contains(StandinHome::record(library), "DestroyJavaVM")) << row.control;
     }
@@ -620,11 +712,12 @@ TEST(StandinInProcess11Test, FailuresAfterCreationLeaveTheVm) {
 TEST(StandinInProcess11Test, MissingExportStopsAfterTheLoad) {
     ChosenResources resources("mainclassname=com.acme.Main\n");
     ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    Configuration config = readConfiguration(store);
     StandinHome vmHome;
     const std::string library = vmHome.install("bin\\javai.dll", standardClasses, false);
-    SunJVMLauncher vm = candidate(vmHome.home, "", "1.1.8");
+    VmCandidate vm = candidate(vmHome.home, "", "1.1.8");
     TraceCapture capture;
-    EXPECT_FALSE(vm.runInProcess11(store, "registry"));
+    EXPECT_FALSE(runInProcess11(vm, config, store, "registry"));
     EXPECT_EQ(capture.lines(), (Lines{"VM LOADED!"}));
     EXPECT_FALSE(StandinHome::recorded(library));
 }

@@ -1,4 +1,6 @@
 // Tests of the in-process launch that need no VM: version dispatch and the failures before a library is loaded.
+#include "launchers/in_process.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -6,16 +8,47 @@
 #include <string>
 #include <vector>
 
+#include "config/configuration.h"
 #include "config/resource_manager.h"
 #include "format/resource_ids.h"
 #include "helpers/chosen_resources.h"
 #include "helpers/trace_capture.h"
-#include "launchers/sun_jvm_launcher.h"
+#include "launchers/process_launch.h"
+#include "launchers/vm_candidate.h"
+#include "launchers/vm_version.h"
 #include "platform/conventions.h"
 #include "platform/library.h"
 #include "support/file_tools.h"
 
 namespace {
+
+// The launches as the search calls them, for a candidate found by `origin`.
+[[maybe_unused]] LaunchOutcome runProc(VmCandidate& vm, const Configuration& config, ResourceManager& store,
+                                       ConsoleUse console, const std::string& origin) {
+    vm.origin = origin;
+    return ProcessLaunch::runProc(vm, config, store, {console, nullptr});
+}
+[[maybe_unused]] LaunchOutcome runExe(VmCandidate& vm, const std::string& exePath, HomeArchives homeArchives,
+                                      const Configuration& config, ResourceManager& store, ConsoleUse console,
+                                      VMGeneration generation, const std::string& origin) {
+    vm.origin = origin;
+    return ProcessLaunch::runExe(vm, exePath, homeArchives, config, store, {console, nullptr}, generation);
+}
+[[maybe_unused]] LaunchOutcome run(VmCandidate& vm, const Configuration& config, ResourceManager& store,
+                                   const std::string& origin) {
+    vm.origin = origin;
+    return InProcess::run(vm, config, store, {});
+}
+[[maybe_unused]] LaunchOutcome runInProcess(VmCandidate& vm, const Configuration& config, ResourceManager& store,
+                                            const std::string& origin) {
+    vm.origin = origin;
+    return InProcess::runInProcess(vm, config, store, {}, VMGeneration::vm12Plus);
+}
+[[maybe_unused]] LaunchOutcome runInProcess11(VmCandidate& vm, const Configuration& config, ResourceManager& store,
+                                              const std::string& origin) {
+    vm.origin = origin;
+    return InProcess::runInProcess(vm, config, store, {}, VMGeneration::vm11);
+}
 
 namespace fs = std::filesystem;
 
@@ -26,11 +59,11 @@ std::string missingPath(const std::string& name) {
     return path.string();
 }
 
-SunJVMLauncher candidate(const std::string& version, const std::string& runtimeLibPath, const std::string& home) {
-    SunJVMLauncher vm;
+VmCandidate candidate(const std::string& version, const std::string& runtimeLibPath, const std::string& home) {
+    VmCandidate vm;
     vm.version = VersionNumber(version);
-    vm.runtimeLibPath = runtimeLibPath;
-    vm.javaHome = home;
+    vm.runtimeLibrary = runtimeLibPath;
+    vm.home = home;
     return vm;
 }
 
@@ -50,13 +83,14 @@ TEST_P(RunDispatchTest, PicksTheLaunchByVersion) {
     const DispatchCase& c = GetParam();
     ChosenResources resources(std::string("mainclassname=com.acme.Main\n") + c.bounds);
     ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    Configuration config = readConfiguration(store);
     const std::string home = missingPath("home");
-    SunJVMLauncher vm = candidate(c.version, missingPath("jvm.lib"), home);
+    VmCandidate vm = candidate(c.version, missingPath("jvm.lib"), home);
     TraceCapture capture;
-    EXPECT_FALSE(vm.run(store, "registry"));
+    EXPECT_FALSE(run(vm, config, store, "registry"));
     std::vector<std::string> expected;
     if (c.launched) {
-        expected.push_back("Launching <" + home + "><" + vm.runtimeLibPath + "><" + vm.version.toString() + ">");
+        expected.push_back("Launching <" + home + "><" + vm.runtimeLibrary + "><" + vm.version.toString() + ">");
     }
     if (*c.branch != '\0') {
         expected.push_back(c.branch);
@@ -82,9 +116,10 @@ TEST(InProcessTest, EmptyLibraryPathFailsAfterTheArchiveCopyAndTheArguments) {
     ChosenResources resources("mainclassname=Main\nembedjar=true\narguments=one \"two three\" 'four'\n",
                               std::string("PK archive bytes"));
     ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
-    SunJVMLauncher vm = candidate("1.4.2", "", "");
+    Configuration config = readConfiguration(store);
+    VmCandidate vm = candidate("1.4.2", "", "");
     TraceCapture capture;
-    EXPECT_FALSE(vm.runInProcess(store, "bundled"));
+    EXPECT_FALSE(runInProcess(vm, config, store, "bundled"));
     const std::vector<std::string> lines = capture.lines();
     ASSERT_EQ(lines.size(), 5u);
     const std::string prefix = "Created temporary filename to hold the jar (";
@@ -101,9 +136,10 @@ TEST(InProcessTest, NoOneOneLibraryFailsAfterTheClassPath) {
     ChosenResources resources("mainclassname=Main\nembedjar=true\nclasspath=program.jar\narguments=a b\n",
                               std::string("archive"));
     ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
-    SunJVMLauncher vm = candidate("1.1.8", "", missingPath("vm11"));
+    Configuration config = readConfiguration(store);
+    VmCandidate vm = candidate("1.1.8", "", missingPath("vm11"));
     TraceCapture capture;
-    EXPECT_FALSE(vm.runInProcess11(store, "registry"));
+    EXPECT_FALSE(runInProcess11(vm, config, store, "registry"));
     const std::vector<std::string> lines = capture.lines();
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0].rfind("Created temporary filename to hold the jar (", 0), 0u) << lines[0];
@@ -115,11 +151,12 @@ TEST(InProcessTest, NoOneOneLibraryFailsAfterTheClassPath) {
 TEST(InProcessTest, OneOneLibraryThatCannotBeLoaded) {
     ChosenResources resources("mainclassname=Main\n");
     ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    Configuration config = readConfiguration(store);
     const fs::path notALibrary = fs::temp_directory_path() / "karvelo-not-a-library.txt";
     std::ofstream(notALibrary) << "not a library\n";
-    SunJVMLauncher vm = candidate("1.1.8", notALibrary.string(), missingPath("vm11"));
+    VmCandidate vm = candidate("1.1.8", notALibrary.string(), missingPath("vm11"));
     TraceCapture capture;
-    EXPECT_FALSE(vm.runInProcess11(store, "registry"));
+    EXPECT_FALSE(runInProcess11(vm, config, store, "registry"));
     EXPECT_EQ(capture.lines(), (std::vector<std::string>{"CAN'T LOAD DLL " + notALibrary.string()}));
     fs::remove(notALibrary);
 }
@@ -148,18 +185,19 @@ TEST(InProcessTest, LibraryOfAnotherArchitecture) {
     std::ofstream(library, std::ios::binary) << header;
     ChosenResources resources("mainclassname=Main\n");
     ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    Configuration config = readConfiguration(store);
     const std::string path = library.string();
     {
-        SunJVMLauncher vm = candidate("1.8.0", path, "");
+        VmCandidate vm = candidate("1.8.0", path, "");
         TraceCapture capture;
-        EXPECT_FALSE(vm.runInProcess(store, "registry"));
+        EXPECT_FALSE(runInProcess(vm, config, store, "registry"));
         EXPECT_EQ(capture.lines(),
                   (std::vector<std::string>{"Not a runtime library for this architecture: " + path, "CAN'T LOAD DLL"}));
     }
     {
-        SunJVMLauncher vm = candidate("1.1.8", path, missingPath("vm11"));
+        VmCandidate vm = candidate("1.1.8", path, missingPath("vm11"));
         TraceCapture capture;
-        EXPECT_FALSE(vm.runInProcess11(store, "registry"));
+        EXPECT_FALSE(runInProcess11(vm, config, store, "registry"));
         EXPECT_EQ(capture.lines(), (std::vector<std::string>{"Not a runtime library for this architecture: " + path,
                                                              "CAN'T LOAD DLL " + path}));
     }

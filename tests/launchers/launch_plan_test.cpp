@@ -178,6 +178,7 @@ TEST(LaunchPlanMaking, TheLaunchsWordsAndTheHeapSizes) {
         "javapropertiescount=1\njavaproperty_name_0=how\njavaproperty_value_0=${VMSELECTION}:${VMSPAWNTYPE}\n",
         std::string());
     ResourceManager store("JAVA", 103, 102);
+    Configuration config = readConfiguration(store);
     const struct {
         LaunchRequest request;
         std::string value;
@@ -188,7 +189,7 @@ TEST(LaunchPlanMaking, TheLaunchsWordsAndTheHeapSizes) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
-        const LaunchPlan plan = LaunchPlan::make(store, c.request);
+        const LaunchPlan plan = LaunchPlan::make(config, store, c.request);
         ASSERT_EQ(plan.properties.size(), 1u);
         EXPECT_EQ(plan.properties[0].getName(), "how");
         EXPECT_EQ(plan.properties[0].getValue(), c.value);
@@ -200,8 +201,8 @@ TEST(LaunchPlanMaking, TheLaunchsWordsAndTheHeapSizes) {
         EXPECT_EQ(plan.arguments, "a b");
         EXPECT_EQ(plan.archiveCopy, "");
     }
-    // The store keeps the variables for the next launch.
-    EXPECT_EQ(store.getJavaProperties()[0].getValue(), "${VMSELECTION}:${VMSPAWNTYPE}");
+    // The configuration keeps the variables for the next launch.
+    EXPECT_EQ(config.javaProperties[0].getValue(), "${VMSELECTION}:${VMSPAWNTYPE}");
 }
 
 TEST(LaunchPlanQuoting, CommandLineWordsReadBackAsTheyWere) {
@@ -339,18 +340,21 @@ TEST(LaunchPlanMaking, VmOptionsSplitAndReplacedPerLaunch) {
         "-Denv=%KARVELO_PLAN_OPT% -Dhow=${VMSELECTION}/${VMSPAWNTYPE} -Dname=${EXECUTABLENAME}\n",
         std::string());
     ResourceManager store("JAVA", 103, 102);
+    Configuration config = readConfiguration(store);
     const std::string exeDirectory = FileTools::getExecutableDirectory();
     const std::string exeName = FileTools::getExecutableFileName();
     TraceCapture capture;
-    const LaunchPlan child = LaunchPlan::make(store, {"registry", SpawnType::childProcess, VMGeneration::vm12Plus, ""});
+    const LaunchPlan child =
+        LaunchPlan::make(config, store, {"registry", SpawnType::childProcess, VMGeneration::vm12Plus, ""});
     // A variable's value is one option even with blanks in it: the text is split before the replacement.
     EXPECT_THAT(child.vmOptions,
                 ElementsAre("--add-opens", "java.base/java.lang=ALL-UNNAMED", "-Dwhere=" + exeDirectory + "x",
                             "-Denv=a b", "-Dhow=registry/PROC", "-Dname=" + exeName));
-    const LaunchPlan inProcess = LaunchPlan::make(store, {"bundled", SpawnType::inProcess, VMGeneration::vm12Plus, ""});
+    const LaunchPlan inProcess =
+        LaunchPlan::make(config, store, {"bundled", SpawnType::inProcess, VMGeneration::vm12Plus, ""});
     EXPECT_EQ(inProcess.vmOptions[4], "-Dhow=bundled/JVMDLL");
-    // The store keeps the variables for the next launch.
-    EXPECT_NE(store.getProperty("jvmoptions").find("${VMSELECTION}"), std::string::npos);
+    // The configuration keeps the variables for the next launch.
+    EXPECT_EQ(config.vmOptions[4], "-Dhow=${VMSELECTION}/${VMSPAWNTYPE}");
     for (const std::string& line : capture.lines()) {
         EXPECT_EQ(line.rfind("Options file", 0), std::string::npos) << "no options file beside the test program";
     }
@@ -359,13 +363,14 @@ TEST(LaunchPlanMaking, VmOptionsSplitAndReplacedPerLaunch) {
 TEST(LaunchPlanMaking, TheClassPathIsReadOnlyWhenAskedFor) {
     ChosenResources resources("mainclassname=Main\nclasspath=a.jar;b.jar\n", std::string());
     ResourceManager store("JAVA", 103, 102);
+    Configuration config = readConfiguration(store);
     const std::string exe = FileTools::getExecutableDirectory();
     TraceCapture capture;
     LaunchPlan plan =
-        LaunchPlan::withoutClassPath(store, {"registry", SpawnType::inProcess, VMGeneration::vm12Plus, ""});
+        LaunchPlan::withoutClassPath(config, store, {"registry", SpawnType::inProcess, VMGeneration::vm12Plus, ""});
     EXPECT_TRUE(plan.classPath.empty());
     EXPECT_TRUE(capture.lines().empty());
-    plan.readClassPath(store, "");
+    plan.readClassPath(config, "");
     EXPECT_EQ(capture.lines(), (Lines{"ClassPath element 0=" + exe + "a.jar", "ClassPath element 1=" + exe + "b.jar"}));
     EXPECT_THAT(plan.classPath, ElementsAre(exe + "a.jar", exe + "b.jar"));
     EXPECT_FALSE(plan.homeArchives.has_value());

@@ -6,7 +6,7 @@
 
 #include "format/resource_ids.h"
 #include "helpers/chosen_resources.h"
-#include "launchers/sun_jvm_launcher.h"
+#include "launchers/vm_candidate.h"
 
 namespace {
 
@@ -18,27 +18,27 @@ TEST(HeapSizeText, Table) {
     };
     for (const auto& [bytes, text] : cases) {
         SCOPED_TRACE(bytes);
-        EXPECT_EQ(SunJVMLauncher::heapSizeText(bytes), text);
+        EXPECT_EQ(LaunchRules::heapSizeText(bytes), text);
     }
 }
 
-TEST(SunJVMLauncherDescription, ToStringAndOrder) {
-    SunJVMLauncher registered;
-    registered.javaHome = "C:\\jre";
-    registered.runtimeLibPath = "C:\\jre\\bin\\client\\jvm.dll";
+TEST(VmCandidate, DescriptionAndVersionOrder) {
+    VmCandidate registered;
+    registered.home = "C:\\jre";
+    registered.runtimeLibrary = "C:\\jre\\bin\\client\\jvm.dll";
     registered.version = VersionNumber("1.4.2_05");
-    EXPECT_EQ(registered.toString(), "<C:\\jre><C:\\jre\\bin\\client\\jvm.dll><1.4.2>");
-    EXPECT_EQ(SunJVMLauncher().toString(), "<><><0.0.0>");
+    EXPECT_EQ(toString(registered), "<C:\\jre><C:\\jre\\bin\\client\\jvm.dll><1.4.2>");
+    EXPECT_EQ(toString(VmCandidate()), "<><><0.0.0>");
 
-    SunJVMLauncher newer;
+    VmCandidate newer;
     newer.version = VersionNumber("1.5.0");
-    SunJVMLauncher unset;
-    EXPECT_TRUE(SunJVMLauncher::versionLess(registered, newer));
-    EXPECT_FALSE(SunJVMLauncher::versionLess(newer, registered));
-    EXPECT_FALSE(SunJVMLauncher::versionLess(newer, newer));
+    VmCandidate unset;
+    EXPECT_TRUE(registered.version < newer.version);
+    EXPECT_FALSE(newer.version < registered.version);
+    EXPECT_FALSE(newer.version < newer.version);
     // An unset version is less in both directions.
-    EXPECT_TRUE(SunJVMLauncher::versionLess(unset, newer));
-    EXPECT_TRUE(SunJVMLauncher::versionLess(newer, unset));
+    EXPECT_TRUE(unset.version < newer.version);
+    EXPECT_TRUE(newer.version < unset.version);
 }
 
 struct BoundsCase {
@@ -64,19 +64,24 @@ TEST(VersionBounds, ReadFromTheConfigurationAndApplied) {
         SCOPED_TRACE("min '" + c.min + "' max '" + c.max + "' version '" + c.version + "'");
         ChosenResources resources("minversion=" + c.min + "\nmaxversion=" + c.max + "\n", "");
         ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
-        const LaunchRules::VersionBounds bounds = LaunchRules::VersionBounds::read(store);
+        const LaunchRules::VersionBounds bounds = LaunchRules::VersionBounds::read(readConfiguration(store));
         EXPECT_EQ(bounds.admits(VersionNumber(c.version)), c.admitted);
     }
 }
 
 TEST(VmVariables, ReplacedInOrder) {
-    EXPECT_EQ(LaunchRules::replaceVmVariables("${VMSELECTION}-${VMSPAWNTYPE}", "registry", "PROC"), "registry-PROC");
-    EXPECT_EQ(LaunchRules::replaceVmVariables("${VMSELECTION}/${VMSPAWNTYPE}", "jview", "PROC"), "jview/PROC");
-    EXPECT_EQ(LaunchRules::replaceVmVariables("a${VMSPAWNTYPE}${VMSPAWNTYPE}", "bundled", "JVMDLL"), "aJVMDLLJVMDLL");
+    EXPECT_EQ(ConfigurationVariables::replaceLaunchVariables("${VMSELECTION}-${VMSPAWNTYPE}", "registry", "PROC"),
+              "registry-PROC");
+    EXPECT_EQ(ConfigurationVariables::replaceLaunchVariables("${VMSELECTION}/${VMSPAWNTYPE}", "jview", "PROC"),
+              "jview/PROC");
+    EXPECT_EQ(ConfigurationVariables::replaceLaunchVariables("a${VMSPAWNTYPE}${VMSPAWNTYPE}", "bundled", "JVMDLL"),
+              "aJVMDLLJVMDLL");
     // The selection is replaced first, and inserted text is not searched again.
-    EXPECT_EQ(LaunchRules::replaceVmVariables("${VMSELECTION}", "${VMSPAWNTYPE}", "PROC"), "PROC");
-    EXPECT_EQ(LaunchRules::replaceVmVariables("${VMSPAWNTYPE}", "x", "${VMSELECTION}"), "${VMSELECTION}");
-    EXPECT_EQ(LaunchRules::replaceVmVariables("${vmselection} $VMSELECTION", "x", "y"), "${vmselection} $VMSELECTION");
+    EXPECT_EQ(ConfigurationVariables::replaceLaunchVariables("${VMSELECTION}", "${VMSPAWNTYPE}", "PROC"), "PROC");
+    EXPECT_EQ(ConfigurationVariables::replaceLaunchVariables("${VMSPAWNTYPE}", "x", "${VMSELECTION}"),
+              "${VMSELECTION}");
+    EXPECT_EQ(ConfigurationVariables::replaceLaunchVariables("${vmselection} $VMSELECTION", "x", "y"),
+              "${vmselection} $VMSELECTION");
 }
 
 }  // namespace

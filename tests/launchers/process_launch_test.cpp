@@ -1,4 +1,6 @@
 // The child-process launch of a Sun VM: command lines as the VM receives them, probing, choice of executable, traces.
+#include "launchers/process_launch.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -6,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "config/stored_configuration.h"
 #include "format/resource_ids.h"
 #include "helpers/build_jdk.h"
 #include "helpers/chosen_resources.h"
@@ -13,15 +16,46 @@
 #include "helpers/fixture_directory.h"
 #include "helpers/trace_capture.h"
 #include "helpers/variable_override.h"
-#include "launchers/sun_jvm_launcher.h"
+#include "launchers/in_process.h"
+#include "launchers/vm_candidate.h"
+#include "launchers/vm_version.h"
 #include "platform/conventions.h"
 #include "platform/process.h"
 #include "support/file_tools.h"
+#include "trace/trace_console.h"
 
 using testing::ElementsAre;
 using testing::ElementsAreArray;
 
 namespace {
+
+// The launches as the search calls them, for a candidate found by `origin`.
+[[maybe_unused]] LaunchOutcome runProc(VmCandidate& vm, const Configuration& config, ResourceManager& store,
+                                       ConsoleUse console, const std::string& origin) {
+    vm.origin = origin;
+    return ProcessLaunch::runProc(vm, config, store, {console, nullptr});
+}
+[[maybe_unused]] LaunchOutcome runExe(VmCandidate& vm, const std::string& exePath, HomeArchives homeArchives,
+                                      const Configuration& config, ResourceManager& store, ConsoleUse console,
+                                      VMGeneration generation, const std::string& origin) {
+    vm.origin = origin;
+    return ProcessLaunch::runExe(vm, exePath, homeArchives, config, store, {console, nullptr}, generation);
+}
+[[maybe_unused]] LaunchOutcome run(VmCandidate& vm, const Configuration& config, ResourceManager& store,
+                                   const std::string& origin) {
+    vm.origin = origin;
+    return InProcess::run(vm, config, store, {});
+}
+[[maybe_unused]] LaunchOutcome runInProcess(VmCandidate& vm, const Configuration& config, ResourceManager& store,
+                                            const std::string& origin) {
+    vm.origin = origin;
+    return InProcess::runInProcess(vm, config, store, {}, VMGeneration::vm12Plus);
+}
+[[maybe_unused]] LaunchOutcome runInProcess11(VmCandidate& vm, const Configuration& config, ResourceManager& store,
+                                              const std::string& origin) {
+    vm.origin = origin;
+    return InProcess::runInProcess(vm, config, store, {}, VMGeneration::vm11);
+}
 
 using Lines = std::vector<std::string>;
 
@@ -34,15 +68,15 @@ protected:
 
     // A configuration store built from `text` (keys and values as a configuration carries them),
     // with an archive resource whose bytes are `archive`.
-    std::unique_ptr<ResourceManager> store(const std::string& text, const std::string& archive = "PK archive") {
+    std::unique_ptr<StoredConfiguration> store(const std::string& text, const std::string& archive = "PK archive") {
         ChosenResources resources(text, archive);
-        return std::make_unique<ResourceManager>(format::resourceType, format::configurationId, format::archiveId);
+        return std::make_unique<StoredConfiguration>();
     }
 
     // A candidate whose home is `relativeHome` in the fixture, with `version` ("" for unset).
-    SunJVMLauncher candidate(const std::string& relativeHome, const std::string& version) {
-        SunJVMLauncher vm;
-        vm.javaHome = fixture.path(relativeHome);
+    VmCandidate candidate(const std::string& relativeHome, const std::string& version) {
+        VmCandidate vm;
+        vm.home = fixture.path(relativeHome);
         vm.version = VersionNumber(version);
         return vm;
     }
@@ -70,13 +104,13 @@ protected:
 TEST_F(ProcessLaunchTest, SampleCommandLineAndTraces) {
     auto resources = store("arguments=a2b\nmainclassname=JFrame\nminversion=1.4\nembedjar=true\n" + sampleClassPath +
                            "maxheap=67108864\njavapropertiescount=0\n");
-    SunJVMLauncher vm = candidate("jre", "1.4.2");
-    const std::string javaw = vm.javaHome + platform::javaWindowedSuffix;
+    VmCandidate vm = candidate("jre", "1.4.2");
+    const std::string javaw = vm.home + platform::javaWindowedSuffix;
     FakeVm::install(javaw);
     FakeVm::setSetting(javaw, "delay-ms.txt", "300");
 
     TraceCapture capture;
-    EXPECT_TRUE(vm.runProc(*resources, ConsoleUse::none, "registry"));
+    EXPECT_TRUE(runProc(vm, resources->config, resources->store, ConsoleUse::none, "registry"));
     const std::string commandLine =
         javaw + "  -Xmx64m  -classpath \"" + tempJar(0) + sep + program + sep + comm + sep + "\" JFrame a2b";
     const std::vector<VmStart> starts = FakeVm::starts(fixture.path("jre/bin"));
@@ -136,10 +170,11 @@ TEST_F(ProcessLaunchTest, ClassPathShapes) {
         std::filesystem::remove(fixture.path("tools/bin/standin-record.txt"));
         auto resources = store(std::string("mainclassname=Main\nembedjar=") + (k.archive ? "true" : "false") + "\n" +
                                (k.configured ? sampleClassPath : ""));
-        SunJVMLauncher vm;
-        vm.javaHome = k.home.empty() ? "" : fixture.path(k.home);
+        VmCandidate vm;
+        vm.home = k.home.empty() ? "" : fixture.path(k.home);
         TraceCapture capture;
-        EXPECT_TRUE(vm.runExe(tool, k.expand, *resources, ConsoleUse::none, VMGeneration::vm12Plus, "path"));
+        EXPECT_TRUE(runExe(vm, tool, k.expand, resources->config, resources->store, ConsoleUse::none,
+                           VMGeneration::vm12Plus, "path"));
         const std::vector<VmStart> starts = FakeVm::starts(fixture.path("tools/bin"));
         ASSERT_EQ(starts.size(), 1u);
         // No properties, no heap, no arguments: two blanks before -classpath and a blank at the end.
@@ -175,9 +210,9 @@ TEST_F(ProcessLaunchTest, HeapOptionsByVersionLabel) {
         SCOPED_TRACE(k.settings + (k.generation == VMGeneration::vm11 ? "1.1" : "1.2+"));
         std::filesystem::remove(fixture.path("vm/bin/standin-record.txt"));
         auto resources = store("mainclassname=Main\narguments=x y\n" + k.settings);
-        SunJVMLauncher vm;
-        EXPECT_TRUE(
-            vm.runExe(tool, HomeArchives::skip, *resources, ConsoleUse::launcherConsole, k.generation, "registry"));
+        VmCandidate vm;
+        EXPECT_TRUE(runExe(vm, tool, HomeArchives::skip, resources->config, resources->store,
+                           ConsoleUse::launcherConsole, k.generation, "registry"));
         const std::vector<VmStart> starts = FakeVm::starts(fixture.path("vm/bin"));
         ASSERT_EQ(starts.size(), 1u);
         expectStartedWith(starts[0], tool + " " + k.options + " -classpath \"" + sep + "\" Main x y");
@@ -194,9 +229,10 @@ TEST_F(ProcessLaunchTest, JavaPropertiesReachTheVM) {
         "javaproperty_name_2=sample.plain\njavaproperty_value_2=a\\\\b c\n"
         "javaproperty_name_3=sample.two\njavaproperty_value_3=x\\\\\\\\\n"
         "javaproperty_name_4=${VMSELECTION}\njavaproperty_value_4=\n");
-    SunJVMLauncher vm;
-    vm.javaHome = fixture.path("vm");
-    EXPECT_TRUE(vm.runExe(tool, HomeArchives::skip, *resources, ConsoleUse::none, VMGeneration::vm12Plus, "registry"));
+    VmCandidate vm;
+    vm.home = fixture.path("vm");
+    EXPECT_TRUE(runExe(vm, tool, HomeArchives::skip, resources->config, resources->store, ConsoleUse::none,
+                       VMGeneration::vm12Plus, "registry"));
     const std::vector<VmStart> starts = FakeVm::starts(fixture.path("vm/bin"));
     ASSERT_EQ(starts.size(), 1u);
     // Trailing backslashes are doubled so that the closing quote still closes; names stay as they are.
@@ -211,14 +247,14 @@ TEST_F(ProcessLaunchTest, JavaPropertiesReachTheVM) {
 
 TEST_F(ProcessLaunchTest, HomeUnderADirectoryWithABlank) {
     auto resources = store("mainclassname=Main\n");
-    SunJVMLauncher vm = candidate("my vm/jre", "");
-    const std::string javaw = vm.javaHome + platform::javaWindowedSuffix;
+    VmCandidate vm = candidate("my vm/jre", "");
+    const std::string javaw = vm.home + platform::javaWindowedSuffix;
     FakeVm::install(javaw);
     FakeVm::setSetting(javaw, "version.txt", "java version \"1.5.0_22\"\n");
     // The file that an unquoted command line would start in its place.
     FakeVm::install(fixture.path(FakeVm::windowsTools() ? "my.exe" : "my"));
     TraceCapture capture;
-    EXPECT_TRUE(vm.runProc(*resources, ConsoleUse::none, "bundled"));
+    EXPECT_TRUE(runProc(vm, resources->config, resources->store, ConsoleUse::none, "bundled"));
     EXPECT_EQ(vm.version.toString(), "1.5.0");
     EXPECT_TRUE(FakeVm::starts(fixture.path("")).empty());
     const std::vector<VmStart> starts = FakeVm::starts(fixture.path("my vm/jre/bin"));
@@ -232,12 +268,12 @@ TEST_F(ProcessLaunchTest, HomeUnderADirectoryWithABlank) {
 
 TEST_F(ProcessLaunchTest, UnsetVersionIsProbedWithTheWindowedJavaFirst) {
     auto resources = store("mainclassname=Main\nminversion=1.4\n");
-    SunJVMLauncher vm = candidate("jdk", "");
-    const std::string javaw = vm.javaHome + platform::javaWindowedSuffix;
+    VmCandidate vm = candidate("jdk", "");
+    const std::string javaw = vm.home + platform::javaWindowedSuffix;
     FakeVm::install(javaw);
     FakeVm::setSetting(javaw, "version.txt", "java version \"1.4.2_05\"\n");
     TraceCapture capture;
-    EXPECT_TRUE(vm.runProc(*resources, ConsoleUse::none, "javahome"));
+    EXPECT_TRUE(runProc(vm, resources->config, resources->store, ConsoleUse::none, "javahome"));
     EXPECT_EQ(vm.version.toString(), "1.4.2");
     const Lines lines = capture.lines();
     const Lines expectedStart = {
@@ -263,14 +299,14 @@ TEST_F(ProcessLaunchTest, JreAnswersWhereJavaIsSilent) {
         GTEST_SKIP() << "a POSIX VM home has one tool for both roles";
     }
     auto resources = store("mainclassname=Main\n");
-    SunJVMLauncher vm = candidate("jre", "");
-    const std::string javaw = vm.javaHome + platform::javaWindowedSuffix;
-    const std::string jrew = vm.javaHome + platform::jreWindowedSuffix;
+    VmCandidate vm = candidate("jre", "");
+    const std::string javaw = vm.home + platform::javaWindowedSuffix;
+    const std::string jrew = vm.home + platform::jreWindowedSuffix;
     FakeVm::install(javaw);
     FakeVm::install(jrew);
     FakeVm::setSetting(jrew, "version.txt", "java version \"1.4.2\"\n");
     TraceCapture capture;
-    EXPECT_TRUE(vm.runProc(*resources, ConsoleUse::none, "jrehome"));
+    EXPECT_TRUE(runProc(vm, resources->config, resources->store, ConsoleUse::none, "jrehome"));
     EXPECT_EQ(vm.version.toString(), "1.4.2");
     const Lines lines = capture.lines();
     const Lines expectedStart = {
@@ -300,16 +336,16 @@ TEST_F(ProcessLaunchTest, JreAnswersWhereJavaIsSilent) {
 TEST_F(ProcessLaunchTest, HomeWithoutBinLearnsNothing) {
     auto resources = store("mainclassname=Main\n");
     fixture.makeDirectory("empty");
-    SunJVMLauncher vm = candidate("empty", "");
+    VmCandidate vm = candidate("empty", "");
     TraceCapture capture;
-    EXPECT_FALSE(vm.runProc(*resources, ConsoleUse::none, "jdkhome"));
+    EXPECT_FALSE(runProc(vm, resources->config, resources->store, ConsoleUse::none, "jdkhome"));
     EXPECT_FALSE(vm.version.isValid());
     EXPECT_EQ(capture.lines(), (Lines{
                                    "RUN PROC jdkhome ... 0.0.0 <= 0.0.0<= 0.0.0",
-                                   "jdkhome: check version for " + vm.javaHome + platform::javaWindowedSuffix,
+                                   "jdkhome: check version for " + vm.home + platform::javaWindowedSuffix,
                                    "REDIRECTED TMP TO " + tmp + "temp0.tmp",
                                    "Java Version detected: 0.0.0",
-                                   "jdkhome: check version for " + vm.javaHome + platform::jreWindowedSuffix,
+                                   "jdkhome: check version for " + vm.home + platform::jreWindowedSuffix,
                                    "REDIRECTED TMP TO " + tmp + "temp0.tmp",
                                    "JRE Version detected: 0.0.0",
                                }));
@@ -336,11 +372,11 @@ TEST_F(ProcessLaunchTest, VersionBoundsAndGenerations) {
         SCOPED_TRACE(k.bounds + k.version);
         std::filesystem::remove_all(fixture.path("vm"));
         auto resources = store("mainclassname=Main\n" + k.bounds);
-        SunJVMLauncher vm = candidate("vm", k.version);
-        FakeVm::install(vm.javaHome + platform::javaWindowedSuffix);
-        FakeVm::install(vm.javaHome + platform::jreWindowedSuffix);
+        VmCandidate vm = candidate("vm", k.version);
+        FakeVm::install(vm.home + platform::javaWindowedSuffix);
+        FakeVm::install(vm.home + platform::jreWindowedSuffix);
         TraceCapture capture;
-        EXPECT_EQ(vm.runProc(*resources, ConsoleUse::none, "registry"), k.started);
+        EXPECT_EQ(runProc(vm, resources->config, resources->store, ConsoleUse::none, "registry").ran(), k.started);
         EXPECT_EQ(FakeVm::starts(fixture.path("vm/bin")).size(), k.started ? 1u : 0u);
         const Lines lines = capture.lines();
         ASSERT_FALSE(lines.empty());
@@ -359,14 +395,14 @@ TEST_F(ProcessLaunchTest, VersionBoundsAndGenerations) {
 TEST_F(ProcessLaunchTest, OldVMTriesItsJreToolFirstWithHomeArchives) {
     fixture.makeFile("vm11/lib/classes.zip");
     auto resources = store("mainclassname=Main\nmaxheap=16777216\n");
-    SunJVMLauncher vm = candidate("vm11", "1.1.8");
-    const std::string jrew = vm.javaHome + platform::jreWindowedSuffix;
+    VmCandidate vm = candidate("vm11", "1.1.8");
+    const std::string jrew = vm.home + platform::jreWindowedSuffix;
     FakeVm::install(jrew);
     TraceCapture capture;
-    EXPECT_TRUE(vm.runProc(*resources, ConsoleUse::none, "registry"));
+    EXPECT_TRUE(runProc(vm, resources->config, resources->store, ConsoleUse::none, "registry"));
     const std::vector<VmStart> starts = FakeVm::starts(fixture.path("vm11/bin"));
     ASSERT_EQ(starts.size(), 1u);
-    const std::string zip = vm.javaHome + ds + "lib" + ds + "classes.zip";
+    const std::string zip = vm.home + ds + "lib" + ds + "classes.zip";
     expectStartedWith(starts[0], jrew + "  -mx16m  -classpath \"" + sep + zip + sep + sep + "\" Main ");
     EXPECT_TRUE(capture.has("RUNVM11PROC"));
 }
@@ -376,12 +412,12 @@ TEST_F(ProcessLaunchTest, SecondToolWhenTheFirstCannotStart) {
         GTEST_SKIP() << "a POSIX VM home has one tool for both roles";
     }
     auto resources = store("mainclassname=Main\nembedjar=true\n");
-    SunJVMLauncher vm = candidate("vm", "1.4.2");
-    const std::string javaw = vm.javaHome + platform::javaWindowedSuffix;
-    const std::string jrew = vm.javaHome + platform::jreWindowedSuffix;
+    VmCandidate vm = candidate("vm", "1.4.2");
+    const std::string javaw = vm.home + platform::javaWindowedSuffix;
+    const std::string jrew = vm.home + platform::jreWindowedSuffix;
     FakeVm::install(jrew);
     TraceCapture capture;
-    EXPECT_TRUE(vm.runProc(*resources, ConsoleUse::none, "registry"));
+    EXPECT_TRUE(runProc(vm, resources->config, resources->store, ConsoleUse::none, "registry"));
     const std::string first = javaw + "  -classpath \"" + tempJar(0) + sep + "\" Main ";
     // Each try writes its own archive copy.
     const std::string second = jrew + "  -classpath \"" + tempJar(1) + sep + "\" Main ";
@@ -397,25 +433,71 @@ TEST_F(ProcessLaunchTest, SecondToolWhenTheFirstCannotStart) {
 TEST_F(ProcessLaunchTest, NoToolAtAllFails) {
     auto resources = store("mainclassname=Main\n");
     fixture.makeDirectory("vm/bin");
-    SunJVMLauncher vm = candidate("vm", "1.4.2");
+    VmCandidate vm = candidate("vm", "1.4.2");
     TraceCapture capture;
-    EXPECT_FALSE(vm.runProc(*resources, ConsoleUse::none, "registry"));
-    const std::string first = vm.javaHome + platform::javaWindowedSuffix + "  -classpath \"" + sep + "\" Main ";
-    const std::string second = vm.javaHome + platform::jreWindowedSuffix + "  -classpath \"" + sep + "\" Main ";
+    EXPECT_FALSE(runProc(vm, resources->config, resources->store, ConsoleUse::none, "registry"));
+    const std::string first = vm.home + platform::javaWindowedSuffix + "  -classpath \"" + sep + "\" Main ";
+    const std::string second = vm.home + platform::jreWindowedSuffix + "  -classpath \"" + sep + "\" Main ";
     EXPECT_TRUE(capture.has("Can't run " + first));
     EXPECT_TRUE(capture.has("Can't run " + second));
     EXPECT_FALSE(capture.has("WAIT ENDED"));
 }
 
+// The driver's hook: called once the child exists, before the launch waits for its end; a tool that
+// cannot start, and the version probe's child, never call it.
+TEST_F(ProcessLaunchTest, TheStartedHookComesOnceBetweenTheChildsStartAndItsEnd) {
+    auto resources = store("mainclassname=Main\n");
+    VmCandidate vm = candidate("vm", "");
+    vm.origin = "registry";
+    const std::string javaw = vm.home + platform::javaWindowedSuffix;
+    FakeVm::install(javaw);
+    FakeVm::setSetting(javaw, "version.txt", "java version \"1.6.0\"\n");
+    FakeVm::setSetting(javaw, "delay-ms.txt", "300");
+    FakeVm::setSetting(javaw, "exit-code.txt", "7");
+    TraceCapture capture;
+    int calls = 0;
+    std::vector<VmStart> endedAtStart;
+    LaunchSettings settings;
+    settings.onStarted = [&] {
+        ++calls;
+        trace("(started)");
+        for (const VmStart& start : FakeVm::starts(fixture.path("vm/bin"))) {
+            if (start.ended && start.arguments.back() != "-version") {
+                endedAtStart.push_back(start);
+            }
+        }
+    };
+    const LaunchOutcome outcome = ProcessLaunch::runProc(vm, resources->config, resources->store, settings);
+    EXPECT_TRUE(outcome.ran());
+    EXPECT_EQ(outcome.exitCode(), 7);
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(endedAtStart.empty());
+    const Lines lines = capture.lines();
+    const auto at = std::find(lines.begin(), lines.end(), "(started)");
+    ASSERT_NE(at, lines.end());
+    ASSERT_TRUE(at != lines.begin() && at + 1 != lines.end());
+    EXPECT_EQ(*(at - 1), "WAITING: 1");
+    EXPECT_EQ(*(at + 1), "WAIT ENDED");
+
+    // Nothing started, nothing said.
+    calls = 0;
+    VmCandidate missing = candidate("missing", "1.6.0");
+    missing.origin = "registry";
+    EXPECT_FALSE(ProcessLaunch::runProc(missing, resources->config, resources->store, settings).ran());
+    EXPECT_EQ(calls, 0);
+}
+
 TEST_F(ProcessLaunchTest, ConsoleToolsShareTheLauncherHandles) {
     auto resources = store("mainclassname=Main\n");
-    SunJVMLauncher vm = candidate("vm", "");
-    const std::string java = vm.javaHome + platform::javaConsoleSuffix;
+    VmCandidate vm = candidate("vm", "");
+    const std::string java = vm.home + platform::javaConsoleSuffix;
     FakeVm::install(java);
     FakeVm::setSetting(java, "version.txt", "java version \"1.6.0\"\n");
     FakeVm::setSetting(java, "exit-code.txt", "3");
-    // A VM that ends with an error still counts as started.
-    EXPECT_TRUE(vm.runProc(*resources, ConsoleUse::launcherConsole, "path"));
+    // A VM that ends with an error still counts as started; its exit code is the outcome's.
+    const LaunchOutcome outcome = runProc(vm, resources->config, resources->store, ConsoleUse::launcherConsole, "path");
+    EXPECT_TRUE(outcome.ran());
+    EXPECT_EQ(outcome.exitCode(), 3);
     const std::vector<VmStart> starts = FakeVm::starts(fixture.path("vm/bin"));
     ASSERT_EQ(starts.size(), 2u);
     EXPECT_EQ(starts[1].program, java);
@@ -448,12 +530,12 @@ TEST_F(ProcessLaunchTest, RealJdkRunsTheSampleApplication) {
         "javaproperty_name_2=sample.blank\njavaproperty_value_2=a b\n",
         FixtureDirectory::read(jar));
     const std::string output = fixture.path("sample-output.txt");
-    SunJVMLauncher vm;
-    vm.javaHome = home;
+    VmCandidate vm;
+    vm.home = home;
     TraceCapture capture;
     const bool started = [&] {
         VariableOverride sampleOutput("SAMPLE_OUTPUT", output);
-        return vm.runProc(*resources, ConsoleUse::none, "registry");
+        return runProc(vm, resources->config, resources->store, ConsoleUse::none, "registry").ran();
     }();
     EXPECT_TRUE(started);
     EXPECT_EQ(vm.version.getMajor(), VersionNumber(jdkReleaseVersion(home)).getMajor());

@@ -9,7 +9,7 @@
 #include "helpers/fixture_directory.h"
 #include "helpers/trace_capture.h"
 #include "helpers/variable_override.h"
-#include "launchers/sun_jvm_launcher.h"
+#include "launchers/vm_version.h"
 #include "platform/conventions.h"
 
 using testing::ElementsAre;
@@ -34,7 +34,6 @@ protected:
     std::string tmp = fixture.path("tmp") + platform::directorySeparator;
     std::string tool = fixture.path("vm") + platform::javaWindowedSuffix;
     std::string bin = fixture.path("vm/bin");
-    SunJVMLauncher candidate;
 };
 
 struct ProbeCase {
@@ -84,11 +83,9 @@ TEST_F(VersionProbeTest, AnswersOfVMs) {
     for (const ProbeCase& c : cases) {
         SCOPED_TRACE(c.name);
         FakeVm::setSetting(tool, "version.txt", c.output);
-        EXPECT_EQ(candidate.probeVersion(tool).toString(), c.version);
+        EXPECT_EQ(VmVersion::probeVersion(tool).toString(), c.version);
         EXPECT_TRUE(temporaryFiles().empty());
     }
-    // The candidate itself is not touched.
-    EXPECT_FALSE(candidate.version.isValid());
 }
 
 TEST_F(VersionProbeTest, TracesAndCommandLine) {
@@ -96,7 +93,7 @@ TEST_F(VersionProbeTest, TracesAndCommandLine) {
     FakeVm::setSetting(tool, "version.txt",
                        "Picked up JAVA_TOOL_OPTIONS: -Dfoo=1.2\njava version \"1.4.2_05\"\n" + std::string(200, 'y'));
     TraceCapture capture;
-    EXPECT_EQ(candidate.probeVersion(tool).toString(), "1.4.2");
+    EXPECT_EQ(VmVersion::probeVersion(tool).toString(), "1.4.2");
     // The text the version was taken from: its line.
     EXPECT_THAT(capture.lines(),
                 ElementsAre("REDIRECTED TMP TO " + tmp + "temp0.tmp", "DATA READ: java version \"1.4.2_05\""));
@@ -104,7 +101,7 @@ TEST_F(VersionProbeTest, TracesAndCommandLine) {
     FakeVm::setSetting(tool, "version.txt",
                        "NOTE: Picked up JDK_JAVA_OPTIONS: -Dfoo=1.2\njava 1.5.0 " + std::string(200, 'y'));
     capture.clear();
-    EXPECT_EQ(candidate.probeVersion(tool).toString(), "1.5.0");
+    EXPECT_EQ(VmVersion::probeVersion(tool).toString(), "1.5.0");
     EXPECT_TRUE(capture.has("DATA READ: java 1.5.0 " + std::string(127 - 11, 'y')));
     const std::vector<VmStart> starts = FakeVm::starts(bin);
     ASSERT_EQ(starts.size(), 2u);
@@ -119,7 +116,7 @@ TEST_F(VersionProbeTest, TracesAndCommandLine) {
 TEST_F(VersionProbeTest, AnswerOnStandardOutput) {
     FakeVm::install(tool);
     FakeVm::setSetting(tool, "version-stdout.txt", "java version \"1.3.1_20\"\n");
-    EXPECT_EQ(candidate.probeVersion(tool).toString(), "1.3.1");
+    EXPECT_EQ(VmVersion::probeVersion(tool).toString(), "1.3.1");
 }
 
 TEST_F(VersionProbeTest, PathWithBlanksIsQuoted) {
@@ -130,7 +127,7 @@ TEST_F(VersionProbeTest, PathWithBlanksIsQuoted) {
     const std::string planted = fixture.path(FakeVm::windowsTools() ? "my.exe" : "my");
     FakeVm::install(planted);
     FakeVm::setSetting(planted, "version.txt", "java version \"9.9.9\"\n");
-    EXPECT_EQ(candidate.probeVersion(spaced).toString(), "1.5.0");
+    EXPECT_EQ(VmVersion::probeVersion(spaced).toString(), "1.5.0");
     EXPECT_TRUE(FakeVm::starts(fixture.path("")).empty());
     const std::vector<VmStart> starts = FakeVm::starts(fixture.path("my vm/bin"));
     ASSERT_EQ(starts.size(), 1u);
@@ -145,7 +142,7 @@ TEST_F(VersionProbeTest, TakenNameIsPassedOverAndLeftAlone) {
     fixture.makeFile("tmp/temp0.tmp", "java version \"9.9.9\"\n");
     fixture.makeDirectory("tmp/temp1.tmp");
     TraceCapture capture;
-    EXPECT_EQ(candidate.probeVersion(tool).toString(), "1.4.2");
+    EXPECT_EQ(VmVersion::probeVersion(tool).toString(), "1.4.2");
     EXPECT_TRUE(capture.has("REDIRECTED TMP TO " + tmp + "temp2.tmp"));
     EXPECT_EQ(FixtureDirectory::read(fixture.path("tmp/temp0.tmp")), "java version \"9.9.9\"\n");
     std::vector<std::string> left = temporaryFiles();
@@ -155,7 +152,7 @@ TEST_F(VersionProbeTest, TakenNameIsPassedOverAndLeftAlone) {
 
 TEST_F(VersionProbeTest, MissingToolOrUnwritableTemporaryDirectory) {
     TraceCapture capture;
-    EXPECT_FALSE(candidate.probeVersion(tool).isValid());
+    EXPECT_FALSE(VmVersion::probeVersion(tool).isValid());
     EXPECT_THAT(capture.lines(), ElementsAre("REDIRECTED TMP TO " + tmp + "temp0.tmp"));
     EXPECT_TRUE(temporaryFiles().empty());
 
@@ -165,7 +162,7 @@ TEST_F(VersionProbeTest, MissingToolOrUnwritableTemporaryDirectory) {
     const std::string missing = fixture.path("no-such-dir");
     TemporaryDirectoryOverride nowhere(missing);
     capture.clear();
-    EXPECT_FALSE(candidate.probeVersion(tool).isValid());
+    EXPECT_FALSE(VmVersion::probeVersion(tool).isValid());
     const std::string missingTmp = missing + platform::directorySeparator;
     EXPECT_THAT(capture.lines(), ElementsAre("TEMPH == NULL", "REDIRECTED TMP TO " + missingTmp + "temp0.tmp"));
     EXPECT_EQ(FakeVm::starts(bin).size(), 1u);
@@ -181,8 +178,7 @@ TEST(VersionProbeRealJdk, TheBuildsJdk) {
     ASSERT_FALSE(expected.empty()) << home;
     FixtureDirectory fixture;
     TemporaryDirectoryOverride temporaryDirectory(fixture.path());
-    SunJVMLauncher candidate;
-    EXPECT_EQ(candidate.probeVersion((home / "bin/java").string()).toString(), VersionNumber(expected).toString());
+    EXPECT_EQ(VmVersion::probeVersion((home / "bin/java").string()).toString(), VersionNumber(expected).toString());
     EXPECT_TRUE(std::filesystem::is_empty(fixture.path()));
 
     // Options from the environment make the VM print a notice, or a warning, before its version.
@@ -193,7 +189,33 @@ TEST(VersionProbeRealJdk, TheBuildsJdk) {
     for (const auto& setting : settings) {
         SCOPED_TRACE(setting.variable);
         VariableOverride options(setting.variable, std::string(setting.value));
-        EXPECT_EQ(candidate.probeVersion((home / "bin/java").string()).toString(), VersionNumber(expected).toString());
+        EXPECT_EQ(VmVersion::probeVersion((home / "bin/java").string()).toString(), VersionNumber(expected).toString());
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The release file's JAVA_VERSION, as the search and the listing of the standard VM directories read it.
+TEST(ReleaseFile, TheJavaVersionLine) {
+    const struct {
+        const char* text;
+        std::optional<std::string> version;
+    } cases[] = {
+        {"IMPLEMENTOR=\"Eclipse Adoptium\"\nJAVA_VERSION=\"17.0.15\"\n", "17.0.15"},
+        {"JAVA_VERSION=\"17.0.15\"\r\nOS_NAME=\"Windows\"\r\n", "17.0.15"},
+        {"JAVA_VERSION=21 \n", "21"},
+        {"JAVA_VERSION=\"abc\"", "abc"},
+        {"JAVA_VERSION=\n", ""},
+        {"IMPLEMENTOR=\"nobody\"\n", std::nullopt},
+        {" JAVA_VERSION=\"11\"\nJAVA_VERSION_DATE=\"2023\"\n", std::nullopt},
+        {"JAVA_VERSION=\"1.8.0_392\"\nJAVA_VERSION=\"9\"\n", "1.8.0_392"},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(VmVersion::releaseText(c.text), c.version);
     }
 }
 

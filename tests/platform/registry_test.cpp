@@ -58,7 +58,7 @@ TEST(InstalledVMs, OneVmPerDirectoryWithAReleaseFileLinksToListedDirectoriesAddN
     root.makeFile("b-jdk/release", "IMPLEMENTOR=\"X\"\nJAVA_VERSION=\"11.0.2\"\nOS_NAME=\"Linux\"\n");
     root.makeFile("b-jdk/lib/server/libjvm.so", "");
     root.makeFile("a-jre/release", "JAVA_VERSION=\"1.8.0_392\"\n");  // no runtime library
-    root.makeFile("c-bare/release", "IMPLEMENTOR=\"nobody\"\n");     // states no version
+    root.makeFile("c-bare/release", "IMPLEMENTOR=\"nobody\"\n");     // states no version, still a VM
     root.makeDirectory("d-no-release/bin");
     root.makeFile("e-file", "not a directory");
     outside.makeFile("release", "JAVA_VERSION=\"21\"\n");
@@ -69,15 +69,11 @@ TEST(InstalledVMs, OneVmPerDirectoryWithAReleaseFileLinksToListedDirectoriesAddN
     const std::vector<platform::InstalledVM> vms = platform::listInstalledVMs(root.path());
     ASSERT_EQ(vms.size(), 4u);
     EXPECT_EQ(vms[0].home, root.path("a-jre"));
-    EXPECT_EQ(vms[0].version, "1.8.0_392");
     EXPECT_EQ(vms[0].runtimeLibrary, "");
     EXPECT_EQ(vms[1].home, root.path("b-jdk"));
-    EXPECT_EQ(vms[1].version, "11.0.2");
     EXPECT_EQ(vms[1].runtimeLibrary, root.path("b-jdk/lib/server/libjvm.so"));
     EXPECT_EQ(vms[2].home, root.path("c-bare"));
-    EXPECT_EQ(vms[2].version, "");
     EXPECT_EQ(vms[3].home, root.path("g-link-outside"));
-    EXPECT_EQ(vms[3].version, "21");
 
     EXPECT_TRUE(platform::listInstalledVMs(root.path("missing")).empty());
 }

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
-#include <fstream>
 #include <set>
 #include <utility>
 
@@ -44,30 +43,6 @@ const char* const runtimeLibraryBelowHome = "/lib/server/libjvm.so";
 bool isRegularFile(const std::string& path) {
     struct stat info {};
     return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
-// The JAVA_VERSION of a VM's release file, without its quotes; nullopt when there is no such file.
-std::optional<std::string> releaseVersion(const std::string& home) {
-    const std::string path = home + "/release";
-    if (!isRegularFile(path)) {
-        return std::nullopt;
-    }
-    std::ifstream release(path);
-    const std::string key = "JAVA_VERSION=";
-    for (std::string line; std::getline(release, line);) {
-        if (line.compare(0, key.size(), key) != 0) {
-            continue;
-        }
-        std::string value = line.substr(key.size());
-        while (!value.empty() && (value.back() == '\r' || value.back() == ' ')) {
-            value.pop_back();
-        }
-        if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
-            value = value.substr(1, value.size() - 2);
-        }
-        return value;
-    }
-    return std::string();
 }
 
 std::string resolved(const std::string& path) {
@@ -146,12 +121,12 @@ std::vector<InstalledVM> listInstalledVMs(const std::string& root) {
             continue;
         }
         const std::string home = root + "/" + entry.name + homeBelowEntry;
-        const std::optional<std::string> version = releaseVersion(home);
-        if (!version) {
+        // A VM home holds a release file, even one that states no version.
+        if (!isRegularFile(home + "/release")) {
             continue;
         }
         const std::string library = home + runtimeLibraryBelowHome;
-        result.push_back({*version, home, isRegularFile(library) ? library : std::string()});
+        result.push_back({home, isRegularFile(library) ? library : std::string()});
     }
     return result;
 }

@@ -1,8 +1,5 @@
-// One candidate Java VM: its description, the heap-size text, the version order and the version probe.
-#include "launchers/sun_jvm_launcher.h"
-
-#include <optional>
-#include <vector>
+// How a VM's version is learnt: the release file of its home, else its tools' answer to -version.
+#include "launchers/vm_version.h"
 
 #include "launchers/launch_plan.h"
 #include "platform/conventions.h"
@@ -91,17 +88,33 @@ private:
 
 }  // namespace
 
-std::string SunJVMLauncher::toString() const {
-    return "<" + javaHome + "><" + runtimeLibPath + "><" + version.toString() + ">";
+namespace VmVersion {
+
+std::optional<std::string> releaseText(const std::string& text) {
+    static const std::string key = "JAVA_VERSION=";
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) {
+            end = text.size();
+        }
+        if (text.compare(start, key.size(), key) == 0) {
+            std::string value = text.substr(start + key.size(), end - start - key.size());
+            while (!value.empty() && (value.back() == '\r' || value.back() == ' ' || value.back() == '\t')) {
+                value.pop_back();
+            }
+            if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
+                value = value.substr(1, value.size() - 2);
+            }
+            return value;
+        }
+        start = end + 1;
+    }
+    return std::nullopt;
 }
 
-bool SunJVMLauncher::versionLess(const SunJVMLauncher& a, const SunJVMLauncher& b) { return a.version < b.version; }
+std::string releaseFile(const std::string& home) { return home + platform::directorySeparatorText + "release"; }
 
-std::string SunJVMLauncher::releaseFile(const std::string& home) {
-    return home + platform::directorySeparatorText + "release";
-}
-
-VersionNumber SunJVMLauncher::releaseVersion(const std::string& home) {
+VersionNumber fromReleaseFile(const std::string& home) {
     if (home.empty()) {
         return VersionNumber();
     }
@@ -109,35 +122,34 @@ VersionNumber SunJVMLauncher::releaseVersion(const std::string& home) {
     if (!text) {
         return VersionNumber();
     }
-    static const std::string key = "JAVA_VERSION=\"";
-    for (std::size_t start = 0; start < text->size();) {
-        std::size_t end = text->find('\n', start);
-        if (end == std::string::npos) {
-            end = text->size();
-        }
-        if (text->compare(start, key.size(), key) == 0) {
-            const std::size_t open = start + key.size();
-            const std::size_t close = text->find('"', open);
-            if (close != std::string::npos && close < end) {
-                return VersionNumber(text->substr(open, close - open));
-            }
-        }
-        start = end + 1;
-    }
-    return VersionNumber();
+    return VersionNumber(releaseText(*text).value_or(""));
 }
 
-std::string SunJVMLauncher::heapSizeText(std::int32_t bytes) {
-    if (bytes > 1048576) {
-        return StringTools::toString(bytes / 1048576) + "m";
+VersionNumber resolve(const std::string& home, const std::string& origin, const std::vector<ToolProbe>& tools) {
+    // Installers of Java 9 and later leave the version in a file: no VM needs to start for it.
+    const VersionNumber stated = fromReleaseFile(home);
+    if (stated.isValid()) {
+        trace(origin + ": version from " + releaseFile(home));
+        trace("Java Version detected: " + stated.toString());
+        return stated;
     }
-    if (bytes > 1024) {
-        return StringTools::toString(bytes / 1024) + "k";
+    VersionNumber answered;
+    for (const ToolProbe& tool : tools) {
+        if (!tool.label.empty()) {
+            trace(origin + ": check version for " + tool.executable);
+        }
+        answered = probeVersion(tool.executable);
+        if (!tool.label.empty()) {
+            trace(tool.label + " Version detected: " + answered.toString());
+        }
+        if (answered.isValid()) {
+            break;
+        }
     }
-    return StringTools::toString(bytes);
+    return answered;
 }
 
-VersionNumber SunJVMLauncher::probeVersion(const std::string& exePath) const {
+VersionNumber probeVersion(const std::string& exePath) {
     VersionNumber result;
 
     // The file is created new, under the first free temp<N>.tmp: a name taken between the choice
@@ -187,3 +199,5 @@ VersionNumber SunJVMLauncher::probeVersion(const std::string& exePath) const {
     }
     return result;
 }
+
+}  // namespace VmVersion
