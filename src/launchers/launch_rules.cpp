@@ -22,10 +22,12 @@ bool VersionBounds::admits(const VersionNumber& version) const {
     return !(max.isValid() && max < version);
 }
 
-platform::ChildProcess startChild(const std::string& commandLine, ConsoleUse console) {
+platform::ChildProcess startChild(const std::vector<std::string>& argv, const std::string& commandLine,
+                                  ConsoleUse console) {
     platform::LaunchOptions options;
     options.streams = console == ConsoleUse::none ? platform::ChildStreams::detached : platform::ChildStreams::launcher;
-    return platform::ChildProcess::start(commandLine, options);
+    options.commandLine = commandLine;
+    return platform::ChildProcess::start(argv, options);
 }
 
 }  // namespace LaunchRules

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "config/configuration.h"
 #include "launchers/launch_kinds.h"
@@ -21,7 +22,9 @@ struct VersionBounds {
     bool admits(const VersionNumber& version) const;
 };
 
-// Starts a child VM's command line: detached without a console, or with the launcher's standard handles.
-platform::ChildProcess startChild(const std::string& commandLine, ConsoleUse console);
+// Starts a child VM: detached without a console, or with the launcher's standard handles. `commandLine`
+// is the rendering of `argv` that a Windows child gets (and the launch traces).
+platform::ChildProcess startChild(const std::vector<std::string>& argv, const std::string& commandLine,
+                                  ConsoleUse console);
 
 }  // namespace LaunchRules

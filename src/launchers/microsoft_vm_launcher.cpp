@@ -33,7 +33,7 @@ bool MicrosoftVMLauncher::runProc(const Configuration& configuration, ResourceMa
 
     const std::string commandLine = jviewCommandLine(plan, *jview);
     trace("EXELINE: " + commandLine);
-    platform::ChildProcess child = LaunchRules::startChild(commandLine, console);
+    platform::ChildProcess child = LaunchRules::startChild(jviewArguments(plan, *jview), commandLine, console);
     trace("JVIEW result = " + StringTools::toString(child.created() ? 1 : 0));
     if (!child.created()) {
         trace("ERROR JVIEW : " + std::to_string(child.error().value()));

@@ -102,7 +102,7 @@ bool SunJVMLauncher::runExe(const std::string& exePath, HomeArchives homeArchive
     trace("CLASSNAME = <" + plan.mainClass + ">");
 
     const std::string commandLine = childCommandLine(plan, exePath);
-    platform::ChildProcess child = LaunchRules::startChild(commandLine, console);
+    platform::ChildProcess child = LaunchRules::startChild(childArguments(plan, exePath), commandLine, console);
     trace("COMMAND LINE: " + commandLine);
     trace("RESULT: " + StringTools::toString(child.created() ? 1 : 0));
     if (!child.created()) {
