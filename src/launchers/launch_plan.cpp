@@ -4,6 +4,7 @@
 #include "config/jvm_options.h"
 #include "launchers/launch_rules.h"
 #include "platform/conventions.h"
+#include "platform/process.h"
 #include "support/file_tools.h"
 #include "support/string_tools.h"
 #include "trace/trace_console.h"
@@ -137,35 +138,6 @@ std::vector<std::string> argumentList(const LaunchPlan& plan) {
     return StringTools::split(plan.arguments, " \t\n\r", "\"'", true);
 }
 
-std::string quoted(const std::string& text, TrailingBackslashes rule) {
-    std::string inside = text;
-    if (rule == TrailingBackslashes::doubled) {
-        const std::size_t lastOther = inside.find_last_not_of('\\');
-        inside.append(inside.size() - (lastOther == std::string::npos ? 0 : lastOther + 1), '\\');
-    }
-    return "\"" + inside + "\"";
-}
-
-std::string commandLineWord(const std::string& text) {
-    if (!text.empty() && text.find_first_of(" \t\n\v\"") == std::string::npos) {
-        return text;
-    }
-    std::string word = "\"";
-    std::size_t backslashes = 0;
-    for (const char c : text) {
-        if (c == '\\') {
-            ++backslashes;
-            continue;
-        }
-        // Backslashes before a quote are doubled and the quote escaped; elsewhere they stay as they are.
-        word.append(c == '"' ? 2 * backslashes + 1 : backslashes, '\\');
-        backslashes = 0;
-        word += c;
-    }
-    word.append(2 * backslashes, '\\');
-    return word + "\"";
-}
-
 std::vector<std::string> inProcessVmOptions(const std::vector<std::string>& options) {
     std::vector<std::string> passed;
     for (std::size_t i = 0; i < options.size(); ++i) {
@@ -190,19 +162,13 @@ std::vector<std::string> inProcessVmOptions(const std::vector<std::string>& opti
     return passed;
 }
 
-std::string commandLineProgram(const std::string& exePath) {
-    if (exePath.find_first_of(" \t") == std::string::npos) {
-        return exePath;
-    }
-    return quoted(exePath, TrailingBackslashes::kept);
-}
-
 std::string childCommandLine(const LaunchPlan& plan, const std::string& exePath) {
-    constexpr TrailingBackslashes rule = TrailingBackslashes::doubled;
+    using platform::commandLineWord;
+    constexpr platform::Quoting always = platform::Quoting::always;
     const bool vm11 = plan.generation == VMGeneration::vm11;
     std::string options;
     for (const JavaProperty& property : plan.properties) {
-        options += " " + quoted("-D" + property.getName() + "=" + property.getValue(), rule);
+        options += " " + commandLineWord("-D" + property.getName() + "=" + property.getValue(), always);
     }
     if (plan.maxHeap) {
         options += (vm11 ? " -mx" : " -Xmx") + LaunchRules::heapSizeText(*plan.maxHeap) + " ";
@@ -216,23 +182,61 @@ std::string childCommandLine(const LaunchPlan& plan, const std::string& exePath)
         options += " " + vmOptions.back();
     }
     traceVmOptions(vmOptions);
-    const std::string classPath = quoted(classPathText(plan, MissingArchive::emptyEntry), rule);
-    return commandLineProgram(exePath) + " " + options + " -classpath " + classPath + " " + plan.mainClass + " " +
+    const std::string classPath = commandLineWord(classPathText(plan, MissingArchive::emptyEntry), always);
+    return commandLineWord(exePath) + " " + options + " -classpath " + classPath + " " + plan.mainClass + " " +
            plan.arguments;
 }
+
+std::vector<std::string> childArguments(const LaunchPlan& plan, const std::string& exePath) {
+    const bool vm11 = plan.generation == VMGeneration::vm11;
+    std::vector<std::string> words{exePath};
+    for (const JavaProperty& property : plan.properties) {
+        words.push_back("-D" + property.getName() + "=" + property.getValue());
+    }
+    if (plan.maxHeap) {
+        words.push_back((vm11 ? "-mx" : "-Xmx") + LaunchRules::heapSizeText(*plan.maxHeap));
+    }
+    if (plan.initialHeap) {
+        words.push_back((vm11 ? "-ms" : "-Xms") + LaunchRules::heapSizeText(*plan.initialHeap));
+    }
+    words.insert(words.end(), plan.vmOptions.begin(), plan.vmOptions.end());
+    words.push_back("-classpath");
+    words.push_back(classPathText(plan, MissingArchive::emptyEntry));
+    // The main class and the arguments are text on the command line: the child reads them as its C
+    // runtime splits them (the first word here only stands for the program).
+    const std::vector<std::string> tail = platform::splitCommandLine("vm " + plan.mainClass + " " + plan.arguments);
+    words.insert(words.end(), tail.begin() + 1, tail.end());
+    return words;
+}
+
+namespace {
+
+// jview's own reading: between double quotes, the text as it is.
+std::string jviewQuoted(const std::string& text) { return "\"" + text + "\""; }
+
+}  // namespace
 
 std::string jviewCommandLine(const LaunchPlan& plan) { return jviewCommandLine(plan, platform::jviewExecutable); }
 
 std::string jviewCommandLine(const LaunchPlan& plan, const std::string& program) {
-    // jview has its own reading of a command line: values go in as they are.
-    constexpr TrailingBackslashes rule = TrailingBackslashes::kept;
     traceIgnoredVmOptions(plan.vmOptions);
     std::string options;
     for (const JavaProperty& property : plan.properties) {
-        options += " " + quoted("/d:" + property.getName() + "=" + property.getValue(), rule);
+        options += " " + jviewQuoted("/d:" + property.getName() + "=" + property.getValue());
     }
-    const std::string classPath = quoted(classPathText(plan, MissingArchive::noEntry), rule);
-    return commandLineProgram(program) + " " + options + " /cp:p " + classPath + " " + plan.mainClass;
+    const std::string classPath = jviewQuoted(classPathText(plan, MissingArchive::noEntry));
+    return platform::commandLineWord(program) + " " + options + " /cp:p " + classPath + " " + plan.mainClass;
+}
+
+std::vector<std::string> jviewArguments(const LaunchPlan& plan, const std::string& program) {
+    std::vector<std::string> words{program};
+    for (const JavaProperty& property : plan.properties) {
+        words.push_back("/d:" + property.getName() + "=" + property.getValue());
+    }
+    words.push_back("/cp:p");
+    words.push_back(classPathText(plan, MissingArchive::noEntry));
+    words.push_back(plan.mainClass);
+    return words;
 }
 
 JniOptions::JniOptions(const LaunchPlan& plan) {

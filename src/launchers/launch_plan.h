@@ -63,29 +63,25 @@ std::string classPathText(const LaunchPlan& plan, MissingArchive rule);
 // backslash escapes.
 std::vector<std::string> argumentList(const LaunchPlan& plan);
 
-// Quoting for the child command lines, in one place. A quoted text goes in unchanged, except that
-// with `doubled` backslashes at its end are doubled so that the closing quote still closes.
-enum class TrailingBackslashes { doubled, kept };
-std::string quoted(const std::string& text, TrailingBackslashes rule);
-// One word of a child's command line: as it is when it needs no quoting, otherwise between double quotes
-// with the backslashes before a quote or the end doubled and inner quotes escaped, so that the child
-// reads back exactly `text`.
-std::string commandLineWord(const std::string& text);
-// The program of a child's command line: `exePath` itself, or between double quotes when it holds a
-// blank or a tab, so that the system cannot start a file named by a piece of it.
-std::string commandLineProgram(const std::string& exePath);
-
 // The VM options as the invocation interface takes them: the options that the java tool takes as two
 // words joined into --name=value, the java tool's own options left out (traced).
 std::vector<std::string> inProcessVmOptions(const std::vector<std::string>& options);
 
-// The command line of a Sun VM's tool `exePath`. Traces the VM options as the command line has them.
+// The command line of a Sun VM's tool `exePath`, as traced and as a Windows child gets it: every
+// word by platform::commandLineWord, the properties and the class path always quoted, then the
+// main class and the argument text as they are. Traces the VM options as the command line has them.
 std::string childCommandLine(const LaunchPlan& plan, const std::string& exePath);
+// The same child's argument vector: the words of that command line, the main class and the
+// argument text split as the child's C runtime splits them.
+std::vector<std::string> childArguments(const LaunchPlan& plan, const std::string& exePath);
 
 // The jview command line (no heap options, no VM options, no arguments), starting `program` (jview
-// by its bare name when not given).
+// by its bare name when not given). jview has its own reading of a command line: the quoted values
+// go in as they are, a backslash before the closing quote included.
 std::string jviewCommandLine(const LaunchPlan& plan);
 std::string jviewCommandLine(const LaunchPlan& plan, const std::string& program);
+// The same child's argument vector.
+std::vector<std::string> jviewArguments(const LaunchPlan& plan, const std::string& program);
 
 // The option array of a 1.2+ VM's init args; owns the texts the array points into. Traces the VM
 // options as the array has them.

@@ -32,10 +32,12 @@ std::string heapSizeText(std::int32_t bytes) {
     return StringTools::toString(bytes);
 }
 
-platform::ChildProcess startChild(const std::string& commandLine, ConsoleUse console) {
+platform::ChildProcess startChild(const std::vector<std::string>& argv, const std::string& commandLine,
+                                  ConsoleUse console) {
     platform::LaunchOptions options;
     options.streams = console == ConsoleUse::none ? platform::ChildStreams::detached : platform::ChildStreams::launcher;
-    return platform::ChildProcess::start(commandLine, options);
+    options.commandLine = commandLine;
+    return platform::ChildProcess::start(argv, options);
 }
 
 }  // namespace LaunchRules

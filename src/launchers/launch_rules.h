@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "config/configuration.h"
 #include "launchers/launch_kinds.h"
@@ -26,7 +27,9 @@ struct VersionBounds {
 // above 1024, else the plain number.
 std::string heapSizeText(std::int32_t bytes);
 
-// Starts a child VM's command line: detached without a console, or with the launcher's standard handles.
-platform::ChildProcess startChild(const std::string& commandLine, ConsoleUse console);
+// Starts a child VM: detached without a console, or with the launcher's standard handles. `commandLine`
+// is the rendering of `argv` that a Windows child gets (and the launch traces).
+platform::ChildProcess startChild(const std::vector<std::string>& argv, const std::string& commandLine,
+                                  ConsoleUse console);
 
 }  // namespace LaunchRules

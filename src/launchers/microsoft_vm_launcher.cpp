@@ -33,7 +33,7 @@ LaunchOutcome MicrosoftVMLauncher::runProc(const Configuration& configuration, R
 
     const std::string commandLine = jviewCommandLine(plan, *jview);
     trace("EXELINE: " + commandLine);
-    platform::ChildProcess child = LaunchRules::startChild(commandLine, settings.console);
+    platform::ChildProcess child = LaunchRules::startChild(jviewArguments(plan, *jview), commandLine, settings.console);
     trace("JVIEW result = " + StringTools::toString(child.created() ? 1 : 0));
     if (!child.created()) {
         trace("ERROR JVIEW : " + std::to_string(child.error().value()));

@@ -92,7 +92,7 @@ LaunchOutcome runExe(const VmCandidate& candidate, const std::string& exePath, H
     trace("CLASSNAME = <" + plan.mainClass + ">");
 
     const std::string commandLine = childCommandLine(plan, exePath);
-    platform::ChildProcess child = LaunchRules::startChild(commandLine, settings.console);
+    platform::ChildProcess child = LaunchRules::startChild(childArguments(plan, exePath), commandLine, settings.console);
     trace("COMMAND LINE: " + commandLine);
     trace("RESULT: " + StringTools::toString(child.created() ? 1 : 0));
     if (!child.created()) {

@@ -169,8 +169,8 @@ VersionNumber probeVersion(const std::string& exePath) {
     }
     trace("REDIRECTED TMP TO " + path);
 
-    platform::ChildProcess child = platform::ChildProcess::start(commandLineProgram(exePath) + " -version",
-                                                                 platform::LaunchOptions::intoFile(output));
+    platform::ChildProcess child =
+        platform::ChildProcess::start({exePath, "-version"}, platform::LaunchOptions::intoFile(output));
     if (child.created()) {
         child.wait();
     }

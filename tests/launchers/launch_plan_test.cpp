@@ -4,6 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "helpers/chosen_resources.h"
 #include "helpers/trace_capture.h"
 #include "helpers/variable_override.h"
@@ -67,31 +69,25 @@ TEST(LaunchPlanQuoting, DoubledTrailingBackslashesKeepTheTextWhole) {
     const struct {
         std::string text;
         std::string doubled;
-        std::string kept;
     } cases[] = {
-        {"a b", "\"a b\"", "\"a b\""},
-        {"", "\"\"", "\"\""},
-        {"C:\\dir\\", "\"C:\\dir\\\\\"", "\"C:\\dir\\\""},
-        {"x\\\\", "\"x\\\\\\\\\"", "\"x\\\\\""},
-        {"\\", "\"\\\\\"", "\"\\\""},
-        {"a\\b", "\"a\\b\"", "\"a\\b\""},
+        {"a b", "\"a b\""}, {"", "\"\""},         {"C:\\dir\\", "\"C:\\dir\\\\\""},         {"x\\\\", "\"x\\\\\\\\\""},
+        {"\\", "\"\\\\\""}, {"a\\b", "\"a\\b\""}, {"a=say \"hi\"", "\"a=say \\\"hi\\\"\""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(quoted(c.text, TrailingBackslashes::doubled), c.doubled);
-        EXPECT_EQ(quoted(c.text, TrailingBackslashes::kept), c.kept);
+        EXPECT_EQ(platform::commandLineWord(c.text, platform::Quoting::always), c.doubled);
         // What a child reads back from its command line is the text itself.
-        EXPECT_THAT(platform::splitCommandLine("vm " + quoted(c.text, TrailingBackslashes::doubled)),
+        EXPECT_THAT(platform::splitCommandLine("vm " + platform::commandLineWord(c.text, platform::Quoting::always)),
                     ElementsAre("vm", c.text));
     }
 }
 
 TEST(LaunchPlanQuoting, ProgramQuotedOnlyWithBlanks) {
-    EXPECT_EQ(commandLineProgram("C:\\jre\\bin\\javaw.exe"), "C:\\jre\\bin\\javaw.exe");
-    EXPECT_EQ(commandLineProgram("C:\\Program Files\\Java\\bin\\javaw.exe"),
+    EXPECT_EQ(platform::commandLineWord("C:\\jre\\bin\\javaw.exe"), "C:\\jre\\bin\\javaw.exe");
+    EXPECT_EQ(platform::commandLineWord("C:\\Program Files\\Java\\bin\\javaw.exe"),
               "\"C:\\Program Files\\Java\\bin\\javaw.exe\"");
-    EXPECT_EQ(commandLineProgram("C:\\a\tb\\java.exe"), "\"C:\\a\tb\\java.exe\"");
-    EXPECT_EQ(commandLineProgram("java"), "java");
+    EXPECT_EQ(platform::commandLineWord("C:\\a\tb\\java.exe"), "\"C:\\a\tb\\java.exe\"");
+    EXPECT_EQ(platform::commandLineWord("java"), "java");
 }
 
 // One plan with every field set, as each of the four renderings gives it.
@@ -106,6 +102,28 @@ LaunchPlan fullPlan(VMGeneration generation) {
     plan.mainClass = "com.acme.Main";
     plan.arguments = "one \"two three\"";
     return plan;
+}
+
+// The argument vector a child is started with holds the words its traced command line stands for,
+// a quote inside a property value included (it stays in the value instead of opening a new option).
+TEST(LaunchPlanRenderings, TheArgumentVectorIsWhatTheCommandLineSays) {
+    LaunchPlan quoting = fullPlan(VMGeneration::vm12Plus);
+    quoting.properties.emplace_back("v", "v\" \"-XX:OnOutOfMemoryError=touch PWNED");
+    quoting.vmOptions = {"-Dsay=say \"hi\" there", "--enable-preview"};
+    for (const LaunchPlan& plan : {fullPlan(VMGeneration::vm12Plus), fullPlan(VMGeneration::vm11), quoting}) {
+        const std::string exe = "C:\\Program Files\\jre\\bin\\javaw.exe";
+        const std::vector<std::string> words = childArguments(plan, exe);
+        EXPECT_EQ(platform::splitCommandLine(childCommandLine(plan, exe)), words);
+        EXPECT_EQ(words.front(), exe);
+        EXPECT_THAT(std::vector<std::string>(words.end() - 3, words.end()),
+                    ElementsAre("com.acme.Main", "one", "two three"));
+    }
+    const std::vector<std::string> words = childArguments(quoting, "java");
+    EXPECT_NE(std::find(words.begin(), words.end(), "-Dv=v\" \"-XX:OnOutOfMemoryError=touch PWNED"), words.end());
+    EXPECT_NE(std::find(words.begin(), words.end(), "-Dsay=say \"hi\" there"), words.end());
+    EXPECT_THAT(jviewArguments(fullPlan(VMGeneration::vm11), "jview"),
+                ElementsAre("jview", "/d:app.dir=C:\\d\\", "/d:app.how=registry-PROC", "/cp:p",
+                            "T.jar" + sep + "C1" + sep, "com.acme.Main"));
 }
 
 TEST(LaunchPlanRenderings, EveryFieldInEachRendering) {
@@ -223,7 +241,7 @@ TEST(LaunchPlanQuoting, CommandLineWordsReadBackAsTheyWere) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(commandLineWord(c.text), c.word);
+        EXPECT_EQ(platform::commandLineWord(c.text), c.word);
         EXPECT_THAT(platform::splitCommandLine("vm " + c.word + " next"), ElementsAre("vm", c.text, "next"));
     }
 }
