@@ -1,10 +1,10 @@
 // The VM search: discovery at construction, then the sources before the methods and the configured methods in order.
 #include "discovery/jvm_search_manager.h"
 
-#include "launchers/in_process.h"
-#include "launchers/launch_rules.h"
-#include "launchers/process_launch.h"
-#include "launchers/vm_version.h"
+#include "launch/in_process.h"
+#include "launch/launch_rules.h"
+#include "launch/process_launch.h"
+#include "launch/vm_version.h"
 #include "platform/conventions.h"
 #include "support/string_tools.h"
 #include "trace/trace_console.h"

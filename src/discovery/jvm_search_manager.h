@@ -8,10 +8,10 @@
 #include "config/configuration.h"
 #include "config/resource_manager.h"
 #include "discovery/vm_sources.h"
-#include "launchers/launch_kinds.h"
-#include "launchers/launch_outcome.h"
-#include "launchers/microsoft_vm_launcher.h"
-#include "launchers/vm_candidate.h"
+#include "launch/launch_kinds.h"
+#include "launch/launch_outcome.h"
+#include "launch/microsoft_vm_launcher.h"
+#include "launch/vm_candidate.h"
 
 // How the search starts the application.
 struct SearchOptions {

@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "launchers/vm_version.h"
+#include "launch/vm_version.h"
 #include "platform/files.h"
 #include "trace/trace_console.h"
 

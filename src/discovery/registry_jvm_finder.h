@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "launchers/vm_candidate.h"
+#include "launch/vm_candidate.h"
 #include "platform/registry.h"
 
 class RegistryJVMFinder {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "config/configuration.h"
-#include "launchers/launch_kinds.h"
-#include "launchers/vm_candidate.h"
+#include "launch/launch_kinds.h"
+#include "launch/vm_candidate.h"
 
 // How the search tries a source's candidates.
 enum class Trial {

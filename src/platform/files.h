@@ -1,4 +1,4 @@
-// Files: creating and writing a file, deleting it, whether a path exists, listing a directory.
+// Files: creating, writing and reading a file, deleting it, whether a path exists, listing a directory.
 #pragma once
 
 #include <cstddef>
@@ -57,5 +57,9 @@ struct DirectoryEntry {
 // character), in the order the file system gives them, "." and ".." included when they match.
 // `directory` ends with the directory separator. Empty when the directory cannot be read.
 std::vector<DirectoryEntry> listDirectory(const std::string& directory, const std::string& pattern);
+
+// At most `maxBytes` from the start of the file, read in one go; nullopt when the file cannot be
+// opened or read.
+std::optional<std::string> readFileStart(const std::string& path, std::size_t maxBytes);
 
 }  // namespace platform

@@ -30,10 +30,6 @@ private:
     FileHandle handle;
 };
 
-// At most `maxBytes` from the start of the file, read in one go; nullopt when the file cannot be
-// opened or read.
-std::optional<std::string> readFileStart(const std::string& path, std::size_t maxBytes);
-
 // Which standard streams a child gets, and what else of the launcher it inherits.
 enum class ChildStreams {
     // No console and nothing of the launcher's: no standard handles handed over, no inheritance

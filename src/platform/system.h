@@ -1,9 +1,14 @@
-// The system around the launcher: its own file, the computer's name, temporary and current directory.
+// The system around the launcher: its command line, its own file, the computer's name, temporary and current directory.
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace platform {
+
+// The process's command line as the system keeps it, one text with the program's name first
+// (Windows); nullopt where a program gets only its argument vector (POSIX).
+std::optional<std::string> systemCommandLine();
 
 // The full path of the running executable, read whole however long; "" when it cannot be read.
 std::string getModuleFileName();

@@ -11,7 +11,7 @@
 #include "config/configuration.h"
 #include "config/resource_manager.h"
 #include "format/resource_ids.h"
-#include "launchers/launch_plan.h"
+#include "launch/launch_plan.h"
 #include "platform/console.h"
 #include "platform/conventions.h"
 #include "platform/environment.h"

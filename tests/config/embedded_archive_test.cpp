@@ -10,7 +10,7 @@
 #include "helpers/chosen_resources.h"
 #include "helpers/fixture_directory.h"
 #include "helpers/trace_capture.h"
-#include "launchers/launch_plan.h"
+#include "launch/launch_plan.h"
 #include "platform/conventions.h"
 #include "platform/environment.h"
 #include "support/file_tools.h"

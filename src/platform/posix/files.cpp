@@ -114,4 +114,28 @@ std::vector<DirectoryEntry> listDirectory(const std::string& directory, const st
     return result;
 }
 
+std::optional<std::string> readFileStart(const std::string& path, std::size_t maxBytes) {
+    const Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!file) {
+        return std::nullopt;
+    }
+    std::string text(maxBytes, '\0');
+    std::size_t total = 0;
+    while (total < maxBytes) {
+        const ssize_t got = ::read(file.get(), &text[total], maxBytes - total);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            return std::nullopt;
+        }
+        if (got == 0) {
+            break;
+        }
+        total += static_cast<std::size_t>(got);
+    }
+    text.resize(total);
+    return text;
+}
+
 }  // namespace platform

@@ -10,6 +10,8 @@
 
 namespace platform {
 
+std::optional<std::string> systemCommandLine() { return std::nullopt; }
+
 std::string getModuleFileName() {
     std::vector<char> buffer(512);
     for (;;) {

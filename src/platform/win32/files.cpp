@@ -121,4 +121,20 @@ std::vector<DirectoryEntry> listDirectory(const std::string& directory, const st
     return result;
 }
 
+std::optional<std::string> readFileStart(const std::string& path, std::size_t maxBytes) {
+    // Others may still hold the file open for writing (see ChildOutputFile::createNew).
+    KernelHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.valid()) {
+        return std::nullopt;
+    }
+    std::string text(maxBytes, '\0');
+    DWORD read = 0;
+    if (!ReadFile(file.get(), text.data(), static_cast<DWORD>(maxBytes), &read, nullptr)) {
+        return std::nullopt;
+    }
+    text.resize(read);
+    return text;
+}
+
 }  // namespace platform

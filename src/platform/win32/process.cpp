@@ -104,22 +104,6 @@ ChildOutputFile ChildOutputFile::createNew(const std::string& path) {
     return file;
 }
 
-std::optional<std::string> readFileStart(const std::string& path, std::size_t maxBytes) {
-    // Others may still hold the file open for writing (see ChildOutputFile::createNew).
-    KernelHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.valid()) {
-        return std::nullopt;
-    }
-    std::string text(maxBytes, '\0');
-    DWORD read = 0;
-    if (!ReadFile(file.get(), text.data(), static_cast<DWORD>(maxBytes), &read, nullptr)) {
-        return std::nullopt;
-    }
-    text.resize(read);
-    return text;
-}
-
 ChildProcess::ChildProcess() : state(std::make_unique<State>()) {}
 ChildProcess::ChildProcess(std::unique_ptr<State> state) : state(std::move(state)) {}
 ChildProcess::~ChildProcess() = default;

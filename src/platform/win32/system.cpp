@@ -28,6 +28,8 @@ std::string readGrowing(Get get) {
 
 }  // namespace
 
+std::optional<std::string> systemCommandLine() { return std::string(GetCommandLineA()); }
+
 std::string getModuleFileName() {
     // GetModuleFileNameA returns the buffer's size when it cut the path.
     return readGrowing([](char* buffer, DWORD size) { return GetModuleFileNameA(nullptr, buffer, size); });

@@ -54,7 +54,7 @@
 #include <string>
 #include <vector>
 
-#include "launchers/jdk11_init_args.h"
+#include "launch/jdk11_init_args.h"
 
 namespace {
 

@@ -1,0 +1,85 @@
+// The launch driver: the order of a whole run, the exit handler and the process-wide objects.
+#include "app/driver.h"
+
+#include <cstdlib>
+
+#include "discovery/jvm_search_manager.h"
+#include "format/resource_ids.h"
+#include "launch/application_exit.h"
+#include "platform/desktop.h"
+#include "platform/system.h"
+#include "support/string_tools.h"
+#include "trace/trace_console.h"
+
+std::unique_ptr<ResourceManager> globalResourceManager;
+std::unique_ptr<Configuration> globalConfiguration;
+
+namespace launcher {
+
+void endProcessWithTheVm(int vmExitCode) {
+    trace("The VM ended the process with exit code " + StringTools::toString(vmExitCode));
+    traceWaitForKey();
+    const bool pass = globalConfiguration != nullptr && globalConfiguration->passesExitCode;
+    std::exit(pass ? vmExitCode : 0);
+}
+
+void exitHandler() {
+    globalTraceConsole.reset();
+    globalConfiguration.reset();
+    globalResourceManager.reset();
+}
+
+int WinMain(void*, void*, const char* commandLine, int) {
+    std::atexit(exitHandler);
+
+    globalResourceManager =
+        std::make_unique<ResourceManager>(format::resourceType, format::configurationId, format::archiveId);
+    ResourceManager& resources = *globalResourceManager;
+    globalConfiguration = std::make_unique<Configuration>(readConfiguration(resources));
+    Configuration& configuration = *globalConfiguration;
+
+    if (configuration.debug) {
+        globalTraceConsole = std::make_unique<TraceConsole>();
+        resources.traceConfiguration(configuration.baseDirectory);
+    }
+
+    trace("Main class: " + configuration.mainClass);
+
+    if (commandLine != nullptr && commandLine[0] != '\0') {
+        trace(std::string("Setting arguments: ") + commandLine);
+        configuration.arguments = commandLine;
+    }
+
+    // Only traced; read whole, however long.
+    trace("Currentdir: " + platform::getCurrentDirectory());
+    // Relative to where the process was started; a failure leaves the directory as it is.
+    platform::setCurrentDirectory(configuration.currentDirectory);
+
+    ApplicationExit::setProcessEnd(endProcessWithTheVm);
+    LaunchOutcome outcome;
+    {
+        JVMSearchManager search(configuration, resources);
+        SearchOptions options;
+        // A console application shares the launcher's terminal; otherwise child VMs get none.
+        if (configuration.console) {
+            options.console = ConsoleUse::launcherConsole;
+        }
+        options.singleProcess = configuration.singleProcess;
+        outcome = search.run(options);
+        if (!outcome.ran()) {
+            trace("Displaying error message to user...");
+            if (platform::askOkCancel(configuration.message, "No Java?")) {
+                platform::shellOpen(configuration.url);
+            }
+        }
+        trace("NORMAL EXIT");
+        traceWaitForKey();
+    }
+    ApplicationExit::setProcessEnd(nullptr);
+    if (!configuration.passesExitCode) {
+        return 0;
+    }
+    return outcome.ran() ? outcome.exitCode() : 1;
+}
+
+}  // namespace launcher

@@ -1,0 +1,18 @@
+// The process's end through a VM.
+#include "launch/application_exit.h"
+
+namespace ApplicationExit {
+
+namespace {
+ProcessEnd processEnd = nullptr;
+}  // namespace
+
+void setProcessEnd(ProcessEnd end) { processEnd = end; }
+
+void vmEndsProcess(int vmExitCode) {
+    if (processEnd != nullptr) {
+        processEnd(vmExitCode);
+    }
+}
+
+}  // namespace ApplicationExit

@@ -1,0 +1,24 @@
+// The in-process launch: the application's main run inside the launcher's process through the VM's
+// runtime library and the JNI invocation interface.
+#pragma once
+
+#include "config/configuration.h"
+#include "config/resource_manager.h"
+#include "launch/launch_kinds.h"
+#include "launch/launch_outcome.h"
+#include "launch/vm_candidate.h"
+
+namespace InProcess {
+
+// Checks the candidate's version (never probes) and the bounds, then launches it by its generation;
+// a 1.0 VM is never started.
+LaunchOutcome run(const VmCandidate& candidate, const Configuration& configuration, ResourceManager& archive,
+                  const LaunchSettings& settings);
+
+// Loads the runtime library, creates the VM with the init args of `generation` (JavaVMInitArgs for
+// 1.2 and later, JDK1_1InitArgs for 1.1), calls the main class's main and destroys the VM when it
+// has returned. Ran: 0 when main returned, 1 when it ended with an exception.
+LaunchOutcome runInProcess(const VmCandidate& candidate, const Configuration& configuration, ResourceManager& archive,
+                           const LaunchSettings& settings, VMGeneration generation);
+
+}  // namespace InProcess

@@ -1,0 +1,305 @@
+// What one launch hands to a VM, read once from the configuration, and its four renderings.
+#include "launch/launch_plan.h"
+
+#include "config/jvm_options.h"
+#include "launch/launch_rules.h"
+#include "platform/conventions.h"
+#include "platform/process.h"
+#include "support/file_tools.h"
+#include "support/string_tools.h"
+#include "trace/trace_console.h"
+
+namespace {
+
+const std::string separator = platform::classPathSeparator;
+
+std::vector<std::string> listTraced(const std::string& directory, const std::string& pattern,
+                                    const std::string& label) {
+    std::vector<std::string> files = FileTools::listFiles(directory, pattern);
+    for (const std::string& file : files) {
+        trace(label + file);
+    }
+    return files;
+}
+
+std::string joinedByBlanks(const std::vector<std::string>& options) {
+    std::string text;
+    for (std::size_t i = 0; i < options.size(); ++i) {
+        text += (i == 0 ? "" : " ") + options[i];
+    }
+    return text;
+}
+
+// The VM options as they are passed, joined by one blank; nothing when there are none.
+void traceVmOptions(const std::vector<std::string>& options) {
+    if (!options.empty()) {
+        trace("VM options: " + joinedByBlanks(options));
+    }
+}
+
+// The launches that cannot pass free options say once that they leave them out.
+void traceIgnoredVmOptions(const std::vector<std::string>& options) {
+    if (!options.empty()) {
+        trace("VM options not used by this VM: " + joinedByBlanks(options));
+    }
+}
+
+// The options the java tool reads as a name and a value in two words, and the name the invocation
+// interface knows them by.
+struct TwoWordOption {
+    const char* word;
+    const char* name;
+};
+constexpr TwoWordOption twoWordOptions[] = {
+    {"--module-path", "--module-path"},
+    {"-p", "--module-path"},
+    {"--upgrade-module-path", "--upgrade-module-path"},
+    {"--add-modules", "--add-modules"},
+    {"--limit-modules", "--limit-modules"},
+    {"--add-reads", "--add-reads"},
+    {"--add-exports", "--add-exports"},
+    {"--add-opens", "--add-opens"},
+    {"--patch-module", "--patch-module"},
+    {"--enable-native-access", "--enable-native-access"},
+};
+
+bool javaToolOnly(const std::string& option) {
+    return option.rfind("-splash:", 0) == 0 || option == "-jar" || option == "--dry-run" || option == "-version";
+}
+
+}  // namespace
+
+LaunchPlan LaunchPlan::withoutClassPath(const Configuration& configuration, ResourceManager& archive,
+                                        const LaunchRequest& request) {
+    using namespace ConfigurationVariables;
+    LaunchPlan plan;
+    plan.generation = request.generation;
+    // Written first, so that every attempt makes its copy whatever fails later.
+    if (configuration.embedsArchive) {
+        plan.archiveCopy = archive.saveJarInTempFile();
+    }
+    const std::string spawnType = spawnTypeWord(request.spawnType);
+    // The replacement works on copies: the next attempt replaces the variables with its own words.
+    for (const JavaProperty& property : configuration.javaProperties) {
+        plan.properties.emplace_back(property.getName(),
+                                     replaceLaunchVariables(property.getValue(), request.origin, spawnType));
+    }
+    plan.maxHeap = configuration.maxHeap;
+    plan.initialHeap = configuration.initialHeap;
+    const ExecutableWords words = ExecutableWords::current();
+    std::vector<std::string> configured = configuration.vmOptions;
+    const std::vector<std::string> fromFile = JvmOptions::readOptionsFile(configuration.optionsFile);
+    configured.insert(configured.end(), fromFile.begin(), fromFile.end());
+    for (const std::string& option : configured) {
+        plan.vmOptions.push_back(
+            replaceLaunchVariables(replaceExecutableVariables(option, words), request.origin, spawnType));
+    }
+    plan.mainClass = configuration.mainClass;
+    plan.arguments = configuration.arguments;
+    return plan;
+}
+
+void LaunchPlan::readClassPath(const Configuration& configuration, const std::string& homeArchivesOf) {
+    if (!homeArchivesOf.empty()) {
+        std::vector<std::string> all = listTraced(homeArchivesOf, "*.zip", "ZIP FILE: ");
+        const std::vector<std::string> jars = listTraced(homeArchivesOf, "*.jar", "JAR FILE: ");
+        all.insert(all.end(), jars.begin(), jars.end());
+        for (const std::string& archive : all) {
+            trace("FULL CP FILE: " + archive);
+        }
+        homeArchives = all;
+    }
+    classPath = configuration.classPath;
+    for (std::size_t i = 0; i < classPath.size(); ++i) {
+        trace("ClassPath element " + StringTools::toString(static_cast<std::int32_t>(i)) + "=" + classPath[i]);
+    }
+}
+
+LaunchPlan LaunchPlan::make(const Configuration& configuration, ResourceManager& archive,
+                            const LaunchRequest& request) {
+    LaunchPlan plan = withoutClassPath(configuration, archive, request);
+    plan.readClassPath(configuration, request.homeArchivesOf);
+    return plan;
+}
+
+std::string heapSizeText(std::int32_t bytes) {
+    if (bytes > 1048576) {
+        return StringTools::toString(bytes / 1048576) + "m";
+    }
+    if (bytes > 1024) {
+        return StringTools::toString(bytes / 1024) + "k";
+    }
+    return StringTools::toString(bytes);
+}
+
+std::string classPathText(const LaunchPlan& plan, MissingArchive rule) {
+    std::string text;
+    if (!plan.archiveCopy.empty() || rule == MissingArchive::emptyEntry) {
+        text = plan.archiveCopy + separator;
+    }
+    // Listed home archives are followed by one more separator, even when none was found.
+    if (plan.homeArchives) {
+        text += StringTools::joinTerminated(*plan.homeArchives, separator) + separator;
+    }
+    return text + StringTools::joinTerminated(plan.classPath, separator);
+}
+
+std::vector<std::string> argumentList(const LaunchPlan& plan) {
+    return StringTools::split(plan.arguments, " \t\n\r", "\"'", true);
+}
+
+std::vector<std::string> inProcessVmOptions(const std::vector<std::string>& options) {
+    std::vector<std::string> passed;
+    for (std::size_t i = 0; i < options.size(); ++i) {
+        const std::string& option = options[i];
+        if (javaToolOnly(option)) {
+            trace("Not a VM option in-process: " + option);
+            continue;
+        }
+        const TwoWordOption* twoWords = nullptr;
+        for (const TwoWordOption& candidate : twoWordOptions) {
+            if (option == candidate.word) {
+                twoWords = &candidate;
+            }
+        }
+        // A name without its value goes as it is: the VM then says what is wrong with it.
+        if (twoWords != nullptr && i + 1 < options.size()) {
+            passed.push_back(std::string(twoWords->name) + "=" + options[++i]);
+        } else {
+            passed.push_back(option);
+        }
+    }
+    return passed;
+}
+
+std::string childCommandLine(const LaunchPlan& plan, const std::string& exePath) {
+    using platform::commandLineWord;
+    constexpr platform::Quoting always = platform::Quoting::always;
+    const bool vm11 = plan.generation == VMGeneration::vm11;
+    std::string options;
+    for (const JavaProperty& property : plan.properties) {
+        options += " " + commandLineWord("-D" + property.getName() + "=" + property.getValue(), always);
+    }
+    if (plan.maxHeap) {
+        options += (vm11 ? " -mx" : " -Xmx") + heapSizeText(*plan.maxHeap) + " ";
+    }
+    if (plan.initialHeap) {
+        options += (vm11 ? " -ms" : " -Xms") + heapSizeText(*plan.initialHeap) + " ";
+    }
+    std::vector<std::string> vmOptions;
+    for (const std::string& option : plan.vmOptions) {
+        vmOptions.push_back(commandLineWord(option));
+        options += " " + vmOptions.back();
+    }
+    traceVmOptions(vmOptions);
+    const std::string classPath = commandLineWord(classPathText(plan, MissingArchive::emptyEntry), always);
+    return commandLineWord(exePath) + " " + options + " -classpath " + classPath + " " + plan.mainClass + " " +
+           plan.arguments;
+}
+
+std::vector<std::string> childArguments(const LaunchPlan& plan, const std::string& exePath) {
+    const bool vm11 = plan.generation == VMGeneration::vm11;
+    std::vector<std::string> words{exePath};
+    for (const JavaProperty& property : plan.properties) {
+        words.push_back("-D" + property.getName() + "=" + property.getValue());
+    }
+    if (plan.maxHeap) {
+        words.push_back((vm11 ? "-mx" : "-Xmx") + heapSizeText(*plan.maxHeap));
+    }
+    if (plan.initialHeap) {
+        words.push_back((vm11 ? "-ms" : "-Xms") + heapSizeText(*plan.initialHeap));
+    }
+    words.insert(words.end(), plan.vmOptions.begin(), plan.vmOptions.end());
+    words.push_back("-classpath");
+    words.push_back(classPathText(plan, MissingArchive::emptyEntry));
+    // The main class and the arguments are text on the command line: the child reads them as its C
+    // runtime splits them (the first word here only stands for the program).
+    const std::vector<std::string> tail = platform::splitCommandLine("vm " + plan.mainClass + " " + plan.arguments);
+    words.insert(words.end(), tail.begin() + 1, tail.end());
+    return words;
+}
+
+namespace {
+
+// jview's own reading: between double quotes, the text as it is.
+std::string jviewQuoted(const std::string& text) { return "\"" + text + "\""; }
+
+}  // namespace
+
+std::string jviewCommandLine(const LaunchPlan& plan) { return jviewCommandLine(plan, platform::jviewExecutable); }
+
+std::string jviewCommandLine(const LaunchPlan& plan, const std::string& program) {
+    traceIgnoredVmOptions(plan.vmOptions);
+    std::string options;
+    for (const JavaProperty& property : plan.properties) {
+        options += " " + jviewQuoted("/d:" + property.getName() + "=" + property.getValue());
+    }
+    const std::string classPath = jviewQuoted(classPathText(plan, MissingArchive::noEntry));
+    return platform::commandLineWord(program) + " " + options + " /cp:p " + classPath + " " + plan.mainClass;
+}
+
+std::vector<std::string> jviewArguments(const LaunchPlan& plan, const std::string& program) {
+    std::vector<std::string> words{program};
+    for (const JavaProperty& property : plan.properties) {
+        words.push_back("/d:" + property.getName() + "=" + property.getValue());
+    }
+    words.push_back("/cp:p");
+    words.push_back(classPathText(plan, MissingArchive::noEntry));
+    words.push_back(plan.mainClass);
+    return words;
+}
+
+JniOptions::JniOptions(const LaunchPlan& plan) {
+    // Unquoted: the VM would keep quote characters as part of the first and last entries.
+    optionTexts.push_back("-Djava.class.path=" + classPathText(plan, MissingArchive::emptyEntry));
+    for (const JavaProperty& property : plan.properties) {
+        optionTexts.push_back("-D" + property.getName() + "=" + property.getValue());
+    }
+    // No blank after the size: the VM would take it as part of the number and refuse to start.
+    if (plan.maxHeap) {
+        optionTexts.push_back("-Xmx" + heapSizeText(*plan.maxHeap));
+    }
+    if (plan.initialHeap) {
+        optionTexts.push_back("-Xms" + heapSizeText(*plan.initialHeap));
+    }
+    const std::vector<std::string> vmOptions = inProcessVmOptions(plan.vmOptions);
+    optionTexts.insert(optionTexts.end(), vmOptions.begin(), vmOptions.end());
+    traceVmOptions(vmOptions);
+}
+
+void JniOptions::writeInto(JavaVMInitArgs& args) {
+    options.assign(optionTexts.size(), JavaVMOption{});
+    for (std::size_t i = 0; i < optionTexts.size(); ++i) {
+        options[i].optionString = optionTexts[i].data();
+        options[i].extraInfo = nullptr;
+    }
+    args.nOptions = static_cast<jint>(options.size());
+    args.options = options.data();
+}
+
+Jdk11Settings::Jdk11Settings(const LaunchPlan& plan, const char* defaultClassPath)
+    : maxHeap(plan.maxHeap), initialHeap(plan.initialHeap) {
+    traceIgnoredVmOptions(plan.vmOptions);
+    // No -D and no size texts: the record takes plain assignments and byte counts.
+    for (const JavaProperty& property : plan.properties) {
+        properties.push_back(property.getName() + "=" + property.getValue());
+    }
+    const std::string defaults = defaultClassPath != nullptr ? defaultClassPath : "";
+    classPath = defaults + separator + ::classPathText(plan, MissingArchive::emptyEntry);
+}
+
+void Jdk11Settings::writeInto(JDK1_1InitArgs& args) {
+    if (maxHeap) {
+        args.maxHeapSize = *maxHeap;
+    }
+    if (initialHeap) {
+        args.minHeapSize = *initialHeap;
+    }
+    propertyArray.clear();
+    for (std::string& property : properties) {
+        propertyArray.push_back(property.data());
+    }
+    propertyArray.push_back(nullptr);
+    args.properties = propertyArray.data();
+    args.classpath = classPath.data();
+}

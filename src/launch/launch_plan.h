@@ -1,0 +1,129 @@
+// What one launch hands to a VM, read once from the configuration, and its four renderings.
+#pragma once
+
+#include <jni.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "config/configuration.h"
+#include "config/resource_manager.h"
+#include "launch/jdk11_init_args.h"
+#include "launch/launch_kinds.h"
+
+// What a plan is made for, besides the configuration.
+struct LaunchRequest {
+    std::string origin;   // how the candidate was found; replaces ${VMSELECTION}
+    SpawnType spawnType;  // replaces ${VMSPAWNTYPE}
+    VMGeneration generation;
+    std::string homeArchivesOf;  // a VM home whose .zip and .jar files join the class path; "" for none
+};
+
+// What the VM gets. Every launch builds one and renders it; a new VM setting is one field here and
+// one line in each rendering.
+struct LaunchPlan {
+    VMGeneration generation = VMGeneration::vm12Plus;
+    std::string archiveCopy;  // this launch's copy of the embedded archive; "" when none is embedded
+    // The archives under the VM home, when they were asked for (then present even when none was found).
+    std::optional<std::vector<std::string>> homeArchives;
+    std::vector<std::string> classPath;       // the configured entries, resolved
+    std::vector<JavaProperty> properties;     // values after the replacement of the launch's variables
+    std::optional<std::int32_t> maxHeap;      // bytes; absent when not configured
+    std::optional<std::int32_t> initialHeap;  // bytes; absent when not configured
+    // `jvmoptions`, then the options file's lines, after the replacement of the variables; passed after
+    // the properties and the heap options so that they can override them.
+    std::vector<std::string> vmOptions;
+    std::string mainClass;  // as configured
+    std::string arguments;  // the argument text, as configured or given to the launcher
+
+    // The whole plan: archive copy (made from `archive` when the configuration embeds it), home
+    // archives, configured class path, then the rest.
+    static LaunchPlan make(const Configuration& configuration, ResourceManager& archive, const LaunchRequest& request);
+    // The plan without the class path after the archive copy, for a launch that reads the class path
+    // later (its entries are traced when they are read).
+    static LaunchPlan withoutClassPath(const Configuration& configuration, ResourceManager& archive,
+                                       const LaunchRequest& request);
+    // Lists the home archives of `homeArchivesOf` (when not "") and takes the configured class path,
+    // tracing its entries.
+    void readClassPath(const Configuration& configuration, const std::string& homeArchivesOf);
+};
+
+// The heap-size text of a number of bytes: whole mebibytes + "m" above 1048576, whole kibibytes + "k"
+// above 1024, else the plain number.
+std::string heapSizeText(std::int32_t bytes);
+
+// Where a missing archive copy leaves its mark on the class path.
+enum class MissingArchive {
+    emptyEntry,  // the Sun VMs: the class path then starts with the separator
+    noEntry,     // jview: the class path starts with the first configured entry
+};
+
+// The archive copy, the home archives, the configured entries, each followed by the separator.
+std::string classPathText(const LaunchPlan& plan, MissingArchive rule);
+
+// The argument list of the in-process launches: blanks separate, double quotes and apostrophes group,
+// backslash escapes.
+std::vector<std::string> argumentList(const LaunchPlan& plan);
+
+// The VM options as the invocation interface takes them: the options that the java tool takes as two
+// words joined into --name=value, the java tool's own options left out (traced).
+std::vector<std::string> inProcessVmOptions(const std::vector<std::string>& options);
+
+// The command line of a Sun VM's tool `exePath`, as traced and as a Windows child gets it: every
+// word by platform::commandLineWord, the properties and the class path always quoted, then the
+// main class and the argument text as they are. Traces the VM options as the command line has them.
+std::string childCommandLine(const LaunchPlan& plan, const std::string& exePath);
+// The same child's argument vector: the words of that command line, the main class and the
+// argument text split as the child's C runtime splits them.
+std::vector<std::string> childArguments(const LaunchPlan& plan, const std::string& exePath);
+
+// The jview command line (no heap options, no VM options, no arguments), starting `program` (jview
+// by its bare name when not given). jview has its own reading of a command line: the quoted values
+// go in as they are, a backslash before the closing quote included.
+std::string jviewCommandLine(const LaunchPlan& plan);
+std::string jviewCommandLine(const LaunchPlan& plan, const std::string& program);
+// The same child's argument vector.
+std::vector<std::string> jviewArguments(const LaunchPlan& plan, const std::string& program);
+
+// The option array of a 1.2+ VM's init args; owns the texts the array points into. Traces the VM
+// options as the array has them.
+class JniOptions {
+public:
+    explicit JniOptions(const LaunchPlan& plan);
+    JniOptions(const JniOptions&) = delete;
+    JniOptions& operator=(const JniOptions&) = delete;
+
+    const std::vector<std::string>& texts() const { return optionTexts; }
+    // The first option, the class path.
+    const std::string& classPathOption() const { return optionTexts.front(); }
+    // Points `args` at the options; the other fields are the caller's.
+    void writeInto(JavaVMInitArgs& args);
+
+private:
+    std::vector<std::string> optionTexts;
+    std::vector<JavaVMOption> options;
+};
+
+// What a 1.1 VM's init-args record gets; owns the texts the record points into.
+class Jdk11Settings {
+public:
+    // `defaultClassPath` is the record's class path as the VM's defaults left it (may be null).
+    Jdk11Settings(const LaunchPlan& plan, const char* defaultClassPath);
+    Jdk11Settings(const Jdk11Settings&) = delete;
+    Jdk11Settings& operator=(const Jdk11Settings&) = delete;
+
+    const std::vector<std::string>& propertyTexts() const { return properties; }
+    const std::string& classPathText() const { return classPath; }
+    // Writes the heap sizes (when configured), the properties and the class path; every other field
+    // keeps the VM's defaults.
+    void writeInto(JDK1_1InitArgs& args);
+
+private:
+    std::optional<std::int32_t> maxHeap;
+    std::optional<std::int32_t> initialHeap;
+    std::vector<std::string> properties;
+    std::vector<char*> propertyArray;
+    std::string classPath;
+};

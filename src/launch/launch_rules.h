@@ -1,0 +1,31 @@
+// Rules every launch shares: the version bounds, starting a child VM.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "config/configuration.h"
+#include "launch/launch_kinds.h"
+#include "platform/process.h"
+#include "support/version_number.h"
+
+namespace LaunchRules {
+
+// The configured `minversion` and `maxversion`; an empty or unreadable text is an unset bound.
+struct VersionBounds {
+    VersionNumber min;
+    VersionNumber max;
+
+    // The configuration's bounds.
+    static VersionBounds read(const Configuration& configuration);
+    // True when `version` is valid, not below a set minimum and not above a set maximum.
+    bool admits(const VersionNumber& version) const;
+};
+
+// Starts a child VM: detached without a console, or with the launcher's standard handles. `commandLine`
+// is the rendering of `argv` that a Windows child gets (and the launch traces).
+platform::ChildProcess startChild(const std::vector<std::string>& argv, const std::string& commandLine,
+                                  ConsoleUse console);
+
+}  // namespace LaunchRules

@@ -1,0 +1,44 @@
+// The Microsoft VM: the jview command line from the configuration, started as a child process.
+#include "launch/microsoft_vm_launcher.h"
+
+#include "launch/launch_plan.h"
+#include "launch/launch_rules.h"
+#include "platform/conventions.h"
+#include "platform/files.h"
+#include "platform/process.h"
+#include "support/string_tools.h"
+#include "trace/trace_console.h"
+
+LaunchOutcome MicrosoftVMLauncher::runProc(const Configuration& configuration, ResourceManager& archive,
+                                           const LaunchSettings& settings) {
+    trace("Running JVIEW new process");
+    // The Microsoft VM is never probed: it counts as 1.1.99.
+    const VersionNumber jviewVersion("1.1.99");
+    if (!LaunchRules::VersionBounds::read(configuration).admits(jviewVersion)) {
+        return LaunchOutcome::notStarted();
+    }
+    if (!platform::microsoftVMSupported) {
+        return LaunchOutcome::notStarted();
+    }
+    // The PATH's own directories only, never the launcher's or the current directory.
+    const std::optional<std::string> jview = platform::findOnPath(platform::jviewExecutable);
+    if (!jview) {
+        trace(std::string(platform::jviewExecutable) + " is not on the PATH");
+        return LaunchOutcome::notStarted();
+    }
+
+    const LaunchPlan plan =
+        LaunchPlan::make(configuration, archive, {"jview", SpawnType::childProcess, VMGeneration::vm11, ""});
+    trace("CLASSNAME = <" + plan.mainClass + ">");
+
+    const std::string commandLine = jviewCommandLine(plan, *jview);
+    trace("EXELINE: " + commandLine);
+    platform::ChildProcess child = LaunchRules::startChild(jviewArguments(plan, *jview), commandLine, settings.console);
+    trace("JVIEW result = " + StringTools::toString(child.created() ? 1 : 0));
+    if (!child.created()) {
+        trace("ERROR JVIEW : " + std::to_string(child.error().value()));
+        return LaunchOutcome::notStarted();
+    }
+    settings.started();
+    return LaunchOutcome::ranWith(child.wait());
+}

@@ -1,0 +1,31 @@
+// The child-process launch of a Sun VM: version check and probe, the choice of tool, the command line.
+#pragma once
+
+#include <string>
+
+#include "config/configuration.h"
+#include "config/resource_manager.h"
+#include "launch/launch_kinds.h"
+#include "launch/launch_outcome.h"
+#include "launch/vm_candidate.h"
+
+namespace ProcessLaunch {
+
+// Starts the application as a child of one of the candidate's tools, waits until it has ended.
+// Learns the version first when it is unset, and keeps it in `candidate`.
+LaunchOutcome runProc(VmCandidate& candidate, const Configuration& configuration, ResourceManager& archive,
+                      const LaunchSettings& settings);
+
+// The two tools of a 1.2-or-later VM (java first) or of a 1.1 VM (jre first, with the home's archives).
+LaunchOutcome runVM12Proc(const VmCandidate& candidate, const Configuration& configuration, ResourceManager& archive,
+                          const LaunchSettings& settings);
+LaunchOutcome runVM11Proc(const VmCandidate& candidate, const Configuration& configuration, ResourceManager& archive,
+                          const LaunchSettings& settings);
+
+// Starts `exePath` as a child with the configured class path, properties, heap sizes, main class and
+// arguments, and waits until it has ended; not started when it could not be created.
+LaunchOutcome runExe(const VmCandidate& candidate, const std::string& exePath, HomeArchives homeArchives,
+                     const Configuration& configuration, ResourceManager& archive, const LaunchSettings& settings,
+                     VMGeneration generation);
+
+}  // namespace ProcessLaunch

@@ -1,6 +1,0 @@
-// One candidate Java VM: its description in the traces.
-#include "launchers/vm_candidate.h"
-
-std::string toString(const VmCandidate& candidate) {
-    return "<" + candidate.home + "><" + candidate.runtimeLibrary + "><" + candidate.version.toString() + ">";
-}

@@ -1,0 +1,75 @@
+// The command-line tail: cut from a Windows command line, and POSIX argv joined so that both later splits give it back.
+#include "app/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/process.h"
+#include "support/string_tools.h"
+
+namespace {
+
+TEST(CommandLineTail, TheProgramNameAndTheBlanksAfterItAreCutOff) {
+    const struct {
+        const char* commandLine;
+        const char* tail;
+    } cases[] = {
+        {"app.exe", ""},
+        {"app.exe ", ""},
+        {"app.exe a b", "a b"},
+        {"app.exe \t  one  \"two three\" four ", "one  \"two three\" four "},
+        {"app.exe\tx", "x"},
+        {"\"C:\\Program Files\\App\\app.exe\" -x", "-x"},
+        {"\"C:\\Program Files\\App\\app.exe\"-x y", "-x y"},
+        {"\"C:\\unterminated name x", ""},
+        {"\"\" after-empty-name", "after-empty-name"},
+        // Only blanks and tabs end a name and are skipped; other control characters belong to it.
+        {"app\x01.exe \x01x", "\x01x"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CommandLine::tail(c.commandLine), c.tail) << c.commandLine;
+    }
+}
+
+TEST(CommandLineJoin, PlainArgumentsAreJoinedByOneBlankAndQuotedOnlyWhenNeeded) {
+    EXPECT_EQ(CommandLine::joinArguments({}), "");
+    EXPECT_EQ(CommandLine::joinArguments({"a2b"}), "a2b");
+    EXPECT_EQ(CommandLine::joinArguments({"-title", "My App", "it's", "/tmp/x"}), "-title \"My App\" \"it's\" /tmp/x");
+    EXPECT_EQ(CommandLine::quoteArgument("say \"hi\""), "\"say \"\\\"hi\\\"");
+    EXPECT_EQ(CommandLine::quoteArgument("\"quoted\""), "\\\"quoted\\\"");
+    EXPECT_EQ(CommandLine::quoteArgument(""), "\"\"");
+}
+
+// The tail reaches the application through one of two splits: the in-process launch splits it with
+// the string tools, a child-process launch by the system's command-line rules. Both give back argv.
+TEST(CommandLineJoin, BothLaterSplitsGiveTheArgumentsBack) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"one"},
+        {"two words", "and\ttab"},
+        {"it's", "l'été", "C:\\Program Files\\x y"},
+        {"with \"inner\"", "\"starts", "ends\""},
+        {"a\"b", "-Dx=\"1\"", "mixed 'single' and \"double\""},
+        {"new\nline", "semi;colon", "$HOME", "`cmd`", "*"},
+    };
+    for (const std::vector<std::string>& arguments : cases) {
+        const std::string tail = CommandLine::joinArguments(arguments);
+        SCOPED_TRACE(tail);
+        EXPECT_EQ(StringTools::split(tail, " \t\n\r", "\"'", true), arguments);
+        std::vector<std::string> childArguments = platform::splitCommandLine("java " + tail);
+        childArguments.erase(childArguments.begin());
+        EXPECT_EQ(childArguments, arguments);
+    }
+}
+
+// Some arguments cannot be written for both splits (a blank after a double quote, a backslash at
+// the end); they are written for the child-process launch, which gets them back.
+TEST(CommandLineJoin, ArgumentsOnlyTheChildProcessRulesCanCarryStillReachAChild) {
+    const std::vector<std::string> arguments = {"say \"hi\" now", "C:\\dir\\", "x\" 'y'", "a\\\"b c"};
+    const std::string tail = CommandLine::joinArguments(arguments);
+    EXPECT_EQ(tail, "\"say \\\"hi\\\" now\" \"C:\\dir\\\\\" \"x\\\" 'y'\" \"a\\\\\\\"b c\"");
+    std::vector<std::string> childArguments = platform::splitCommandLine("java " + tail);
+    childArguments.erase(childArguments.begin());
+    EXPECT_EQ(childArguments, arguments);
+}
+
+}  // namespace

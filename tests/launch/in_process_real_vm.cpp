@@ -1,0 +1,468 @@
+// In-process launches against the machine's real JDK; a process holds one VM, so ctest runs each case alone.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "config/configuration.h"
+#include "config/resource_manager.h"
+#include "format/resource_ids.h"
+#include "helpers/build_jdk.h"
+#include "helpers/chosen_resources.h"
+#include "helpers/trace_capture.h"
+#include "helpers/variable_override.h"
+#include "app/driver.h"
+#include "launch/application_exit.h"
+#include "launch/in_process.h"
+#include "launch/process_launch.h"
+#include "launch/vm_candidate.h"
+#include "launch/vm_version.h"
+#include "platform/console.h"
+#include "platform/environment.h"
+#include "support/file_tools.h"
+#include "trace/trace_console.h"
+
+namespace {
+
+// The launches as the search calls them, for a candidate found by `origin`.
+[[maybe_unused]] LaunchOutcome runProc(VmCandidate& vm, const Configuration& config, ResourceManager& store,
+                                       ConsoleUse console, const std::string& origin) {
+    vm.origin = origin;
+    return ProcessLaunch::runProc(vm, config, store, {console, nullptr});
+}
+[[maybe_unused]] LaunchOutcome runExe(VmCandidate& vm, const std::string& exePath, HomeArchives homeArchives,
+                                      const Configuration& config, ResourceManager& store, ConsoleUse console,
+                                      VMGeneration generation, const std::string& origin) {
+    vm.origin = origin;
+    return ProcessLaunch::runExe(vm, exePath, homeArchives, config, store, {console, nullptr}, generation);
+}
+[[maybe_unused]] LaunchOutcome run(VmCandidate& vm, const Configuration& config, ResourceManager& store,
+                                   const std::string& origin) {
+    vm.origin = origin;
+    return InProcess::run(vm, config, store, {});
+}
+[[maybe_unused]] LaunchOutcome runInProcess(VmCandidate& vm, const Configuration& config, ResourceManager& store,
+                                            const std::string& origin) {
+    vm.origin = origin;
+    return InProcess::runInProcess(vm, config, store, {}, VMGeneration::vm12Plus);
+}
+[[maybe_unused]] LaunchOutcome runInProcess11(VmCandidate& vm, const Configuration& config, ResourceManager& store,
+                                              const std::string& origin) {
+    vm.origin = origin;
+    return InProcess::runInProcess(vm, config, store, {}, VMGeneration::vm11);
+}
+
+namespace fs = std::filesystem;
+
+const std::string jdkHome = buildJdkHome();
+const std::string libjvm = jdkHome + "/lib/server/libjvm.so";
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+        lines.push_back(text.substr(start, end - start));
+    }
+    return lines;
+}
+
+bool contains(const std::vector<std::string>& lines, const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+VmCandidate buildJdk() {
+    VmCandidate vm;
+    vm.runtimeLibrary = libjvm;
+    vm.home = jdkHome;
+    vm.version = VersionNumber(jdkReleaseVersion(jdkHome));
+    return vm;
+}
+
+// A process gets one try at creating a VM; ctest runs each case alone, a whole-binary run skips the rest.
+bool firstVmOfTheProcess() {
+    static bool tried = false;
+    const bool first = !tried;
+    tried = true;
+    return first;
+}
+const char* const secondVmNote = "this process has already tried a VM; run each case in a process of its own";
+
+// Whatever the process writes meanwhile to its standard output (the VM's System.out), or with
+// `withErrors` to both standard streams, goes to a file.
+class StdoutToFile {
+public:
+    explicit StdoutToFile(bool withErrors = false)
+        : path((fs::temp_directory_path() / ("karvelo-vm-out-" + std::to_string(getpid()))).string()) {
+        std::fflush(stdout);
+        std::fflush(stderr);
+        const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        for (int stream : withErrors ? std::vector<int>{1, 2} : std::vector<int>{1}) {
+            saved.emplace_back(stream, dup(stream));
+            dup2(file, stream);
+        }
+        close(file);
+    }
+    // What was written so far.
+    std::string soFar() const {
+        std::fflush(stdout);
+        return readFile(path);
+    }
+    // Restores the streams and returns what was written.
+    std::string finish() {
+        std::fflush(stdout);
+        std::fflush(stderr);
+        for (const auto& [stream, copy] : saved) {
+            dup2(copy, stream);
+            close(copy);
+        }
+        const std::string text = readFile(path);
+        fs::remove(path);
+        return text;
+    }
+
+private:
+    std::string path;
+    std::vector<std::pair<int, int>> saved;
+};
+
+const std::string casesJar = KARVELO_CASES_JAR_PATH;
+
+TEST(RealVmInProcess, StartsTheEmbeddedSampleApplication) {
+    if (!firstVmOfTheProcess()) {
+        GTEST_SKIP() << secondVmNote;
+    }
+    const std::string sampleJar = readFile(KARVELO_SAMPLE_JAR_PATH);
+    ASSERT_FALSE(sampleJar.empty()) << "the sample application is built as " << KARVELO_SAMPLE_JAR_PATH;
+    ChosenResources resources(
+        "mainclassname=sample.SampleApp\n"
+        "embedjar=true\n"
+        "classpath=lib/extra.jar\n"
+        "maxheap=67108864\n"
+        "initialheap=16777216\n"
+        "arguments=-title \"My App\" 'a b'\n"
+        "javapropertiescount=2\n"
+        "javaproperty_name_0=sample.mode\n"
+        "javaproperty_value_0=${VMSPAWNTYPE}:${VMSELECTION}\n"
+        "javaproperty_name_1=sample.greeting\n"
+        "javaproperty_value_1=hello world\n",
+        sampleJar);
+    ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    Configuration config = readConfiguration(store);
+    VmCandidate vm = buildJdk();
+    TraceCapture capture;
+    StdoutToFile output;
+    // The driver's hook: called once the VM is there, before main has printed anything.
+    int startedCalls = 0;
+    std::string printedAtStart;
+    std::vector<std::string> tracedAtStart;
+    LaunchSettings settings;
+    settings.onStarted = [&] {
+        ++startedCalls;
+        printedAtStart = output.soFar();
+        tracedAtStart = capture.lines();
+    };
+    vm.origin = "registry";
+    const LaunchOutcome outcome = InProcess::run(vm, config, store, settings);
+    const std::vector<std::string> printed = linesOf(output.finish());
+    ASSERT_TRUE(outcome.ran());
+    EXPECT_EQ(outcome.exitCode(), 0);
+    EXPECT_EQ(startedCalls, 1);
+    EXPECT_EQ(printedAtStart.find("SAMPLE STARTED"), std::string::npos) << printedAtStart;
+    ASSERT_FALSE(tracedAtStart.empty());
+    EXPECT_EQ(tracedAtStart.back(), "CLASS FOUND");
+
+    const std::vector<std::string> traces = capture.lines();
+    const std::string prefix = "Created temporary filename to hold the jar (";
+    ASSERT_FALSE(traces.empty());
+    const auto copyLine =
+        std::find_if(traces.begin(), traces.end(), [&](const std::string& line) { return line.rfind(prefix, 0) == 0; });
+    ASSERT_NE(copyLine, traces.end());
+    const std::string archive = copyLine->substr(prefix.size(), copyLine->size() - prefix.size() - 1);
+    const std::string classPath = archive + ":" + FileTools::getExecutableDirectory() + "lib/extra.jar:";
+    EXPECT_TRUE(contains(traces, "Classpath: -Djava.class.path=" + classPath));
+    EXPECT_EQ(traces.back(), "VM DESTROYED !!");
+
+    EXPECT_TRUE(contains(printed, "SAMPLE STARTED"));
+    EXPECT_TRUE(contains(printed, "class path: " + classPath));
+    EXPECT_TRUE(contains(printed, "java version: " + jdkReleaseVersion(jdkHome)));
+    EXPECT_TRUE(contains(printed, "property sample.mode=JVMDLL:registry"));
+    EXPECT_TRUE(contains(printed, "property sample.greeting=hello world"));
+    EXPECT_TRUE(contains(printed, "argument count: 3"));
+    EXPECT_TRUE(contains(printed, "argument 0: <-title>"));
+    EXPECT_TRUE(contains(printed, "argument 1: <My App>"));
+    EXPECT_TRUE(contains(printed, "argument 2: <a b>"));
+    EXPECT_TRUE(contains(printed, "SAMPLE ENDED"));
+    // The collector may keep part of the heap back from maxMemory, never more than -Xmx64m.
+    const auto heapLine = std::find_if(printed.begin(), printed.end(),
+                                       [](const std::string& line) { return line.rfind("max heap: ", 0) == 0; });
+    ASSERT_NE(heapLine, printed.end());
+    const long long maxHeap = std::stoll(heapLine->substr(10));
+    EXPECT_LE(maxHeap, 64LL * 1048576);
+    EXPECT_GT(maxHeap, 48LL * 1048576);
+}
+
+// Steps after creation that fail leave the VM alive; a later in-process launch then loads nothing
+// and fails, and the search would go on.
+TEST(RealVmInProcess, MissingMainClassThenASecondAttempt) {
+    if (!firstVmOfTheProcess()) {
+        GTEST_SKIP() << secondVmNote;
+    }
+    ChosenResources resources("mainclassname=sample.NoSuchApp\n");
+    ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    Configuration config = readConfiguration(store);
+    VmCandidate vm = buildJdk();
+    TraceCapture capture;
+    EXPECT_FALSE(runInProcess(vm, config, store, "registry"));
+    std::vector<std::string> traces = capture.lines();
+    ASSERT_GE(traces.size(), 5u);
+    EXPECT_EQ(
+        std::vector<std::string>(traces.end() - 5, traces.end()),
+        (std::vector<std::string>{"VM Created !!", "FOUND java.lang.system !", "Look for sample/NoSuchApp",
+                                  "Cant find <sample/NoSuchApp> at all!", "Can't Find CLASS <sample/NoSuchApp>"}));
+    capture.clear();
+    EXPECT_FALSE(runInProcess(vm, config, store, "registry"));
+    traces = capture.lines();
+    ASSERT_FALSE(traces.empty());
+    EXPECT_EQ(traces.back(), "Can't create VM: this process already created one");
+}
+
+// A runtime library of another JDK under /usr/lib/jvm (not the build's, whatever the links); "" when none.
+std::string otherJdkLibrary() {
+    std::error_code error;
+    const fs::path own = fs::canonical(libjvm, error);
+    for (const fs::directory_entry& home : fs::directory_iterator("/usr/lib/jvm", error)) {
+        const fs::path library = home.path() / "lib/server/libjvm.so";
+        std::error_code missing;
+        const fs::path real = fs::canonical(library, missing);
+        if (!missing && real != own) {
+            return library.string();
+        }
+    }
+    return "";
+}
+
+// The first library's VM stays alive after its main class was not found; the second library is
+// never loaded (loading it and creating its VM crashed the process).
+TEST(RealVmInProcess, TwoRuntimeLibrariesInOneProcess) {
+    if (!firstVmOfTheProcess()) {
+        GTEST_SKIP() << secondVmNote;
+    }
+    const std::string other = otherJdkLibrary();
+    if (other.empty()) {
+        GTEST_SKIP() << "only one JDK on this machine; a second one under /usr/lib/jvm is needed";
+    }
+    ChosenResources resources("mainclassname=sample.NoSuchApp\n");
+    ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    Configuration config = readConfiguration(store);
+    VmCandidate first = buildJdk();
+    first.runtimeLibrary = other;
+    VmCandidate second = buildJdk();
+    TraceCapture capture;
+    EXPECT_FALSE(runInProcess(first, config, store, "registry"));
+    EXPECT_EQ(capture.lines().back(), "Can't Find CLASS <sample/NoSuchApp>");
+    capture.clear();
+    EXPECT_FALSE(runInProcess(second, config, store, "registry"));
+    EXPECT_EQ(capture.lines().back(), "Can't create VM: this process already created one");
+    std::ifstream maps("/proc/self/maps");
+    const std::string mapped((std::istreambuf_iterator<char>(maps)), {});
+    EXPECT_EQ(mapped.find(fs::canonical(libjvm).string()), std::string::npos) << "the second library was loaded";
+}
+
+TEST(RealVmInProcess, ClassWithoutMain) {
+    if (!firstVmOfTheProcess()) {
+        GTEST_SKIP() << secondVmNote;
+    }
+    ChosenResources resources("mainclassname=java.lang.Object\narguments=x\n");
+    ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    Configuration config = readConfiguration(store);
+    VmCandidate vm = buildJdk();
+    TraceCapture capture;
+    EXPECT_FALSE(runInProcess(vm, config, store, "registry"));
+    const std::vector<std::string> traces = capture.lines();
+    ASSERT_GE(traces.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(traces.end() - 3, traces.end()),
+              (std::vector<std::string>{"Look for java/lang/Object", "CLASS FOUND", "Can't find method !"}));
+}
+
+// An unreadable heap size becomes -Xmx0, which the VM refuses; the launch fails without harm.
+TEST(RealVmInProcess, RefusedOptionsFailTheCreation) {
+    if (!firstVmOfTheProcess()) {
+        GTEST_SKIP() << secondVmNote;
+    }
+    ChosenResources resources("mainclassname=sample.SampleApp\nmaxheap=abc\n");
+    ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    Configuration config = readConfiguration(store);
+    VmCandidate vm = buildJdk();
+    TraceCapture capture;
+    EXPECT_FALSE(runInProcess(vm, config, store, "registry"));
+    const std::vector<std::string> traces = capture.lines();
+    ASSERT_GE(traces.size(), 2u);
+    EXPECT_EQ(traces[traces.size() - 2], "OPTIONS SET!");
+    EXPECT_EQ(traces.back(), "Can't create VM");
+}
+
+struct CheckedCase {
+    const char* name;
+    const char* configuration;
+    bool started;
+    const char* lastTrace;
+    const char* printed;  // a piece of what the VM prints on its standard streams
+};
+
+class RealVmCheckedJni : public ::testing::TestWithParam<CheckedCase> {};
+
+// With the VM's JNI checks on, no launch makes a JNI call while an exception is pending, and the
+// exception's stack trace is printed as the java tool prints it.
+TEST_P(RealVmCheckedJni, NoCallWithAnExceptionPending) {
+    if (!firstVmOfTheProcess()) {
+        GTEST_SKIP() << secondVmNote;
+    }
+    const CheckedCase& c = GetParam();
+    VariableOverride checks("JAVA_TOOL_OPTIONS", std::string("-Xcheck:jni"));
+    ChosenResources resources(std::string(c.configuration) + "embedjar=true\n", readFile(casesJar));
+    ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    Configuration config = readConfiguration(store);
+    VmCandidate vm = buildJdk();
+    TraceCapture capture;
+    StdoutToFile output(true);
+    const LaunchOutcome outcome = runInProcess(vm, config, store, "registry");
+    const std::string printed = output.finish();
+    EXPECT_EQ(outcome.ran(), c.started);
+    EXPECT_EQ(capture.lines().back(), c.lastTrace);
+    EXPECT_EQ(printed.find("JNI call made with exception pending"), std::string::npos) << printed;
+    EXPECT_NE(printed.find(c.printed), std::string::npos) << printed;
+    if (c.started) {
+        EXPECT_EQ(outcome.exitCode(), 1) << "as the java tool after an uncaught exception";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RealVmCheckedJni,
+    ::testing::Values(CheckedCase{"MissingClass", "mainclassname=cases.NoSuchClass\n", false,
+                                  "Can't Find CLASS <cases/NoSuchClass>",
+                                  "java.lang.NoClassDefFoundError: cases/NoSuchClass"},
+                      CheckedCase{"ClassWithoutMain", "mainclassname=java.lang.Object\narguments=x y\n", false,
+                                  "Can't find method !", "java.lang.NoSuchMethodError"},
+                      CheckedCase{"MainThrows", "mainclassname=cases.InProcessCases\narguments=throw\n", true,
+                                  "VM DESTROYED !!", "java.lang.IllegalStateException: thrown by main"}),
+    [](const ::testing::TestParamInfo<CheckedCase>& info) { return std::string(info.param.name); });
+
+// The arguments reach main character for character, from the launcher's UTF-8; bytes that are not
+// UTF-8 arrive as U+FFFD.
+TEST(RealVmInProcess, ExactStrings) {
+    if (!firstVmOfTheProcess()) {
+        GTEST_SKIP() << secondVmNote;
+    }
+    ChosenResources resources(
+        "mainclassname=cases.InProcessCases\nembedjar=true\n"
+        "arguments=codepoints d\xC3\xA9j\xC3\xA0 \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80 a\xFFz\n",
+        readFile(casesJar));
+    ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    Configuration config = readConfiguration(store);
+    VmCandidate vm = buildJdk();
+    StdoutToFile output;
+    const bool started = runInProcess(vm, config, store, "registry").ran();
+    const std::vector<std::string> printed = linesOf(output.finish());
+    ASSERT_TRUE(started);
+    EXPECT_EQ(printed, (std::vector<std::string>{"units 0064 00E9 006A 00E0", "units 65E5 672C", "units D83D DE00",
+                                                 "units 0061 FFFD 007A"}));
+}
+
+struct EndCase {
+    const char* name;
+    const char* configuration;
+    int exitCode;
+    const char* vmCode;  // as the last console line gives it
+};
+
+class RealVmEndsTheProcess : public ::testing::TestWithParam<EndCase> {};
+
+// A VM that ends the process, in its creation or through System.exit: the process ends through the
+// driver's end and exit handler, so the console has its last line and key wait and the archive
+// copy is gone. The run happens in a child process, set up as the driver sets up its own.
+TEST_P(RealVmEndsTheProcess, CleanupRunsAndTheConsoleSaysSo) {
+    if (!firstVmOfTheProcess()) {
+        GTEST_SKIP() << secondVmNote;
+    }
+    const EndCase& c = GetParam();
+    const fs::path temporary = fs::temp_directory_path() / ("karvelo-vm-end-" + std::to_string(getpid()));
+    fs::remove_all(temporary);
+    fs::create_directories(temporary);
+    VariableOverride tmpdir("TMPDIR", temporary.string());
+    const std::string consoleFile = (temporary / "console.txt").string();
+    const std::string configuration = std::string(c.configuration) + "embedjar=true\n";
+    const std::string jar = readFile(casesJar);
+    EXPECT_EXIT(
+        {
+            platform::setConsoleTestSeam(
+                [&](const std::string& bytes) { std::ofstream(consoleFile, std::ios::app) << bytes; },
+                [&] { std::ofstream(consoleFile, std::ios::app) << "KEY\r\n"; });
+            ChosenResources resources(configuration, jar);
+            std::atexit(launcher::exitHandler);
+            globalResourceManager =
+                std::make_unique<ResourceManager>(format::resourceType, format::configurationId, format::archiveId);
+            globalConfiguration = std::make_unique<Configuration>(readConfiguration(*globalResourceManager));
+            globalTraceConsole = std::make_unique<TraceConsole>();
+            ApplicationExit::setProcessEnd(launcher::endProcessWithTheVm);
+            VmCandidate vm = buildJdk();
+            runInProcess(vm, *globalConfiguration, *globalResourceManager, "registry");
+            std::_Exit(99);  // the VM ended the process before
+        },
+        ::testing::ExitedWithCode(c.exitCode), "");
+    const std::vector<std::string> lines = linesOf(readFile(consoleFile));
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(lines.end() - 3, lines.end()),
+              (std::vector<std::string>{std::string("The VM ended the process with exit code ") + c.vmCode + "\r",
+                                        "--PRESS A KEY--\r", "KEY\r"}));
+    std::vector<std::string> left;
+    for (const fs::directory_entry& entry : fs::directory_iterator(temporary)) {
+        if (entry.path().extension() == ".jar") {
+            left.push_back(entry.path().filename().string());
+        }
+    }
+    EXPECT_TRUE(left.empty()) << left.front();
+    fs::remove_all(temporary);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RealVmEndsTheProcess,
+    ::testing::Values(EndCase{"TinyHeapInCreation", "mainclassname=cases.InProcessCases\nmaxheap=1048576\n", 0, "1"},
+                      EndCase{"TinyHeapExitCodePassed",
+                              "mainclassname=cases.InProcessCases\nmaxheap=1048576\nskel_ExitCode=1\n", 1, "1"},
+                      EndCase{"SystemExit", "mainclassname=cases.InProcessCases\narguments=exit 3\n", 0, "3"},
+                      EndCase{"SystemExitCodePassed",
+                              "mainclassname=cases.InProcessCases\narguments=exit 3\nskel_ExitCode=1\n", 3, "3"}),
+    [](const ::testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
+
+// A library of the JDK without the invocation exports: nothing is traced after the load.
+TEST(RealVmInProcess, LibraryWithoutTheExports) {
+    ChosenResources resources("mainclassname=sample.SampleApp\n");
+    ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    Configuration config = readConfiguration(store);
+    VmCandidate vm = buildJdk();
+    vm.runtimeLibrary = jdkHome + "/lib/server/libjsig.so";
+    ASSERT_TRUE(fs::exists(vm.runtimeLibrary));
+    TraceCapture capture;
+    EXPECT_FALSE(runInProcess(vm, config, store, "registry"));
+    const std::vector<std::string> traces = capture.lines();
+    ASSERT_FALSE(traces.empty());
+    EXPECT_EQ(traces.back(), "VM12 LOADED!");
+}
+
+}  // namespace

@@ -1,0 +1,725 @@
+// In-process launches against copies of the stand-in VM library, with the launcher's exact Windows texts.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "config/configuration.h"
+#include "config/resource_manager.h"
+#include "format/resource_ids.h"
+#include "helpers/chosen_resources.h"
+#include "helpers/trace_capture.h"
+#include "launch/application_exit.h"
+#include "launch/in_process.h"
+#include "launch/in_process_common.h"
+#include "launch/process_launch.h"
+#include "launch/vm_candidate.h"
+#include "launch/vm_version.h"
+#include "support/file_tools.h"
+
+namespace {
+
+// The launches as the search calls them, for a candidate found by `origin`.
+[[maybe_unused]] LaunchOutcome runProc(VmCandidate& vm, const Configuration& config, ResourceManager& store,
+                                       ConsoleUse console, const std::string& origin) {
+    vm.origin = origin;
+    return ProcessLaunch::runProc(vm, config, store, {console, nullptr});
+}
+[[maybe_unused]] LaunchOutcome runExe(VmCandidate& vm, const std::string& exePath, HomeArchives homeArchives,
+                                      const Configuration& config, ResourceManager& store, ConsoleUse console,
+                                      VMGeneration generation, const std::string& origin) {
+    vm.origin = origin;
+    return ProcessLaunch::runExe(vm, exePath, homeArchives, config, store, {console, nullptr}, generation);
+}
+[[maybe_unused]] LaunchOutcome run(VmCandidate& vm, const Configuration& config, ResourceManager& store,
+                                   const std::string& origin) {
+    vm.origin = origin;
+    return InProcess::run(vm, config, store, {});
+}
+[[maybe_unused]] LaunchOutcome runInProcess(VmCandidate& vm, const Configuration& config, ResourceManager& store,
+                                            const std::string& origin) {
+    vm.origin = origin;
+    return InProcess::runInProcess(vm, config, store, {}, VMGeneration::vm12Plus);
+}
+[[maybe_unused]] LaunchOutcome runInProcess11(VmCandidate& vm, const Configuration& config, ResourceManager& store,
+                                              const std::string& origin) {
+    vm.origin = origin;
+    return InProcess::runInProcess(vm, config, store, {}, VMGeneration::vm11);
+}
+
+namespace fs = std::filesystem;
+
+using Lines = std::vector<std::string>;
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+Lines linesOf(const std::string& text) {
+    Lines lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+        lines.push_back(text.substr(start, end - start));
+    }
+    return lines;
+}
+
+Lines tail(const Lines& lines, std::size_t count) {
+    return count >= lines.size() ? lines : Lines(lines.end() - static_cast<std::ptrdiff_t>(count), lines.end());
+}
+
+bool contains(const Lines& lines, const std::string& line) {
+    for (const std::string& each : lines) {
+        if (each == line) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string dllDirectory() {
+    char buffer[MAX_PATH * 4] = {};
+    const DWORD length = GetDllDirectoryA(sizeof(buffer), buffer);
+    return std::string(buffer, length);
+}
+
+// A VM home of its own, holding fresh copies of the stand-in library: a loaded library stays in the
+// process, so each case loads copies nobody loaded before.
+class StandinHome {
+public:
+    StandinHome() {
+        static int serial = 0;
+        home = (fs::temp_directory_path() /
+                ("karvelo-jni-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++serial)))
+                   .string();
+        fs::remove_all(home);
+        fs::create_directories(home);
+    }
+    ~StandinHome() {
+        std::error_code ignored;
+        fs::remove_all(home, ignored);  // loaded copies stay behind
+    }
+    StandinHome(const StandinHome&) = delete;
+    StandinHome& operator=(const StandinHome&) = delete;
+
+    // Copies the stand-in (or its variant without JNI_GetDefaultJavaVMInitArgs) to home\<relative>.
+    std::string install(const std::string& relative, const std::string& control = "", bool withDefaults = true) {
+        const std::string source = FileTools::getExecutableDirectory() +
+                                   (withDefaults ? "karvelo_jni_standin.dll" : "karvelo_jni_standin_nodefaults.dll");
+        const fs::path target = fs::path(home) / relative;
+        fs::create_directories(target.parent_path());
+        fs::copy_file(source, target);
+        std::ofstream(target.string() + ".control", std::ios::binary) << control;
+        return target.string();
+    }
+
+    static Lines record(const std::string& library) { return linesOf(readFile(library + ".record")); }
+    static bool recorded(const std::string& library) { return fs::exists(library + ".record"); }
+
+    std::string home;
+};
+
+// A stand-in keeps no VM, so each case may create one as if its process were new.
+class FreshProcessForEachCase : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo&) override { InProcess::forgetVmCreationForTests(); }
+};
+const bool freshProcessListener = [] {
+    ::testing::UnitTest::GetInstance()->listeners().Append(new FreshProcessForEachCase);
+    return true;
+}();
+
+const char* const standardClasses = "classes=java/lang/System;java/lang/String;com/acme/Main\n";
+
+VmCandidate candidate(const std::string& home, const std::string& library, const std::string& version) {
+    VmCandidate vm;
+    vm.home = home;
+    vm.runtimeLibrary = library;
+    vm.version = VersionNumber(version);
+    return vm;
+}
+
+TEST(StandinInProcessTest, LaunchesWithTheOptionsInOrderAndCallsMain) {
+    ChosenResources resources(
+        "mainclassname=com.acme.Main\n"
+        "arguments=-title \"My App\" 'a b'\n"
+        "classpath=program.jar;lib\\\\comm.jar\n"
+        "maxheap=67108864\n"
+        "initialheap=abc\n"
+        "javapropertiescount=2\n"
+        "javaproperty_name_0=app.mode\n"
+        "javaproperty_value_0=${VMSPAWNTYPE}:${VMSELECTION}\n"
+        "javaproperty_name_1=app.dir\n"
+        "javaproperty_value_1=${EXECUTABLEPATH}data\n",
+        std::string("archive"));
+    ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    Configuration config = readConfiguration(store);
+    StandinHome vmHome;
+    const std::string library = vmHome.install("bin\\server\\jvm.dll", standardClasses);
+    VmCandidate vm = candidate(vmHome.home, library, "1.6.0_45");
+    TraceCapture capture;
+    EXPECT_TRUE(run(vm, config, store, "registry"));
+
+    const std::string exe = FileTools::getExecutableDirectory();
+    const std::string classPath = ";" + exe + "program.jar;" + exe + "lib\\comm.jar;";
+    EXPECT_EQ(
+        capture.lines(),
+        (Lines{"Launching <" + vmHome.home + "><" + library + "><1.6.0>", "RUNNING L VM 1.6.0", "ARG:: <-title>",
+               "ARG:: <My App>", "ARG:: <a b>", "VM12 LOADED!", "CREATEJAVAVM FN LOADED",
+               "ClassPath element 0=" + exe + "program.jar", "ClassPath element 1=" + exe + "lib\\comm.jar",
+               "Classpath: -Djava.class.path=" + classPath, "OPTIONS SET!", "VM Created !!", "FOUND java.lang.system !",
+               "Look for com/acme/Main", "CLASS FOUND", "VM CALLED !!", "VM DESTROYED !!"}));
+    EXPECT_EQ(StandinHome::record(library), (Lines{"library " + library,
+                                                   "GetDefaultJavaVMInitArgs version=0x10002",
+                                                   "CreateJavaVM version=0x10002 nOptions=7 ignoreUnrecognized=0",
+                                                   "option -Djava.class.path=" + classPath,
+                                                   "option -Dapp.mode=JVMDLL:registry",
+                                                   "option -Dapp.dir=" + exe + "data",
+                                                   "option -Xmx64m",
+                                                   "option -Xms0",
+                                                   "option exit hook",
+                                                   "option abort hook",
+                                                   "created 0",
+                                                   "FindClass java/lang/System found",
+                                                   "FindClass com/acme/Main found",
+                                                   "GetStaticMethodID com/acme/Main main ([Ljava/lang/String;)V found",
+                                                   "FindClass java/lang/String found",
+                                                   "NewObjectArray 3 java/lang/String made",
+                                                   "SetObjectArrayElement 0 -title",
+                                                   "SetObjectArrayElement 1 My App",
+                                                   "SetObjectArrayElement 2 a b",
+                                                   "CallStaticVoidMethod com/acme/Main main 3",
+                                                   "argument 0 -title",
+                                                   "argument 1 My App",
+                                                   "argument 2 a b",
+                                                   "DestroyJavaVM"}));
+    // The VM's DLLs live in bin, the parent of the server directory; the search keeps it while the VM runs.
+    EXPECT_EQ(dllDirectory(), vmHome.home + "\\bin");
+}
+
+TEST(StandinInProcessTest, EmbeddedArchiveLeadsTheClassPath) {
+    ChosenResources resources("mainclassname=com.acme.Main\nembedjar=true\nclasspath=program.jar\n",
+                              std::string("PK archive"));
+    ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    Configuration config = readConfiguration(store);
+    StandinHome vmHome;
+    const std::string library = vmHome.install("jre\\bin\\client\\jvm.dll", standardClasses);
+    VmCandidate vm = candidate(vmHome.home + "\\jre", library, "1.4.2");
+    TraceCapture capture;
+    EXPECT_TRUE(runInProcess(vm, config, store, "registry"));
+    const Lines lines = capture.lines();
+    const std::string prefix = "Created temporary filename to hold the jar (";
+    ASSERT_FALSE(lines.empty());
+    ASSERT_EQ(lines[0].rfind(prefix, 0), 0u) << lines[0];
+    const std::string archive = lines[0].substr(prefix.size(), lines[0].size() - prefix.size() - 1);
+    EXPECT_EQ(readFile(archive), "PK archive");
+    const std::string option =
+        "-Djava.class.path=" + archive + ";" + FileTools::getExecutableDirectory() + "program.jar;";
+    EXPECT_TRUE(contains(lines, "Classpath: " + option));
+    EXPECT_TRUE(contains(StandinHome::record(library), "option " + option));
+    EXPECT_EQ(dllDirectory(), vmHome.home + "\\jre\\bin");
+}
+
+struct HeapCase {
+    const char* maxheap;
+    const char* initialheap;
+    Lines options;  // the options after the class path
+};
+
+class StandinHeapTest : public ::testing::TestWithParam<HeapCase> {};
+
+TEST_P(StandinHeapTest, HeapOptionsWithoutTrailingBlank) {
+    const HeapCase& c = GetParam();
+    std::string configuration = "mainclassname=com.acme.Main\n";
+    if (*c.maxheap != '\0') {
+        configuration += std::string("maxheap=") + c.maxheap + "\n";
+    }
+    if (*c.initialheap != '\0') {
+        configuration += std::string("initialheap=") + c.initialheap + "\n";
+    }
+    ChosenResources resources(configuration);
+    ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    Configuration config = readConfiguration(store);
+    StandinHome vmHome;
+    const std::string library = vmHome.install("bin\\server\\jvm.dll", standardClasses);
+    VmCandidate vm = candidate(vmHome.home, library, "1.5.0");
+    EXPECT_TRUE(runInProcess(vm, config, store, "registry"));
+    Lines options;
+    for (const std::string& line : StandinHome::record(library)) {
+        if (line.rfind("option -X", 0) == 0) {
+            options.push_back(line.substr(7));
+        }
+    }
+    EXPECT_EQ(options, c.options);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, StandinHeapTest,
+                         ::testing::Values(HeapCase{"1048576", "", {"-Xmx1024k"}}, HeapCase{"", "", {}},
+                                           HeapCase{"", "abc", {"-Xms0"}},
+                                           HeapCase{"268435456", "2097152", {"-Xmx256m", "-Xms2m"}},
+                                           HeapCase{"1048577", "1025", {"-Xmx1m", "-Xms1k"}}));
+
+struct ArgumentCase {
+    const char* text;  // the arguments value as the configuration text holds it
+    Lines arguments;   // as recorded, control bytes as %HH
+};
+
+class StandinArgumentTest : public ::testing::TestWithParam<ArgumentCase> {};
+
+TEST_P(StandinArgumentTest, ArgumentsReachMainSplit) {
+    const ArgumentCase& c = GetParam();
+    ChosenResources resources(std::string("mainclassname=com.acme.Main\narguments=") + c.text + "\n");
+    ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    Configuration config = readConfiguration(store);
+    StandinHome vmHome;
+    const std::string library = vmHome.install("bin\\server\\jvm.dll", standardClasses);
+    VmCandidate vm = candidate(vmHome.home, library, "1.5.0");
+    TraceCapture capture;
+    EXPECT_TRUE(runInProcess(vm, config, store, "registry"));
+    const Lines record = StandinHome::record(library);
+    Lines passed;
+    for (const std::string& line : record) {
+        if (line.rfind("argument ", 0) == 0) {
+            passed.push_back(line.substr(line.find(' ', 9) + 1));
+        }
+    }
+    EXPECT_EQ(passed, c.arguments);
+    EXPECT_TRUE(contains(record, "NewObjectArray " + std::to_string(c.arguments.size()) + " java/lang/String made"));
+    EXPECT_TRUE(contains(record, "CallStaticVoidMethod com/acme/Main main " + std::to_string(c.arguments.size())));
+    std::size_t argLines = 0;
+    for (const std::string& line : capture.lines()) {
+        argLines += line.rfind("ARG:: <", 0) == 0 ? 1 : 0;
+    }
+    EXPECT_EQ(argLines, c.arguments.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, StandinArgumentTest,
+    ::testing::Values(ArgumentCase{"", {}}, ArgumentCase{"one \"two three\" 'four'", {"one", "two three", "four"}},
+                      // \t is a TAB, \x is dropped with its x (the configuration text doubles each backslash)
+                      ArgumentCase{"C:\\\\temp\\\\x.txt", {"C:%09emp.txt"}},
+                      ArgumentCase{"\\\\\"a b\\\\\" it\\\\'s", {"\"a", "b\"", "it's"}},
+                      ArgumentCase{"a\\\\nb\t\tc", {"a%0Ab", "c"}}));
+
+struct FailureCase {
+    const char* name;
+    const char* control;
+    Lines lastTraces;
+    const char* exception;  // the exception the VM raised on the way; null for none
+};
+
+class StandinFailureTest : public ::testing::TestWithParam<FailureCase> {};
+
+// After a failure the VM stays alive: nothing calls main, nothing destroys the VM.
+TEST_P(StandinFailureTest, FailsWithItsTraces) {
+    const FailureCase& c = GetParam();
+    ChosenResources resources("mainclassname=com.acme.Main\narguments=x\n");
+    ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    Configuration config = readConfiguration(store);
+    StandinHome vmHome;
+    const std::string library = vmHome.install("bin\\server\\jvm.dll", c.control);
+    VmCandidate vm = candidate(vmHome.home, library, "1.5.0");
+    TraceCapture capture;
+    EXPECT_FALSE(runInProcess(vm, config, store, "registry"));
+    EXPECT_EQ(tail(capture.lines(), c.lastTraces.size()), c.lastTraces);
+    const Lines record = StandinHome::record(library);
+    ASSERT_FALSE(record.empty());
+    for (const std::string& line : record) {
+        EXPECT_NE(line.rfind("CallStaticVoidMethod", 0), 0u);
+        EXPECT_NE(line, "DestroyJavaVM");
+        EXPECT_NE(line.rfind("JNI call made with exception pending", 0), 0u) << line;
+    }
+    if (c.exception != nullptr) {
+        // Described, then cleared, before the next call.
+        const auto described = std::find(record.begin(), record.end(), std::string("ExceptionDescribe ") + c.exception);
+        ASSERT_NE(described, record.end());
+        ASSERT_NE(described + 1, record.end());
+        EXPECT_EQ(*(described + 1), "ExceptionClear");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, StandinFailureTest,
+    ::testing::Values(FailureCase{"CreateFails", "create_result=-6\n", {"OPTIONS SET!", "Can't create VM"}, nullptr},
+                      FailureCase{"CreatePositive", "create_result=1\n", {"OPTIONS SET!", "Can't create VM"}, nullptr},
+                      FailureCase{"NoSystemClass",
+                                  "classes=java/lang/String;com/acme/Main\n",
+                                  {"VM Created !!", "java.lang.system NOT FOUND"},
+                                  "java/lang/NoClassDefFoundError"},
+                      FailureCase{"NoMainClass",
+                                  "classes=java/lang/System;java/lang/String\n",
+                                  {"FOUND java.lang.system !", "Look for com/acme/Main",
+                                   "Cant find <com/acme/Main> at all!", "Can't Find CLASS <com/acme/Main>"},
+                                  "java/lang/NoClassDefFoundError"},
+                      FailureCase{"NoMainMethod",
+                                  "classes=java/lang/System;java/lang/String;com/acme/Main\nmain=0\n",
+                                  {"CLASS FOUND", "Can't find method !"},
+                                  "java/lang/NoSuchMethodError"},
+                      FailureCase{"NoArray",
+                                  "classes=java/lang/System;java/lang/String;com/acme/Main\narray=0\n",
+                                  {"CLASS FOUND", "Can't find method !"},
+                                  "java/lang/OutOfMemoryError"}),
+    [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+
+// The arguments are made from UTF-16, converted from the ANSI code page of the process.
+TEST(StandinInProcessTest, ArgumentsFromTheAnsiCodePage) {
+    std::string text;
+    Lines expected;
+    if (GetACP() == CP_UTF8) {
+        text = "d\xC3\xA9j\xC3\xA0 \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80";
+        expected = {"d\\u00E9j\\u00E0", "\\u65E5\\u672C", "\\uD83D\\uDE00"};
+    } else if (GetACP() == 1252) {
+        text = "d\xE9j\xE0 \x80uro";
+        expected = {"d\\u00E9j\\u00E0", "\\u20ACuro"};
+    } else {
+        GTEST_SKIP() << "a code page this case has no table for: " << GetACP();
+    }
+    ChosenResources resources("mainclassname=com.acme.Main\narguments=" + text + "\n");
+    ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    Configuration config = readConfiguration(store);
+    StandinHome vmHome;
+    const std::string library = vmHome.install("bin\\server\\jvm.dll", standardClasses);
+    VmCandidate vm = candidate(vmHome.home, library, "1.5.0");
+    EXPECT_TRUE(runInProcess(vm, config, store, "registry"));
+    Lines passed;
+    for (const std::string& line : StandinHome::record(library)) {
+        if (line.rfind("argument ", 0) == 0) {
+            passed.push_back(line.substr(line.find(' ', 9) + 1));
+        }
+    }
+    EXPECT_EQ(passed, expected);
+}
+
+std::vector<int> endsTaken;
+void recordEnd(int code) { endsTaken.push_back(code); }
+
+// The exit and abort hooks go to the process's end with the VM's code (1 for an abort); here the
+// end only records, so the stand-in goes on and its creation fails.
+TEST(StandinInProcessTest, TheVmsHooksLeadToTheProcessEnd) {
+    const struct {
+        const char* control;
+        int code;
+    } cases[] = {{"exit_in_create=3\n", 3}, {"abort_in_create=1\n", 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.control);
+        InProcess::forgetVmCreationForTests();
+        endsTaken.clear();
+        ApplicationExit::setProcessEnd(recordEnd);
+        ChosenResources resources("mainclassname=com.acme.Main\n");
+        ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+        Configuration config = readConfiguration(store);
+        StandinHome vmHome;
+        const std::string library =
+            vmHome.install("bin\\server\\jvm.dll", std::string(c.control) + "create_result=-1\n");
+        VmCandidate vm = candidate(vmHome.home, library, "1.5.0");
+        EXPECT_FALSE(runInProcess(vm, config, store, "registry"));
+        ApplicationExit::setProcessEnd(nullptr);
+        EXPECT_EQ(endsTaken, std::vector<int>{c.code});
+    }
+}
+
+// The driver's hook: called once the VM is created and main found, before main is called, for
+// both generations; a launch that fails before main never calls it.
+TEST(StandinInProcessTest, TheStartedHookComesOnceJustBeforeMain) {
+    ChosenResources resources("mainclassname=com.acme.Main\narguments=x\n");
+    ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    Configuration config = readConfiguration(store);
+    StandinHome vmHome;
+    const struct {
+        const char* version;
+        const char* library;
+        const char* classes;
+        bool ran;
+    } cases[] = {
+        {"1.5.0", "bin\\server\\jvm.dll", standardClasses, true},
+        {"1.1.8", "bin\\javai.dll", standardClasses, true},
+        {"1.5.0", "bin\\client\\jvm.dll", "classes=java/lang/System;java/lang/String\n", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.library);
+        InProcess::forgetVmCreationForTests();
+        const std::string library = vmHome.install(c.library, c.classes);
+        VmCandidate vm = candidate(vmHome.home, library, c.version);
+        vm.origin = "registry";
+        std::vector<Lines> recordedAtStart;
+        LaunchSettings settings;
+        settings.onStarted = [&] { recordedAtStart.push_back(StandinHome::record(library)); };
+        const LaunchOutcome outcome = InProcess::run(vm, config, store, settings);
+        EXPECT_EQ(outcome.ran(), c.ran);
+        if (!c.ran) {
+            EXPECT_TRUE(recordedAtStart.empty());
+            continue;
+        }
+        ASSERT_EQ(recordedAtStart.size(), 1u);
+        const auto called = [](const Lines& lines) {
+            return std::any_of(lines.begin(), lines.end(),
+                               [](const std::string& line) { return line.rfind("CallStaticVoidMethod ", 0) == 0; });
+        };
+        EXPECT_TRUE(called(StandinHome::record(library)));
+        EXPECT_FALSE(called(recordedAtStart[0]));
+        EXPECT_TRUE(std::any_of(recordedAtStart[0].begin(), recordedAtStart[0].end(),
+                                [](const std::string& line) { return line.rfind("CreateJavaVM ", 0) == 0; }));
+    }
+}
+
+// A main that throws: its exception is described and cleared before the VM is destroyed; the launch
+// counts as made, as with the java tool.
+TEST(StandinInProcessTest, MainThatThrows) {
+    ChosenResources resources("mainclassname=com.acme.Main\narguments=x\n");
+    ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    Configuration config = readConfiguration(store);
+    StandinHome vmHome;
+    const std::string library = vmHome.install("bin\\server\\jvm.dll", std::string(standardClasses) + "throw=1\n");
+    VmCandidate vm = candidate(vmHome.home, library, "1.5.0");
+    TraceCapture capture;
+    const LaunchOutcome outcome = runInProcess(vm, config, store, "registry");
+    EXPECT_TRUE(outcome.ran());
+    EXPECT_EQ(outcome.exitCode(), 1);
+    EXPECT_EQ(tail(capture.lines(), 2), (Lines{"VM CALLED !!", "VM DESTROYED !!"}));
+    EXPECT_EQ(tail(StandinHome::record(library), 4),
+              (Lines{"argument 0 x", "ExceptionDescribe java/lang/IllegalStateException", "ExceptionClear",
+                     "DestroyJavaVM"}));
+}
+
+TEST(StandinInProcessTest, MissingDefaultArgsExportStopsAfterTheLoad) {
+    ChosenResources resources("mainclassname=com.acme.Main\n");
+    ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    Configuration config = readConfiguration(store);
+    StandinHome vmHome;
+    const std::string library = vmHome.install("bin\\server\\jvm.dll", standardClasses, false);
+    VmCandidate vm = candidate(vmHome.home, library, "1.5.0");
+    TraceCapture capture;
+    EXPECT_FALSE(runInProcess(vm, config, store, "registry"));
+    EXPECT_EQ(capture.lines(), (Lines{"VM12 LOADED!"}));
+    EXPECT_FALSE(StandinHome::recorded(library)) << "JNI_CreateJavaVM must not be called";
+}
+
+TEST(StandinInProcessTest, LibraryThatDoesNotExist) {
+    ChosenResources resources("mainclassname=com.acme.Main\n");
+    ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    Configuration config = readConfiguration(store);
+    StandinHome vmHome;
+    VmCandidate vm = candidate(vmHome.home, vmHome.home + "\\bin\\server\\jvm.dll", "1.5.0");
+    TraceCapture capture;
+    EXPECT_FALSE(runInProcess(vm, config, store, "registry"));
+    EXPECT_EQ(capture.lines(), (Lines{"CAN'T LOAD DLL"}));
+}
+
+// After a creation, failed or not, no later launch loads a runtime library: whichever generation
+// comes next, the search goes on without a second VM.
+TEST(StandinInProcessTest, OneVmPerProcess) {
+    ChosenResources resources("mainclassname=com.acme.Main\n");
+    ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    Configuration config = readConfiguration(store);
+    StandinHome vmHome;
+    const std::string first = vmHome.install("a\\bin\\server\\jvm.dll", "create_result=-6\n");
+    const std::string second = vmHome.install("b\\bin\\server\\jvm.dll", standardClasses);
+    const std::string third = vmHome.install("c\\bin\\javai.dll", standardClasses);
+    VmCandidate failing = candidate(vmHome.home + "\\a", first, "1.5.0");
+    EXPECT_FALSE(runInProcess(failing, config, store, "registry"));
+    struct Later {
+        VmCandidate vm;
+        std::string library;
+    } later[] = {{candidate(vmHome.home + "\\b", second, "1.6.0"), second},
+                 {candidate(vmHome.home + "\\c", "", "1.1.8"), third},
+                 {candidate(vmHome.home + "\\a", first, "1.5.0"), first}};
+    for (Later& each : later) {
+        SCOPED_TRACE(each.library);
+        TraceCapture capture;
+        EXPECT_FALSE(run(each.vm, config, store, "registry"));
+        const Lines lines = capture.lines();
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back(), "Can't create VM: this process already created one");
+    }
+    EXPECT_EQ(GetModuleHandleA(second.c_str()), nullptr);
+    EXPECT_EQ(GetModuleHandleA(third.c_str()), nullptr);
+    const Lines record = StandinHome::record(first);
+    ASSERT_FALSE(record.empty());
+    EXPECT_EQ(record.back(), "created -6") << "one creation only, from the first library";
+}
+
+// The 1.1 launch.
+
+TEST(StandinInProcess11Test, LaunchesWithTheOneOneRecord) {
+    ChosenResources resources(
+        "mainclassname=com.acme.Main\n"
+        "arguments=a 'b c'\n"
+        "classpath=program.jar\n"
+        "maxheap=16777216\n"
+        "javapropertiescount=2\n"
+        "javaproperty_name_0=app.mode\n"
+        "javaproperty_value_0=${VMSPAWNTYPE}\n"
+        "javaproperty_name_1=app.origin\n"
+        "javaproperty_value_1=${VMSELECTION}\n",
+        std::string("archive"));
+    ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    Configuration config = readConfiguration(store);
+    StandinHome vmHome;
+    const std::string library = vmHome.install(
+        "bin\\javai.dll", std::string(standardClasses) +
+                              "default_classpath=C:\\vm11\\lib\\classes.zip\ndefault_property=vm.default=1\n"
+                              "default_min_heap=2097152\ncreate_result=0\n");
+    VmCandidate vm = candidate(vmHome.home, "", "1.1.8");
+    TraceCapture capture;
+    EXPECT_TRUE(run(vm, config, store, "registry"));
+
+    const std::string exe = FileTools::getExecutableDirectory();
+    const std::string classPath = "C:\\vm11\\lib\\classes.zip;;" + exe + "program.jar;";
+    EXPECT_EQ(capture.lines(), (Lines{"Launching <" + vmHome.home + "><><1.1.8>", "RUNNING L VM11 = 1.1.8",
+                                      "ClassPath element 0=" + exe + "program.jar", "VM LOADED!",
+                                      "CREATEJAVAVM FN LOADED", "CLASSPATH = " + classPath, "VM Created !!",
+                                      "FOUND java.lang.system !", "CLASS com/acme/Main FOUND", "VM CALLED !!"}));
+    EXPECT_EQ(StandinHome::record(library), (Lines{"library " + library,
+                                                   "GetDefaultJavaVMInitArgs version=0x10001",
+                                                   "CreateJavaVM version=0x10001",
+                                                   "field checkSource=0",
+                                                   "field nativeStackSize=131072",
+                                                   "field javaStackSize=409600",
+                                                   "field minHeapSize=2097152",
+                                                   "field maxHeapSize=16777216",
+                                                   "field verifyMode=1",
+                                                   "field classpath=" + classPath,
+                                                   "field vfprintf=null",
+                                                   "field exit=null",
+                                                   "field abort=null",
+                                                   "field enableClassGC=1",
+                                                   "field enableVerboseGC=0",
+                                                   "field disableAsyncGC=0",
+                                                   "field verbose=0",
+                                                   "field debugging=0",
+                                                   "field debugPort=0",
+                                                   "property app.mode=JVMDLL",
+                                                   "property app.origin=registry",
+                                                   "properties end",
+                                                   "created 0",
+                                                   "FindClass java/lang/System found",
+                                                   "FindClass com/acme/Main found",
+                                                   "GetStaticMethodID com/acme/Main main ([Ljava/lang/String;)V found",
+                                                   "FindClass java/lang/String found",
+                                                   "NewObjectArray 2 java/lang/String made",
+                                                   "SetObjectArrayElement 0 a",
+                                                   "SetObjectArrayElement 1 b c",
+                                                   "CallStaticVoidMethod com/acme/Main main 2",
+                                                   "argument 0 a",
+                                                   "argument 1 b c",
+                                                   "DestroyJavaVM"}));
+    EXPECT_EQ(dllDirectory(), vmHome.home + "\\bin");
+}
+
+// The runtime library named by the candidate wins over the home's javai.dll.
+TEST(StandinInProcess11Test, RuntimeLibraryBeforeTheHomesLibrary) {
+    ChosenResources resources("mainclassname=com.acme.Main\n");
+    ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    Configuration config = readConfiguration(store);
+    StandinHome vmHome;
+    const std::string named = vmHome.install("lib\\vm11.dll", standardClasses);
+    const std::string homeLibrary = vmHome.install("bin\\javai.dll", standardClasses);
+    VmCandidate vm = candidate(vmHome.home, named, "1.1.8");
+    EXPECT_TRUE(runInProcess11(vm, config, store, "registry"));
+    EXPECT_TRUE(StandinHome::recorded(named));
+    EXPECT_FALSE(StandinHome::recorded(homeLibrary));
+}
+
+struct CreateResultCase {
+    int result;
+    bool started;
+};
+
+class StandinCreateResult11Test : public ::testing::TestWithParam<CreateResultCase> {};
+
+// Only a negative result of the 1.1 creation is a failure; it names the library that was loaded.
+TEST_P(StandinCreateResult11Test, NegativeFailsOthersStart) {
+    const CreateResultCase& c = GetParam();
+    ChosenResources resources("mainclassname=com.acme.Main\n");
+    ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    Configuration config = readConfiguration(store);
+    StandinHome vmHome;
+    const std::string library = vmHome.install(
+        "bin\\javai.dll", std::string(standardClasses) + "create_result=" + std::to_string(c.result) + "\n");
+    VmCandidate vm = candidate(vmHome.home, vmHome.home + "\\bin\\missing.dll", "1.1.6");
+    TraceCapture capture;
+    EXPECT_EQ(runInProcess11(vm, config, store, "registry").ran(), c.started);
+    const Lines lines = capture.lines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), c.started ? "VM CALLED !!" : "Can't create VM " + vmHome.home + "\\bin\\javai.dll");
+    EXPECT_EQ(contains(StandinHome::record(library), "DestroyJavaVM"), c.started);
+}
+
+INSTANTIATE_TEST_SUITE_P(Results, StandinCreateResult11Test,
+                         ::testing::Values(CreateResultCase{-1, false}, CreateResultCase{-6, false},
+                                           CreateResultCase{0, true}, CreateResultCase{2, true}));
+
+// Defaults the launcher has nothing for stay as the VM gave them; a missing default class path counts as empty.
+TEST(StandinInProcess11Test, DefaultsKeptAndEmbeddedArchive) {
+    ChosenResources resources("mainclassname=com.acme.Main\nembedjar=true\nclasspath=program.jar\n", std::string("PK"));
+    ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    Configuration config = readConfiguration(store);
+    StandinHome vmHome;
+    const std::string library = vmHome.install(
+        "bin\\javai.dll", std::string(standardClasses) + "default_max_heap=33554432\ndefault_property=vm.default=1\n");
+    VmCandidate vm = candidate(vmHome.home, "", "1.1.8");
+    TraceCapture capture;
+    EXPECT_TRUE(runInProcess11(vm, config, store, "registry"));
+    const Lines lines = capture.lines();
+    const std::string prefix = "Created temporary filename to hold the jar (";
+    ASSERT_FALSE(lines.empty());
+    ASSERT_EQ(lines[0].rfind(prefix, 0), 0u) << lines[0];
+    const std::string archive = lines[0].substr(prefix.size(), lines[0].size() - prefix.size() - 1);
+    const std::string classPath = ";" + archive + ";" + FileTools::getExecutableDirectory() + "program.jar;";
+    EXPECT_TRUE(contains(lines, "CLASSPATH = " + classPath));
+    const Lines record = StandinHome::record(library);
+    EXPECT_TRUE(contains(record, "field classpath=" + classPath));
+    EXPECT_TRUE(contains(record, "field maxHeapSize=33554432"));
+    EXPECT_TRUE(contains(record, "field minHeapSize=1048576"));
+    // The VM's default properties are replaced by the launcher's (none here): only the null entry.
+    EXPECT_FALSE(contains(record, "property vm.default=1"));
+    EXPECT_TRUE(contains(record, "properties end"));
+}
+
+TEST(StandinInProcess11Test, FailuresAfterCreationLeaveTheVm) {
+    struct Row {
+        const char* control;
+        Lines lastTraces;
+    };
+    const Row rows[] = {
+        {"classes=java/lang/System;java/lang/String\n",
+         {"FOUND java.lang.system !", "Cant find <com/acme/Main> at all!", "Can't Find CLASS <com/acme/Main>"}},
+        {"classes=java/lang/System;java/lang/String;com/acme/Main\nmain=0\n",
+         {"CLASS com/acme/Main FOUND", "Can't find method !"}},
+        {"classes=com/acme/Main\n", {"VM Created !!", "java.lang.system NOT FOUND"}},
+    };
+    for (const Row& row : rows) {
+        InProcess::forgetVmCreationForTests();
+        ChosenResources resources("mainclassname=com.acme.Main\n");
+        ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+        Configuration config = readConfiguration(store);
+        StandinHome vmHome;
+        const std::string library = vmHome.install("bin\\javai.dll", row.control);
+        VmCandidate vm = candidate(vmHome.home, "", "1.1.8");
+        TraceCapture capture;
+        EXPECT_FALSE(runInProcess11(vm, config, store, "registry")) << row.control;
+        EXPECT_EQ(tail(capture.lines(), row.lastTraces.size()), row.lastTraces) << row.control;
+        EXPECT_FALSE(contains(StandinHome::record(library), "DestroyJavaVM")) << row.control;
+    }
+}
+
+TEST(StandinInProcess11Test, MissingExportStopsAfterTheLoad) {
+    ChosenResources resources("mainclassname=com.acme.Main\n");
+    ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    Configuration config = readConfiguration(store);
+    StandinHome vmHome;
+    const std::string library = vmHome.install("bin\\javai.dll", standardClasses, false);
+    VmCandidate vm = candidate(vmHome.home, "", "1.1.8");
+    TraceCapture capture;
+    EXPECT_FALSE(runInProcess11(vm, config, store, "registry"));
+    EXPECT_EQ(capture.lines(), (Lines{"VM LOADED!"}));
+    EXPECT_FALSE(StandinHome::recorded(library));
+}
+
+}  // namespace
