@@ -1,6 +1,8 @@
 // The command-line tail: the Windows rule for cutting off the program name, and argv joined for POSIX.
 #include "app/command_line.h"
 
+#include "platform/process.h"
+
 namespace CommandLine {
 
 std::string tail(const std::string& commandLine) {
@@ -20,28 +22,6 @@ std::string tail(const std::string& commandLine) {
     return commandLine.substr(position);
 }
 
-namespace {
-
-// The form of the child-process rules alone: between double quotes, a quote escaped, and the
-// backslashes before a quote (or before the closing one) doubled.
-std::string childProcessQuoted(const std::string& argument) {
-    std::string result = "\"";
-    std::size_t backslashes = 0;
-    for (const char c : argument) {
-        if (c == '\\') {
-            ++backslashes;
-            continue;
-        }
-        result.append(c == '"' ? 2 * backslashes + 1 : backslashes, '\\');
-        backslashes = 0;
-        result += c;
-    }
-    result.append(2 * backslashes, '\\');
-    return result + "\"";
-}
-
-}  // namespace
-
 std::string quoteArgument(const std::string& argument) {
     // Blanks separate; both quote characters open quoted runs in the in-process split, the
     // double quote in the child-process split; the backslash is an escape for both.
@@ -59,7 +39,7 @@ std::string quoteArgument(const std::string& argument) {
     // such an argument is written for the child-process rules, the launch a configuration gets
     // unless it asks for the in-process one.
     if ((!head.empty() && head.back() == '\\') || rest.find_first_of(" \t\r\n'\\") != std::string::npos) {
-        return childProcessQuoted(argument);
+        return platform::commandLineWord(argument, platform::Quoting::always);
     }
     std::string result = head.empty() && !rest.empty() ? "" : "\"" + head + "\"";
     for (const char c : rest) {

@@ -10,6 +10,7 @@
 
 #include "config/stored_configuration.h"
 #include "format/resource_ids.h"
+#include "helpers/launch_calls.h"
 #include "helpers/build_jdk.h"
 #include "helpers/chosen_resources.h"
 #include "helpers/fake_vm.h"
@@ -29,33 +30,6 @@ using testing::ElementsAreArray;
 
 namespace {
 
-// The launches as the search calls them, for a candidate found by `origin`.
-[[maybe_unused]] LaunchOutcome runProc(VmCandidate& vm, const Configuration& config, ResourceManager& store,
-                                       ConsoleUse console, const std::string& origin) {
-    vm.origin = origin;
-    return ProcessLaunch::runProc(vm, config, store, {console, nullptr});
-}
-[[maybe_unused]] LaunchOutcome runExe(VmCandidate& vm, const std::string& exePath, HomeArchives homeArchives,
-                                      const Configuration& config, ResourceManager& store, ConsoleUse console,
-                                      VMGeneration generation, const std::string& origin) {
-    vm.origin = origin;
-    return ProcessLaunch::runExe(vm, exePath, homeArchives, config, store, {console, nullptr}, generation);
-}
-[[maybe_unused]] LaunchOutcome run(VmCandidate& vm, const Configuration& config, ResourceManager& store,
-                                   const std::string& origin) {
-    vm.origin = origin;
-    return InProcess::run(vm, config, store, {});
-}
-[[maybe_unused]] LaunchOutcome runInProcess(VmCandidate& vm, const Configuration& config, ResourceManager& store,
-                                            const std::string& origin) {
-    vm.origin = origin;
-    return InProcess::runInProcess(vm, config, store, {}, VMGeneration::vm12Plus);
-}
-[[maybe_unused]] LaunchOutcome runInProcess11(VmCandidate& vm, const Configuration& config, ResourceManager& store,
-                                              const std::string& origin) {
-    vm.origin = origin;
-    return InProcess::runInProcess(vm, config, store, {}, VMGeneration::vm11);
-}
 
 using Lines = std::vector<std::string>;
 
