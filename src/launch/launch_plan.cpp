@@ -1,9 +1,12 @@
 // What one launch hands to a VM, read once from the configuration, and its four renderings.
 #include "launch/launch_plan.h"
 
+#include <algorithm>
+
 #include "config/jvm_options.h"
 #include "launch/launch_rules.h"
 #include "platform/conventions.h"
+#include "platform/files.h"
 #include "platform/process.h"
 #include "support/file_tools.h"
 #include "support/string_tools.h"
@@ -113,6 +116,62 @@ void LaunchPlan::readClassPath(const Configuration& configuration, const std::st
     for (std::size_t i = 0; i < classPath.size(); ++i) {
         trace("ClassPath element " + StringTools::toString(static_cast<std::int32_t>(i)) + "=" + classPath[i]);
     }
+}
+
+namespace {
+
+bool isJarName(const std::string& name) {
+    const auto endsWith = [&name](const char* suffix) {
+        const std::string text = suffix;
+        return name.size() > text.size() && name.compare(name.size() - text.size(), text.size(), text) == 0;
+    };
+    return endsWith(".jar") || endsWith(".JAR");
+}
+
+// The archives a wildcard entry ("<dir>/*", or "*" alone) stands for, in name order.
+std::vector<std::string> wildcardArchives(const std::string& entry) {
+    std::string directory = entry.substr(0, entry.size() - 1);
+    if (directory.empty()) {
+        directory = std::string(".") + platform::directorySeparator;
+    }
+    std::vector<std::string> archives;
+    for (const platform::DirectoryEntry& file : platform::listDirectory(directory, "*")) {
+        if (!file.isDirectory && isJarName(file.name)) {
+            archives.push_back(directory + file.name);
+        }
+    }
+    std::sort(archives.begin(), archives.end());
+    return archives;
+}
+
+bool isWildcardEntry(const std::string& entry) {
+    return entry == "*" || (entry.size() >= 2 && entry.back() == '*' &&
+                            (entry[entry.size() - 2] == '/' || entry[entry.size() - 2] == platform::directorySeparator));
+}
+
+}  // namespace
+
+void LaunchPlan::expandClassPathWildcards() {
+    std::vector<std::string> expanded;
+    for (const std::string& entry : classPath) {
+        if (!isWildcardEntry(entry)) {
+            expanded.push_back(entry);
+            continue;
+        }
+        const std::vector<std::string> archives = wildcardArchives(entry);
+        trace("Class path wildcard " + entry + ": " + StringTools::toString(static_cast<std::int32_t>(archives.size())) +
+              " archives");
+        expanded.insert(expanded.end(), archives.begin(), archives.end());
+    }
+    classPath = expanded;
+}
+
+std::vector<JavaProperty> javaToolProperties(const LaunchPlan& plan) {
+    std::string command = plan.mainClass;
+    for (const std::string& argument : argumentList(plan)) {
+        command += " " + argument;
+    }
+    return {JavaProperty("sun.java.command", command), JavaProperty("sun.java.launcher", "SUN_STANDARD")};
 }
 
 LaunchPlan LaunchPlan::make(const Configuration& configuration, ResourceManager& archive,
@@ -252,6 +311,11 @@ std::vector<std::string> jviewArguments(const LaunchPlan& plan, const std::strin
 JniOptions::JniOptions(const LaunchPlan& plan) {
     // Unquoted: the VM would keep quote characters as part of the first and last entries.
     optionTexts.push_back("-Djava.class.path=" + classPathText(plan, MissingArchive::emptyEntry));
+    // Before the configured properties and options: the VM keeps the last value of a property, so
+    // one the configuration sets itself wins.
+    for (const JavaProperty& property : javaToolProperties(plan)) {
+        optionTexts.push_back("-D" + property.getName() + "=" + property.getValue());
+    }
     for (const JavaProperty& property : plan.properties) {
         optionTexts.push_back("-D" + property.getName() + "=" + property.getValue());
     }

@@ -48,6 +48,9 @@ struct LaunchPlan {
     // Lists the home archives of `homeArchivesOf` (when not "") and takes the configured class path,
     // tracing its entries.
     void readClassPath(const Configuration& configuration, const std::string& homeArchivesOf);
+    // Replaces each class path entry ending in "*" by the .jar and .JAR files of its directory (not
+    // below it; none when it has none), as the java tool does for its VM. Traced per entry.
+    void expandClassPathWildcards();
 };
 
 // The heap-size text of a number of bytes: whole mebibytes + "m" above 1048576, whole kibibytes + "k"
@@ -86,6 +89,10 @@ std::string jviewCommandLine(const LaunchPlan& plan);
 std::string jviewCommandLine(const LaunchPlan& plan, const std::string& program);
 // The same child's argument vector.
 std::vector<std::string> jviewArguments(const LaunchPlan& plan, const std::string& program);
+
+// The properties the java tool gives the VMs it starts: sun.java.command (the main class and the
+// arguments, joined by blanks) and sun.java.launcher.
+std::vector<JavaProperty> javaToolProperties(const LaunchPlan& plan);
 
 // The option array of a 1.2+ VM's init args; owns the texts the array points into. Traces the VM
 // options as the array has them.

@@ -38,6 +38,11 @@ OutputFile createNewFile(const std::string& path);
 // Deletes a file; false when it could not be deleted (for instance because it is gone).
 bool deleteFile(const std::string& path);
 
+// True when `path` does not depend on a base directory, so that joining it to one would break it:
+// POSIX /usr/share/java; Windows C:\libs (and drive-relative C:libs), \\server\share and device
+// prefixes, and \libs rooted on the current drive.
+bool isAbsolutePath(const std::string& path);
+
 // True when anything exists at `path`: a file, a directory, a link (even one leading nowhere).
 bool pathExists(const std::string& path);
 

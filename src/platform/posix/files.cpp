@@ -48,6 +48,8 @@ OutputFile createNewFile(const std::string& path) {
 
 bool deleteFile(const std::string& path) { return unlink(path.c_str()) == 0; }
 
+bool isAbsolutePath(const std::string& path) { return !path.empty() && path.front() == '/'; }
+
 bool pathExists(const std::string& path) {
     struct stat status {};
     return lstat(path.c_str(), &status) == 0;

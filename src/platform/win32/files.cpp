@@ -48,6 +48,15 @@ OutputFile createNewFile(const std::string& path) { return openForWriting(path, 
 
 bool deleteFile(const std::string& path) { return DeleteFileA(path.c_str()) != 0; }
 
+bool isAbsolutePath(const std::string& path) {
+    const auto separator = [](char c) { return c == '\\' || c == '/'; };
+    const auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    if (!path.empty() && separator(path.front())) {
+        return true;
+    }
+    return path.size() >= 2 && letter(path[0]) && path[1] == ':';
+}
+
 bool pathExists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 std::optional<std::string> findOnPath(const std::string& name) {
