@@ -108,7 +108,7 @@ TEST_F(ChildProcessTest, BareNameIsLookedUpOnThePath) {
     EXPECT_EQ(starts[0].arguments.back(), "x");
 }
 
-TEST_F(ChildProcessTest, DetachedChildGetsNoStandardHandlesOfTheLauncher) {
+TEST_F(ChildProcessTest, DetachedChildIsStartedApartFromTheLauncher) {
     FakeVm::install(tool);
     platform::ChildProcess detached = platform::ChildProcess::start({tool, "detached"}, detachedOptions);
     ASSERT_TRUE(detached.created());
@@ -125,13 +125,15 @@ TEST_F(ChildProcessTest, DetachedChildGetsNoStandardHandlesOfTheLauncher) {
         EXPECT_EQ(starts[0].standardInput, "none");
         EXPECT_NE(starts[1].standardOutput, "none");
     } else {
-        EXPECT_TRUE(starts[0].sessionLeader);
-        EXPECT_EQ(starts[0].standardInput, "/dev/null");
-        EXPECT_EQ(starts[0].standardOutput, "/dev/null");
-        EXPECT_EQ(starts[0].standardError, "/dev/null");
-        EXPECT_FALSE(starts[1].sessionLeader);
+        // A session of its own, with the launcher's standard streams: there is no windowed VM tool
+        // here, and what the VM writes must not be lost.
         std::error_code error;
         const std::string ownOutput = std::filesystem::read_symlink("/proc/self/fd/1", error).string();
+        const std::string ownError = std::filesystem::read_symlink("/proc/self/fd/2", error).string();
+        EXPECT_TRUE(starts[0].sessionLeader);
+        EXPECT_EQ(starts[0].standardOutput, ownOutput);
+        EXPECT_EQ(starts[0].standardError, ownError);
+        EXPECT_FALSE(starts[1].sessionLeader);
         EXPECT_EQ(starts[1].standardOutput, ownOutput);
     }
 }
