@@ -154,7 +154,7 @@ TEST_F(ConsoleDriverTest, AConsoleApplicationWithoutAVmSaysSoOnStandardError) {
         {none + "skel_Console=1\nskel_Message=Install Java 17, please.\nskel_URL=https://java.example/get\n",
          "Install Java 17, please.\nDownload: https://java.example/get\n", 0, 1},
         {none + "skel_Console=1\nminversion=1.8\nskel_URL=https://java.example/get\n",
-         "This application needs a Java runtime of version 1.8 or later.\nDownload: https://java.example/get\n", 0, 1},
+         "This application needs a Java runtime of version 1.8.0 or later.\nDownload: https://java.example/get\n", 0, 1},
         {none + "skel_Console=1\n", "This application needs a Java runtime.\n", 0, 1},
         {none + "skel_Message=Install Java.\n", "", 1, 0},
     };
