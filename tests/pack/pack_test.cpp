@@ -14,8 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "format/sha256.h"
 #include "helpers/system_command.h"
-#include "sha256.h"
+#include "native_image.h"
+#include "pe_image.h"
 
 namespace fs = std::filesystem;
 
@@ -568,9 +570,9 @@ TEST(Sha256, GivesTheStandardsTestDigestsWhateverPiecesTheInputComesIn) {
     for (const auto& v : vectors) {
         SCOPED_TRACE(v.message.substr(0, 8) + " (" + std::to_string(v.message.size()) + " bytes)");
         const auto* bytes = reinterpret_cast<const unsigned char*>(v.message.data());
-        EXPECT_EQ(pack::sha256Hex(bytes, v.message.size()), v.digest);
+        EXPECT_EQ(format::sha256Hex(bytes, v.message.size()), v.digest);
         for (const std::size_t piece : {1, 7, 63, 64, 65, 4096}) {
-            pack::Sha256 sha;
+            format::Sha256 sha;
             for (std::size_t at = 0; at < v.message.size(); at += piece)
                 sha.add(bytes + at, std::min(piece, v.message.size() - at));
             EXPECT_EQ(sha.hex(), v.digest) << "in pieces of " << piece;
@@ -605,7 +607,7 @@ void Packing::checkShownLauncher(const std::string& target) {
     std::string digest;
     if (windows) {
         // sha256sum is not at hand under Wine; the digest code is checked against the standard's above.
-        digest = pack::sha256Hex(reinterpret_cast<const unsigned char*>(jar.data()), jar.size());
+        digest = format::sha256Hex(reinterpret_cast<const unsigned char*>(jar.data()), jar.size());
     } else {
         const RunResult sum = run("sha256sum", {jarFile.string()}, dir / "sum-errors.txt", dir / "sum.txt");
         ASSERT_EQ(sum.exitCode, 0) << sum.errors;
@@ -675,6 +677,92 @@ void Packing::checkShownLauncher(const std::string& target) {
     EXPECT_EQ(bareShown.lines.at("configuration"), "none");
     EXPECT_EQ(bareShown.lines.at("launcher"), "yes");
     EXPECT_EQ(bareShown.lines.at("subsystem"), pe ? "windows" : "none (a native executable)");
+}
+
+// `launcherFile` (a PE or native executable) with its "JAVA"-like resources replaced by `resources`,
+// written with the packer's own writers: executables no packing makes, to see which resources the
+// launcher's lookup takes.
+struct CraftedResource {
+    std::string type;
+    std::uint32_t id;
+    std::uint16_t language;
+    std::string bytes;
+};
+
+std::string craftExecutable(const std::string& launcherFile, const std::vector<CraftedResource>& resources) {
+    const std::string bytes = readFile(launcherFile);
+    const pack::ByteView view{reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()};
+    std::vector<pack::Resource> list;
+    auto add = [&](const CraftedResource& c) {
+        pack::Resource r;
+        r.type = pack::ResourceName::name(c.type);
+        r.name = pack::ResourceName::number(c.id);
+        r.language = c.language;
+        r.data = pack::ByteView{reinterpret_cast<const unsigned char*>(c.bytes.data()), c.bytes.size()};
+        list.push_back(r);
+    };
+    pack::Pieces out;
+    if (bytes.compare(0, 2, "MZ") == 0) {
+        const pack::PeImage image(view);
+        for (const pack::Resource& r : image.readResources())
+            if (!r.type.named) list.push_back(r);
+        for (const CraftedResource& c : resources) add(c);
+        std::vector<std::string> notes;
+        image.rebuild(list, pack::kSubsystemWindowsGui, out, notes);
+    } else {
+        const pack::NativeImage image(view);
+        for (const CraftedResource& c : resources) add(c);
+        image.rebuild(list, out);
+    }
+    std::string crafted;
+    for (const auto& p : out.list()) crafted.append(reinterpret_cast<const char*>(p.data), p.size);
+    return crafted;
+}
+
+// --show reports the archive and the configuration the launcher of that format finds: natively the
+// trailer's first entry of exactly "JAVA" and the id; on Windows the resource loader's lookup, which
+// upper-cases the type asked for and compares it with the stored names as they are, and takes the
+// language-neutral version first.
+TEST_F(Packing, ShowReportsTheResourcesTheLauncherOfThatFormatUses) {
+    const std::string config = "mainclassname=Upper\n", other = "mainclassname=lower\n";
+    struct Case {
+        const char* what;
+        std::vector<CraftedResource> resources;
+        std::string only;  // "native" or "pe" for what only that format can hold
+    };
+    const std::vector<Case> cases = {
+        {"lower-case type first", {{"java", 102, 0, "LOWER"}, {"JAVA", 102, 0, "UPPER"}, {"java", 103, 0, other}, {"JAVA", 103, 0, config}}, ""},
+        {"upper-case type first", {{"JAVA", 102, 0, "UPPER"}, {"java", 102, 0, "LOWER"}, {"JAVA", 103, 0, config}, {"java", 103, 0, other}}, ""},
+        {"only other spellings", {{"Java", 102, 0, "MIXED"}, {"java", 103, 0, other}}, ""},
+        {"the same resource twice", {{"JAVA", 102, 0, "FIRST"}, {"JAVA", 102, 0, "SECOND"}}, "native"},
+        {"a neutral and a German version", {{"JAVA", 102, 1031, "GERMAN"}, {"JAVA", 102, 0, "NEUTRAL"}}, "pe"},
+    };
+    const bool pe = readFile(probe).compare(0, 2, "MZ") == 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.only.empty() && c.only != (pe ? "pe" : "native")) continue;
+        const fs::path crafted = dir / exe("crafted");
+        writeFile(crafted, craftExecutable(probe, c.resources));
+        fs::permissions(crafted, fs::status(probe).permissions());
+        auto seen = probeRun(crafted);
+        const RunResult r = show(crafted);
+        ASSERT_EQ(r.exitCode, 0) << r.errors;
+        const Shown shown = parseShown(r.output);
+        if (seen.count("102.bin")) {
+            const std::string& archive = seen["102.bin"];
+            EXPECT_EQ(shown.lines.at("archive"), std::to_string(archive.size()) + " bytes") << archive;
+            EXPECT_EQ(shown.lines.at("archive sha256"),
+                      format::sha256Hex(reinterpret_cast<const unsigned char*>(archive.data()), archive.size()))
+                << "the launcher reads " << archive;
+        } else {
+            EXPECT_EQ(shown.lines.at("archive"), "none");
+        }
+        if (seen.count("103.bin")) {
+            EXPECT_EQ(shown.configuration, seen["103.bin"]);
+        } else {
+            EXPECT_EQ(shown.lines.at("configuration"), "none");
+        }
+    }
 }
 
 TEST_F(Packing, ShowTellsWhatAPackedLauncherCarries) { checkShownLauncher(launcher); }
