@@ -13,6 +13,7 @@
 #include "packer.h"
 #include "pe_image.h"
 #include "resources.h"
+#include "splash_image.h"
 #include "format/sha256.h"
 #include "version_info.h"
 
@@ -72,6 +73,9 @@ void describeArchive(std::string& out, const JavaLookup& find) {
     const std::optional<Resource> archive = find(format::archiveId, note);
     if (!archive) {
         line(out, "archive", "none");
+        std::string ignored;
+        const std::optional<Resource> stored = find(format::archiveDigestId, ignored);
+        line(out, "archive digest resource", stored ? std::to_string(stored->data.size) + " bytes, without an archive" : "none");
         return;
     }
     const ByteView data = archive->data;
@@ -79,7 +83,30 @@ void describeArchive(std::string& out, const JavaLookup& find) {
     const bool empty = data.size == 22 && readU32(data.data) == 0x06054b50u && readU16(data.data + 10) == 0;
     line(out, "archive",
          std::to_string(data.size) + " bytes" + (empty ? " (an empty ZIP: no JAR embedded)" : "") + note);
-    line(out, "archive sha256", format::sha256Hex(data.data, data.size));
+    const std::string digest = format::sha256Hex(data.data, data.size);
+    line(out, "archive sha256", digest);
+    const std::optional<Resource> stored = find(format::archiveDigestId, note);
+    if (!stored) {
+        line(out, "archive digest resource", "none");
+        return;
+    }
+    const std::string text(reinterpret_cast<const char*>(stored->data.data), stored->data.size);
+    line(out, "archive digest resource",
+         text == digest ? text : oneLine(text.substr(0, 80)) + " (does not match the archive: a launcher trusting it "
+                                                              "would name its copy wrongly)");
+}
+
+// The splash image: its kind by signature, and its size.
+void describeSplash(std::string& out, const JavaLookup& find) {
+    std::string note;
+    const std::optional<Resource> image = find(format::splashImageId, note);
+    if (!image) {
+        line(out, "splash", "none");
+        return;
+    }
+    const std::string kind = imageKind(image->data);
+    line(out, "splash", (kind.empty() ? std::string("not a PNG, GIF or JPEG image") : kind) + ", " +
+                            std::to_string(image->data.size) + " bytes" + note);
 }
 
 // The sizes the first icon group lists (the icon the file shows), from its 14-byte entries.
@@ -190,6 +217,7 @@ std::string describePe(ByteView file) {
                                              : "other (" + std::to_string(subsystem) + ")");
     const JavaLookup find = peLookup(image);
     describeArchive(out, find);
+    describeSplash(out, find);
     describeIcons(out, resources);
     describeVersion(out, resources);
     describeManifest(out, resources);
@@ -216,6 +244,7 @@ std::string describeElf(ByteView file) {
     line(out, "subsystem", "none (a native executable)");
     const JavaLookup find = nativeLookup(resources);
     describeArchive(out, find);
+    describeSplash(out, find);
     line(out, "icons", "none");
     line(out, "version", "none");
     line(out, "manifest", "none");
