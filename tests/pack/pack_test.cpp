@@ -1093,6 +1093,49 @@ TEST_F(Packing, TheJarsManifestFillsInTheConfiguration) {
     }
 }
 
+// With the real launcher and the build's JDK: the Add-Opens of the manifest reaches the VM, which
+// then lets the application open java.lang as `java -jar` would; without the manifest it does not.
+TEST_F(Packing, TheManifestsAddOpensReachesTheRealVm) {
+    if (windows) GTEST_SKIP() << "natively, with the build's JDK";
+    const std::string tool = jarTool();
+    ASSERT_NE(tool, "") << "no jar tool in the build's JDK";
+    const fs::path bin = fs::path(tool).parent_path();
+    fs::create_directories(dir / "src/demo");
+    writeFile(dir / "src/demo/Main.java",
+              "package demo;\npublic class Main {\n  public static void main(String[] a) throws Exception {\n"
+              "    java.lang.reflect.Field f = String.class.getDeclaredField(\"value\");\n"
+              "    f.setAccessible(true);\n    System.out.println(\"opened java.lang\");\n  }\n}\n");
+    writeFile(dir / "manifest.txt", "Main-Class: demo.Main\nAdd-Opens: java.base/java.lang\n");
+    const std::string build = "'" + (bin / "javac").string() + "' -d '" + (dir / "classes").string() + "' '" +
+                              (dir / "src/demo/Main.java").string() + "' && '" + tool + "' --create --file '" +
+                              (dir / "app.jar").string() + "' --manifest '" + (dir / "manifest.txt").string() +
+                              "' -C '" + (dir / "classes").string() + "' .";
+    ASSERT_EQ(std::system(build.c_str()), 0) << build;
+    const fs::path jdkHome = bin.parent_path();
+    for (const bool manifest : {true, false}) {
+        SCOPED_TRACE(manifest ? "with the manifest" : "--no-manifest");
+        const fs::path packed = dir / "app";
+        std::vector<std::string> args = {
+            "--launcher", launcher, "--config",
+            file("app.properties", std::string("embedjar=true\nskel_Console=1\njvmsearch=javahome\n") +
+                                       (manifest ? "" : "mainclassname=demo.Main\n"))
+                .string(),
+            "--jar", (dir / "app.jar").string(), "-o", packed.string()};
+        if (!manifest) args.push_back("--no-manifest");
+        ASSERT_EQ(pack(args).exitCode, 0);
+        const std::string command = "JAVA_HOME='" + jdkHome.string() + "' '" + packed.string() + "' >'" +
+                                    (dir / "app-output.txt").string() + "' 2>&1";
+        const int status = std::system(command.c_str());
+        const std::string output = readFile(dir / "app-output.txt");
+        if (manifest) {
+            EXPECT_EQ(status, 0) << output;
+            EXPECT_NE(output.find("opened java.lang"), std::string::npos) << output;
+        } else {
+            EXPECT_NE(output.find("does not \"opens java.lang\" to unnamed module"), std::string::npos) << output;
+        }
+    }
+}
+
 // Inputs crafted or mistaken to make the packer hang, blow up, damage a file or keep stale bytes:
 // each is refused with the file's name and the reason, and nothing is written.
 TEST_F(Packing, HarmfulInputsAreRefusedNamingTheFileAndTheReason) {
