@@ -42,7 +42,7 @@ bool haveShaExtensions() {
 
 // The state is kept as ABEF and CDGH, the order the round instruction takes.
 __attribute__((target("sha,sse4.1,ssse3"))) void shaExtensionBlocks(std::uint32_t* state, const unsigned char* p,
-                                                                     std::size_t blocks) {
+                                                                    std::size_t blocks) {
     const __m128i byteSwap = _mm_set_epi64x(0x0c0d0e0f08090a0bLL, 0x0405060700010203LL);
     __m128i dcba = _mm_loadu_si128(reinterpret_cast<const __m128i*>(state));
     __m128i hgfe = _mm_loadu_si128(reinterpret_cast<const __m128i*>(state + 4));

@@ -622,16 +622,26 @@ TEST(Inflate, InflatesEachBlockKindAndRefusesDamagedData) {
         std::string inflated;  // "" with `refusal` set
         std::string refusal;
     } cases[] = {
-        {"a stored block", std::string("\x01\x03\x00\xfc\xff" "abc", 8), 100, "abc", ""},
+        {"a stored block",
+         std::string("\x01\x03\x00\xfc\xff"
+                     "abc",
+                     8),
+         100, "abc", ""},
         {"a fixed-code block", fixedBlock, 100, "hello hello hello hello", ""},
         {"a dynamic-code block", dynamicBlock, 1000, dynamicText, ""},
         {"cut off", dynamicBlock.substr(0, 60), 1000, "", "the data ends inside a block"},
         {"nothing at all", "", 100, "", "the data ends inside a block"},
         {"the reserved block type", "\x07", 100, "", "reserved type 3"},
-        {"a stored length without its complement", std::string("\x01\x03\x00\x00\x00" "abc", 8), 100, "",
-         "its complement differ"},
-        {"a stored block longer than the data", std::string("\x01\x09\x00\xf6\xff" "abc", 8), 100, "",
-         "runs past the end"},
+        {"a stored length without its complement",
+         std::string("\x01\x03\x00\x00\x00"
+                     "abc",
+                     8),
+         100, "", "its complement differ"},
+        {"a stored block longer than the data",
+         std::string("\x01\x09\x00\xf6\xff"
+                     "abc",
+                     8),
+         100, "", "runs past the end"},
         // A fixed block whose first code is a match: nothing before it to copy.
         {"a distance before the start", std::string("\x03\x02", 2), 100, "", "back past the start"},
         {"more than the limit", fixedBlock, 22, "", "more than 22 bytes"},
@@ -833,8 +843,12 @@ TEST_F(Packing, ShowReportsTheResourcesTheLauncherOfThatFormatUses) {
         std::string only;  // "native" or "pe" for what only that format can hold
     };
     const std::vector<Case> cases = {
-        {"lower-case type first", {{"java", 102, 0, "LOWER"}, {"JAVA", 102, 0, "UPPER"}, {"java", 103, 0, other}, {"JAVA", 103, 0, config}}, ""},
-        {"upper-case type first", {{"JAVA", 102, 0, "UPPER"}, {"java", 102, 0, "LOWER"}, {"JAVA", 103, 0, config}, {"java", 103, 0, other}}, ""},
+        {"lower-case type first",
+         {{"java", 102, 0, "LOWER"}, {"JAVA", 102, 0, "UPPER"}, {"java", 103, 0, other}, {"JAVA", 103, 0, config}},
+         ""},
+        {"upper-case type first",
+         {{"JAVA", 102, 0, "UPPER"}, {"java", 102, 0, "LOWER"}, {"JAVA", 103, 0, config}, {"java", 103, 0, other}},
+         ""},
         {"only other spellings", {{"Java", 102, 0, "MIXED"}, {"java", 103, 0, other}}, ""},
         {"the same resource twice", {{"JAVA", 102, 0, "FIRST"}, {"JAVA", 102, 0, "SECOND"}}, "native"},
         {"a neutral and a German version", {{"JAVA", 102, 1031, "GERMAN"}, {"JAVA", 102, 0, "NEUTRAL"}}, "pe"},
@@ -1028,8 +1042,9 @@ TEST_F(Packing, TheJarsManifestFillsInTheConfiguration) {
               "Class-Path: lib/a.jar lib/b%20c.jar\n"
               "SplashScreen-Image: img/splash.png\n");
     for (const char* kind : {"stored", "deflated"}) {
-        const std::string command = "'" + tool + "' --create " + (std::string(kind) == "stored" ? "--no-compress " : "") +
-                                    "--file '" + (dir / (std::string(kind) + ".jar")).string() + "' --manifest '" +
+        const std::string command = "'" + tool + "' --create " +
+                                    (std::string(kind) == "stored" ? "--no-compress " : "") + "--file '" +
+                                    (dir / (std::string(kind) + ".jar")).string() + "' --manifest '" +
                                     (dir / "manifest.txt").string() + "' -C '" + (dir / "content").string() + "' .";
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
     }
@@ -1046,31 +1061,52 @@ TEST_F(Packing, TheJarsManifestFillsInTheConfiguration) {
         std::string splash;
         std::vector<std::string> said;
     } cases[] = {
-        {"embedded, nothing configured", "deflated", "embedjar=true\n", {},
-         "mainclassname=demo.Main\njvmoptions=" + options + "\nclasspath=lib/a.jar;lib/b c.jar\n", png,
+        {"embedded, nothing configured",
+         "deflated",
+         "embedjar=true\n",
+         {},
+         "mainclassname=demo.Main\njvmoptions=" + options + "\nclasspath=lib/a.jar;lib/b c.jar\n",
+         png,
          {"karvelo-pack: from the manifest of " + (dir / "deflated.jar").string() +
               ": mainclassname=demo.Main (Main-Class)\n",
           "jvmoptions gains " + options, "classpath gains lib/a.jar;lib/b c.jar (Class-Path of the embedded JAR",
           "splash image img/splash.png, PNG, 56 bytes (SplashScreen-Image)"}},
-        {"stored, own main class and options, not embedded, no final line end", "stored",
-         "mainclassname=own.Main\njvmoptions=-Xss2m --add-opens=java.base/java.lang=ALL-UNNAMED\nclasspath=app.jar", {},
-         "\njvmoptions=-Xss2m --add-opens=java.base/java.lang=ALL-UNNAMED " + options.substr(options.find(" --add-opens java.desktop") + 1) + "\n",
-         png, {"jvmoptions gains --add-opens java.desktop/sun.awt=ALL-UNNAMED"}},
-        {"only Enable-Native-Access missing", "deflated", "embedjar=true\nmainclassname=own.Main\njvmoptions=--add-opens java.base/java.lang=ALL-UNNAMED --add-opens java.desktop/sun.awt=ALL-UNNAMED --add-opens java.base/java.util=ALL-UNNAMED --add-opens=java.base/java.util.concurrent=ALL-UNNAMED --add-exports java.base/sun.nio.ch=ALL-UNNAMED\nclasspath=lib/a.jar;lib/b c.jar\n",
+        {"stored, own main class and options, not embedded, no final line end",
+         "stored",
+         "mainclassname=own.Main\njvmoptions=-Xss2m --add-opens=java.base/java.lang=ALL-UNNAMED\nclasspath=app.jar",
+         {},
+         "\njvmoptions=-Xss2m --add-opens=java.base/java.lang=ALL-UNNAMED " +
+             options.substr(options.find(" --add-opens java.desktop") + 1) + "\n",
+         png,
+         {"jvmoptions gains --add-opens java.desktop/sun.awt=ALL-UNNAMED"}},
+        {"only Enable-Native-Access missing",
+         "deflated",
+         "embedjar=true\nmainclassname=own.Main\njvmoptions=--add-opens java.base/java.lang=ALL-UNNAMED --add-opens "
+         "java.desktop/sun.awt=ALL-UNNAMED --add-opens java.base/java.util=ALL-UNNAMED "
+         "--add-opens=java.base/java.util.concurrent=ALL-UNNAMED --add-exports "
+         "java.base/sun.nio.ch=ALL-UNNAMED\nclasspath=lib/a.jar;lib/b c.jar\n",
          {"--splash", file("own.gif", gif).string()},
-         "jvmoptions=--add-opens java.base/java.lang=ALL-UNNAMED --add-opens java.desktop/sun.awt=ALL-UNNAMED --add-opens java.base/java.util=ALL-UNNAMED --add-opens=java.base/java.util.concurrent=ALL-UNNAMED --add-exports java.base/sun.nio.ch=ALL-UNNAMED --enable-native-access=ALL-UNNAMED\n",
-         gif, {"jvmoptions gains --enable-native-access=ALL-UNNAMED (Enable-Native-Access)\n"}},
-        {"--splash wins over SplashScreen-Image", "deflated", "mainclassname=own.Main\n",
-         {"--splash", file("own.gif", gif).string()}, "jvmoptions=" + options + "\n", gif,
+         "jvmoptions=--add-opens java.base/java.lang=ALL-UNNAMED --add-opens java.desktop/sun.awt=ALL-UNNAMED "
+         "--add-opens java.base/java.util=ALL-UNNAMED --add-opens=java.base/java.util.concurrent=ALL-UNNAMED "
+         "--add-exports java.base/sun.nio.ch=ALL-UNNAMED --enable-native-access=ALL-UNNAMED\n",
+         gif,
+         {"jvmoptions gains --enable-native-access=ALL-UNNAMED (Enable-Native-Access)\n"}},
+        {"--splash wins over SplashScreen-Image",
+         "deflated",
+         "mainclassname=own.Main\n",
+         {"--splash", file("own.gif", gif).string()},
+         "jvmoptions=" + options + "\n",
+         gif,
          {"jvmoptions gains " + options + " (Add-Opens, Add-Exports, Enable-Native-Access)\n"}},
         {"--no-manifest", "stored", "embedjar=true\n", {"--no-manifest"}, "", "", {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const fs::path packed = dir / "manifest-packed";
-        std::vector<std::string> args = {"--launcher", probe,    "--config", file("app.properties", c.config).string(),
-                                         "--jar",      (dir / (std::string(c.jar) + ".jar")).string(), "-o",
-                                         packed.string()};
+        std::vector<std::string> args = {"--launcher", probe,
+                                         "--config",   file("app.properties", c.config).string(),
+                                         "--jar",      (dir / (std::string(c.jar) + ".jar")).string(),
+                                         "-o",         packed.string()};
         args.insert(args.end(), c.extra.begin(), c.extra.end());
         const RunResult r = pack(args);
         ASSERT_EQ(r.exitCode, 0) << r.errors;
@@ -1116,11 +1152,16 @@ TEST_F(Packing, TheManifestsAddOpensReachesTheRealVm) {
         SCOPED_TRACE(manifest ? "with the manifest" : "--no-manifest");
         const fs::path packed = dir / "app";
         std::vector<std::string> args = {
-            "--launcher", launcher, "--config",
+            "--launcher",
+            launcher,
+            "--config",
             file("app.properties", std::string("embedjar=true\nskel_Console=1\njvmsearch=javahome\n") +
                                        (manifest ? "" : "mainclassname=demo.Main\n"))
                 .string(),
-            "--jar", (dir / "app.jar").string(), "-o", packed.string()};
+            "--jar",
+            (dir / "app.jar").string(),
+            "-o",
+            packed.string()};
         if (!manifest) args.push_back("--no-manifest");
         ASSERT_EQ(pack(args).exitCode, 0);
         const std::string command = "JAVA_HOME='" + jdkHome.string() + "' '" + packed.string() + "' >'" +

@@ -136,7 +136,8 @@ Bytes JarFile::read(const ZipEntry& entry, std::size_t limit) {
     const std::string what = "the entry " + entry.name + ": ";
     if (entry.flags & 1) throw PackError(what + "it is encrypted");
     if (entry.method != 0 && entry.method != 8)
-        throw PackError(what + "compression method " + std::to_string(entry.method) + " (only stored and deflated are read)");
+        throw PackError(what + "compression method " + std::to_string(entry.method) +
+                        " (only stored and deflated are read)");
     if (entry.size > limit)
         throw PackError(what + std::to_string(entry.size) + " bytes, " + std::to_string(limit) + " at most");
     // Deflate makes at worst a little more than it was given; anything beyond is not a sound entry.

@@ -128,7 +128,8 @@ ManifestDefaults manifestDefaults(const std::map<std::string, std::string>& attr
                 d.warnings.push_back(std::string(m.name) + " lists " + word + ", not <module>/<package>: left out");
                 continue;
             }
-            add(m.name, std::string(m.option) + " " + word + "=ALL-UNNAMED", std::string(m.option) + "=" + word + "=ALL-UNNAMED");
+            add(m.name, std::string(m.option) + " " + word + "=ALL-UNNAMED",
+                std::string(m.option) + "=" + word + "=ALL-UNNAMED");
         }
     const std::string nativeAccess = attribute(attributes, "enable-native-access");
     if (nativeAccess == "ALL-UNNAMED")
@@ -171,8 +172,9 @@ ManifestDefaults manifestDefaults(const std::map<std::string, std::string>& attr
             d.additions += "classpath=" + escapeConfigurationValue(joined) + "\n";
             const std::string currentDirectory = valueOf(configuration, "currentdir");
             d.notes.push_back("classpath gains " + entries + " (Class-Path of the embedded JAR, relative to " +
-                              (currentDirectory.empty() ? std::string("the executable's directory")
-                                                        : "currentdir " + currentDirectory + ", as every classpath entry") +
+                              (currentDirectory.empty()
+                                   ? std::string("the executable's directory")
+                                   : "currentdir " + currentDirectory + ", as every classpath entry") +
                               ")");
         }
     }

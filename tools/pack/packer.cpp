@@ -299,9 +299,9 @@ std::string showExecutable(const std::string& path) {
 void pack(const PackOptions& options, std::vector<std::string>& warnings, std::vector<std::string>& notes) {
     const fs::path output(options.output);
     if (output.filename().empty()) throw PackError("the output " + options.output + " names no file");
-    for (const auto& [input, what] :
-         {std::pair{options.launcher, "launcher"}, std::pair{options.config, "configuration"},
-          std::pair{options.jar, "archive"}, std::pair{options.icon, "icon"}, std::pair{options.splash, "splash image"}})
+    for (const auto& [input, what] : {std::pair{options.launcher, "launcher"},
+                                      std::pair{options.config, "configuration"}, std::pair{options.jar, "archive"},
+                                      std::pair{options.icon, "icon"}, std::pair{options.splash, "splash image"}})
         if (!input.empty() && sameFile(input, options.output))
             throw PackError("the output " + options.output + " is the " + std::string(what) +
                             " itself; choose another output");
@@ -365,9 +365,8 @@ void pack(const PackOptions& options, std::vector<std::string>& warnings, std::v
             JarFile archive(options.jar);
             if (const ZipEntry* entry = archive.find(kManifestName)) {
                 const Bytes manifest = archive.read(*entry, kMaxManifest);
-                ManifestDefaults defaults =
-                    manifestDefaults(manifestMainAttributes(ByteView{manifest.data(), manifest.size()}), config.view(),
-                                     embedded);
+                ManifestDefaults defaults = manifestDefaults(
+                    manifestMainAttributes(ByteView{manifest.data(), manifest.size()}), config.view(), embedded);
                 if (!defaults.additions.empty()) {
                     if (configuration.back() != '\n') configuration.push_back('\n');
                     configuration.insert(configuration.end(), defaults.additions.begin(), defaults.additions.end());
@@ -421,8 +420,8 @@ void pack(const PackOptions& options, std::vector<std::string>& warnings, std::v
         throw PackError(options.launcher + " is not a Karvelo launcher: neither a Windows nor an ELF executable");
 
     // The archive's digest travels with it, so that no reader has to compute it.
-    const std::string digest = options.jar.empty() ? format::sha256Hex(kEmptyZip, sizeof kEmptyZip)
-                                                   : fileDigest(options.jar, jar.size);
+    const std::string digest =
+        options.jar.empty() ? format::sha256Hex(kEmptyZip, sizeof kEmptyZip) : fileDigest(options.jar, jar.size);
 
     Pieces out;
     Bytes iconGroup;
@@ -432,8 +431,8 @@ void pack(const PackOptions& options, std::vector<std::string>& warnings, std::v
             resources.push_back(javaResource(format::archiveId, ByteView{}, &jar));
         else
             resources.push_back(javaResource(format::archiveId, ByteView{kEmptyZip, sizeof kEmptyZip}));
-        resources.push_back(javaResource(format::archiveDigestId,
-                                         ByteView{reinterpret_cast<const unsigned char*>(digest.data()), digest.size()}));
+        resources.push_back(javaResource(
+            format::archiveDigestId, ByteView{reinterpret_cast<const unsigned char*>(digest.data()), digest.size()}));
         if (splash.size) resources.push_back(javaResource(format::splashImageId, splash));
         return resources;
     };

@@ -220,8 +220,10 @@ std::optional<Resource> PeImage::loaderResource(const std::string& type, std::ui
                 if (((readU32(e + 4) & kSubdirectory) != 0) != wantDirectory) return std::nullopt;
                 return readU32(e + 4) & ~kSubdirectory;
             }
-            if (entryId > wanted) high = middle - 1;
-            else low = middle + 1;
+            if (entryId > wanted)
+                high = middle - 1;
+            else
+                low = middle + 1;
         }
         return std::nullopt;
     };
@@ -246,8 +248,10 @@ std::optional<Resource> PeImage::loaderResource(const std::string& type, std::ui
             if (readU32(e + 4) & kSubdirectory) typeDirectory = readU32(e + 4) & ~kSubdirectory;
             break;
         }
-        if (order < 0) high = middle - 1;
-        else low = middle + 1;
+        if (order < 0)
+            high = middle - 1;
+        else
+            low = middle + 1;
     }
     if (!typeDirectory) return std::nullopt;
     const std::optional<std::uint32_t> nameDirectory = byId(*typeDirectory, id, true);

@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "format/resource_ids.h"
+#include "format/sha256.h"
 #include "native_image.h"
 #include "packer.h"
 #include "pe_image.h"
 #include "resources.h"
 #include "splash_image.h"
-#include "format/sha256.h"
 #include "version_info.h"
 
 namespace pack {
@@ -42,7 +42,8 @@ using JavaLookup = std::function<std::optional<Resource>(int id, std::string& no
 JavaLookup peLookup(const PeImage& image) {
     return [&image](int id, std::string& note) {
         std::uint32_t languages = 0;
-        std::optional<Resource> found = image.loaderResource(format::resourceType, static_cast<std::uint32_t>(id), languages);
+        std::optional<Resource> found =
+            image.loaderResource(format::resourceType, static_cast<std::uint32_t>(id), languages);
         if (found && found->language != 0 && languages > 1)
             note = " (one of " + std::to_string(languages) +
                    " language versions, none language-neutral: Windows picks one by the user's language; this is the "
@@ -75,7 +76,8 @@ void describeArchive(std::string& out, const JavaLookup& find) {
         line(out, "archive", "none");
         std::string ignored;
         const std::optional<Resource> stored = find(format::archiveDigestId, ignored);
-        line(out, "archive digest resource", stored ? std::to_string(stored->data.size) + " bytes, without an archive" : "none");
+        line(out, "archive digest resource",
+             stored ? std::to_string(stored->data.size) + " bytes, without an archive" : "none");
         return;
     }
     const ByteView data = archive->data;
@@ -92,8 +94,10 @@ void describeArchive(std::string& out, const JavaLookup& find) {
     }
     const std::string text(reinterpret_cast<const char*>(stored->data.data), stored->data.size);
     line(out, "archive digest resource",
-         text == digest ? text : oneLine(text.substr(0, 80)) + " (does not match the archive: a launcher trusting it "
-                                                              "would name its copy wrongly)");
+         text == digest ? text
+                        : oneLine(text.substr(0, 80)) +
+                              " (does not match the archive: a launcher trusting it "
+                              "would name its copy wrongly)");
 }
 
 // The splash image: its kind by signature, and its size.
@@ -105,8 +109,9 @@ void describeSplash(std::string& out, const JavaLookup& find) {
         return;
     }
     const std::string kind = imageKind(image->data);
-    line(out, "splash", (kind.empty() ? std::string("not a PNG, GIF or JPEG image") : kind) + ", " +
-                            std::to_string(image->data.size) + " bytes" + note);
+    line(out, "splash",
+         (kind.empty() ? std::string("not a PNG, GIF or JPEG image") : kind) + ", " + std::to_string(image->data.size) +
+             " bytes" + note);
 }
 
 // The sizes the first icon group lists (the icon the file shows), from its 14-byte entries.
