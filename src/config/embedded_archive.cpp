@@ -1,4 +1,4 @@
-// The embedded archive's temporary copies and the class path resolved against the executable's directory.
+// The embedded archive's temporary copies.
 #include <cstdint>
 
 #include "config/resource_manager.h"
@@ -8,14 +8,7 @@
 #include "support/string_tools.h"
 #include "trace/trace_console.h"
 
-bool ResourceManager::isJarEmbedded() const {
-    return getProperty("embedjar") == "true";
-}
-
 std::string ResourceManager::saveJarInTempFile() {
-    if (!isJarEmbedded()) {
-        return "";
-    }
     FileTools::TempFile temp = FileTools::createTempFile(".jar");
     trace("Created temporary filename to hold the jar (" + temp.path + ")");
     if (temp.file.isOpen()) {
@@ -42,18 +35,4 @@ void ResourceManager::writeJarCopy(platform::OutputFile& file, const std::string
         return;
     }
     temporaryFiles.push_back(path);
-}
-
-std::vector<std::string> ResourceManager::getClassPathElements() const {
-    const std::string base = FileTools::concPath(FileTools::getExecutableDirectory(), getProperty("currentdir"));
-    std::vector<std::string> entries = StringTools::split(getProperty("classpath"), ";", "", false);
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        entries[i] = FileTools::concPath(base, entries[i]);
-        trace("ClassPath element " + StringTools::toString(static_cast<std::int32_t>(i)) + "=" + entries[i]);
-    }
-    return entries;
-}
-
-std::string ResourceManager::getClassPathText() const {
-    return StringTools::joinTerminated(getClassPathElements(), platform::classPathSeparator);
 }

@@ -1,6 +1,7 @@
 // VM options from the configuration and from the options file beside the executable.
 #include "config/jvm_options.h"
 
+#include "config/configuration.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "support/file_tools.h"
@@ -9,22 +10,11 @@
 
 namespace JvmOptions {
 
-ExecutableWords ExecutableWords::current() {
-    return {FileTools::getExecutableDirectory(), FileTools::getExecutableFileName(), FileTools::getComputerName()};
-}
-
-std::string replaceExecutableVariables(const std::string& text, const ExecutableWords& words) {
-    std::string value = StringTools::expandEnvironmentVariables(text);
-    value = StringTools::replaceAll(value, "${EXECUTABLEPATH}", words.directory);
-    value = StringTools::replaceAll(value, "${EXECUTABLENAME}", words.name);
-    return StringTools::replaceAll(value, "${COMPUTERNAME}", words.computer);
-}
-
 std::vector<std::string> splitOptions(const std::string& text) {
     return StringTools::split(text, " \t\n\r", "\"'", true);
 }
 
-std::string optionsFilePath(const ExecutableWords& words) {
+std::string optionsFilePath(const ConfigurationVariables::ExecutableWords& words) {
     std::string stem = words.name;
     const std::string extension = ".exe";
     if (stem.size() > extension.size()) {

@@ -1,30 +1,22 @@
 // VM options beyond the properties and the heap sizes: the `jvmoptions` text and the options file
-// beside the executable, and the variables both share with the property values.
+// beside the executable.
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <vector>
 
+namespace ConfigurationVariables {
+struct ExecutableWords;
+}
+
 namespace JvmOptions {
-
-// The words the configuration's variables stand for, computed once per use.
-struct ExecutableWords {
-    std::string directory;  // the executable's directory, ending with the directory separator
-    std::string name;       // the executable's file name
-    std::string computer;   // the computer name
-    static ExecutableWords current();
-};
-
-// %NAME% from the environment, then ${EXECUTABLEPATH}, ${EXECUTABLENAME}, ${COMPUTERNAME}, each over
-// the result of the previous one; inserted text is not searched again.
-std::string replaceExecutableVariables(const std::string& text, const ExecutableWords& words);
 
 // The `jvmoptions` text as options: blanks separate, quotes group, backslash escapes (as `arguments`).
 std::vector<std::string> splitOptions(const std::string& text);
 
 // `<directory><name without .exe>.jvmoptions`.
-std::string optionsFilePath(const ExecutableWords& words);
+std::string optionsFilePath(const ConfigurationVariables::ExecutableWords& words);
 
 inline constexpr std::size_t maxLineBytes = 64 * 1024;
 inline constexpr std::size_t maxFileBytes = 1024 * 1024;

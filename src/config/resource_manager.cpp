@@ -1,4 +1,4 @@
-// The configuration store: properties from the executable's own resources, Java system properties, the dump.
+// The configuration store: properties from the executable's own resources, and the dump.
 #include "config/resource_manager.h"
 
 #include "platform/files.h"
@@ -21,34 +21,9 @@ ResourceManager::ResourceManager(const std::string& category, int propertiesId, 
         lastError = "Can't find JAR resource!";
         return;
     }
+    archiveFound = true;
     jarData = jar->data;
     jarSize = jar->size;
-
-    std::int32_t count = StringTools::parseInt(getProperty("javapropertiescount"));
-    // No more records than the configuration has entries: a huge count would otherwise allocate
-    // until the process dies.
-    const auto entries = static_cast<std::int32_t>(properties.getAll().size());
-    if (count > entries) {
-        trace("javapropertiescount " + StringTools::toString(count) + " is more than the configuration holds; using " +
-              StringTools::toString(entries));
-        count = entries;
-    }
-    const std::string executableDirectory = FileTools::getExecutableDirectory();
-    const std::string executableName = FileTools::getExecutableFileName();
-    const std::string computerName = FileTools::getComputerName();
-    for (std::int32_t i = 0; i < count; ++i) {
-        const std::string index = StringTools::toString(i);
-        const std::string name = getProperty("javaproperty_name_" + index);
-        std::string value = StringTools::expandEnvironmentVariables(getProperty("javaproperty_value_" + index));
-        value = StringTools::replaceAll(value, "${EXECUTABLEPATH}", executableDirectory);
-        value = StringTools::replaceAll(value, "${EXECUTABLENAME}", executableName);
-        value = StringTools::replaceAll(value, "${COMPUTERNAME}", computerName);
-        javaProperties.emplace_back(name, value);
-        trace("Setting up java properties: " + name + "=" + value);
-    }
-
-    const std::string currentdir = getProperty("currentdir");
-    currentDirectory = currentdir.empty() ? executableDirectory : FileTools::concPath(executableDirectory, currentdir);
 }
 
 ResourceManager::~ResourceManager() {
@@ -57,31 +32,17 @@ ResourceManager::~ResourceManager() {
     }
 }
 
-std::string ResourceManager::getProperty(const std::string& key) const {
-    return properties.get(key);
-}
+std::string ResourceManager::getProperty(const std::string& key) const { return properties.get(key); }
 
-void ResourceManager::setProperty(const std::string& key, const std::string& value) {
-    properties.set(key, value);
-}
+void ResourceManager::setProperty(const std::string& key, const std::string& value) { properties.set(key, value); }
 
-std::string ResourceManager::getMainClass() const {
-    return getProperty("mainclassname");
-}
+std::size_t ResourceManager::propertyCount() const { return properties.getAll().size(); }
 
-std::string ResourceManager::getCurrentDirectory() const {
-    return currentDirectory;
-}
-
-const std::vector<JavaProperty>& ResourceManager::getJavaProperties() const {
-    return javaProperties;
-}
-
-void ResourceManager::traceConfiguration() const {
+void ResourceManager::traceConfiguration(const std::string& baseDirectory) const {
     const std::map<std::string, std::string> all = properties.getAll();
     trace("ResourceManager resource configuration:");
     trace(" - Resource category: " + category);
-    trace(" - Current directory: " + currentDirectory);
+    trace(" - Current directory: " + baseDirectory);
     trace(" - Property count: " + StringTools::toString(static_cast<std::int32_t>(all.size())));
     for (const auto& [key, value] : all) {
         trace(" - Property: " + key + "=" + value);

@@ -1,6 +1,8 @@
-// The configuration store: properties and archive from the executable's own resources.
+// The configuration store: properties and archive from the executable's own resources, and the
+// archive's temporary copies.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -31,25 +33,23 @@ public:
     ResourceManager(const ResourceManager&) = delete;
     ResourceManager& operator=(const ResourceManager&) = delete;
 
+    // The raw value of `key` (exact bytes), "" when absent: for the configuration's one reader
+    // (config/configuration.h), which everything else goes through.
     std::string getProperty(const std::string& key) const;
     void setProperty(const std::string& key, const std::string& value);
-    std::string getMainClass() const;
-    std::string getCurrentDirectory() const;
-    const std::vector<JavaProperty>& getJavaProperties() const;
-    void traceConfiguration() const;
+    std::size_t propertyCount() const;
+    // The dump of the debug console; `baseDirectory` is the configuration's.
+    void traceConfiguration(const std::string& baseDirectory) const;
     const std::string& getLastError() const { return lastError; }
+    // Both resources were found (the archive may be empty).
+    bool hasArchive() const { return archiveFound; }
 
-    // The embedded archive and the class path.
-    bool isJarEmbedded() const;
     // A fresh copy of the archive in the temporary directory, created exclusively under a new name
-    // temp<N>.jar; "" when the archive is not embedded. The name is returned also when no copy
-    // could be written.
+    // temp<N>.jar. The name is returned also when no copy could be written. Whether the archive is
+    // embedded at all is the configuration's `embedsArchive`.
     std::string saveJarInTempFile();
     // Writes the archive to `path` (created or truncated) and records it for deletion.
     void saveJarInFile(const std::string& path);
-    std::vector<std::string> getClassPathElements() const;
-    // The class path entries, each followed by the class path separator.
-    std::string getClassPathText() const;
 
 private:
     // Writes the archive into the open file and records `path`; an incomplete copy is deleted.
@@ -57,12 +57,11 @@ private:
 
     std::string category;
     PropertySet properties;
-    std::string currentDirectory;
     std::int32_t propertiesResourceId;
     std::int32_t jarResourceId;
     std::string lastError;
+    bool archiveFound = false;
     const unsigned char* jarData = nullptr;
     std::uint32_t jarSize = 0;
     std::vector<std::string> temporaryFiles;
-    std::vector<JavaProperty> javaProperties;
 };

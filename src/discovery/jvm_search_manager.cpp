@@ -9,31 +9,32 @@
 #include "support/string_tools.h"
 #include "trace/trace_console.h"
 
-JVMSearchManager::JVMSearchManager(ResourceManager* resources) : resources(resources) {
+JVMSearchManager::JVMSearchManager(const Configuration& configuration, ResourceManager& archive)
+    : configuration(configuration), archive(archive) {
     trace("Now searching the JVM installed on the system...");
     registryVms = RegistryJVMFinder::findAll();
     javaHomeVms = EnvVarJVMFinder::find("JAVA_HOME");
     jreHomeVms = EnvVarJVMFinder::find("JRE_HOME");
     jdkHomeVms = EnvVarJVMFinder::find("JDK_HOME");
 
-    const std::string bundled = resources->getProperty("bundledvm");
+    const std::string& bundled = configuration.bundledVm;
     if (!bundled.empty()) {
         trace("Found a vm bundled with the application: (" + bundled + ")");
         hasBundledVm = true;
-        bundledVm.javaHome = FileTools::concPath(resources->getCurrentDirectory(), bundled);
+        bundledVm.javaHome = FileTools::concPath(configuration.baseDirectory, bundled);
     }
-    trace("Current directory is " + resources->getCurrentDirectory());
+    trace("Current directory is " + configuration.baseDirectory);
 }
 
 bool JVMSearchManager::run(const SearchOptions& options) {
-    std::string order = resources->getProperty("jvmsearch");
+    std::string order = configuration.searchOrder;
 
     if (hasBundledVm) {
         trace("Trying to use bundled VM " + bundledVm.javaHome);
-        if (bundledVm.runProc(*resources, options.console, "bundled")) {
+        if (bundledVm.runProc(configuration, archive, options.console, "bundled")) {
             return true;
         }
-        if (bundledVm.run(*resources, "bundled")) {
+        if (bundledVm.run(configuration, archive, "bundled")) {
             return true;
         }
     }
@@ -64,7 +65,7 @@ JVMSearchManager::MethodOutcome JVMSearchManager::runMethod(const std::string& k
         started = runRegistry(options);
     } else if (keyword == "jview") {
         trace("- Trying to launch the application with JVIEW");
-        started = jviewLauncher.runProc(*resources, options.console);
+        started = jviewLauncher.runProc(configuration, archive, options.console);
     } else if (keyword == "javahome") {
         trace("- Trying to use JAVAHOME");
         if (!javaHomeVms.empty()) {
@@ -96,20 +97,22 @@ bool JVMSearchManager::runRegistry(const SearchOptions& options) {
         trace("- Trying registry: " + candidate.toString());
         if (options.console != ConsoleUse::none) {
             trace("DONT USE CONSOLE == FALSE");
-            if (candidate.runProc(*resources, options.console, "registry") || candidate.run(*resources, "registry")) {
+            if (candidate.runProc(configuration, archive, options.console, "registry") ||
+                candidate.run(configuration, archive, "registry")) {
                 return true;
             }
         } else if (options.singleProcess) {
             trace("Trying to run the JVM as a DLL call (executing in this process)...");
-            if (candidate.run(*resources, "registry")) {
+            if (candidate.run(configuration, archive, "registry")) {
                 return true;
             }
             trace("Well, couldn't use a DLL (see traces above), so falling back into normal process creation mode");
-            if (candidate.runProc(*resources, options.console, "registry")) {
+            if (candidate.runProc(configuration, archive, options.console, "registry")) {
                 return true;
             }
         } else {
-            if (candidate.runProc(*resources, options.console, "registry") || candidate.run(*resources, "registry")) {
+            if (candidate.runProc(configuration, archive, options.console, "registry") ||
+                candidate.run(configuration, archive, "registry")) {
                 return true;
             }
         }
@@ -119,7 +122,7 @@ bool JVMSearchManager::runRegistry(const SearchOptions& options) {
 }
 
 bool JVMSearchManager::runFirst(std::vector<SunJVMLauncher>& list, ConsoleUse console, const std::string& origin) {
-    return !list.empty() && list.front().runProc(*resources, console, origin);
+    return !list.empty() && list.front().runProc(configuration, archive, console, origin);
 }
 
 namespace {
@@ -168,8 +171,8 @@ JVMSearchManager::MethodOutcome JVMSearchManager::runPath(ConsoleUse console) {
     if (!candidate.version.isValid()) {
         return MethodOutcome::notStarted;
     }
-    const VersionNumber max(resources->getProperty("maxversion"));
-    const VersionNumber min(resources->getProperty("minversion"));
+    const VersionNumber& max = configuration.maxVersion;
+    const VersionNumber& min = configuration.minVersion;
     trace("RUN EXE path ... " + min.toString() + " <= " + candidate.version.toString() + "<= " + max.toString());
     // Unlike the other methods, a VM outside the range ends the whole search.
     if ((min.isValid() && candidate.version < min) || (max.isValid() && max < candidate.version)) {
@@ -180,6 +183,7 @@ JVMSearchManager::MethodOutcome JVMSearchManager::runPath(ConsoleUse console) {
     const VMGeneration generation =
         candidate.version < VersionNumber("1.2.0") ? VMGeneration::vm11 : VMGeneration::vm12Plus;
     // No home, so no home archives.
-    const bool started = candidate.runExe(*found, HomeArchives::skip, *resources, console, generation, "path");
+    const bool started =
+        candidate.runExe(*found, HomeArchives::skip, configuration, archive, console, generation, "path");
     return started ? MethodOutcome::started : MethodOutcome::notStarted;
 }

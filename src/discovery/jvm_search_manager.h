@@ -20,8 +20,8 @@ struct SearchOptions {
 class JVMSearchManager {
 public:
     // Does the whole discovery: registry, JAVA_HOME, JRE_HOME, JDK_HOME and the bundled VM.
-    // `resources` is not owned and must outlive the search.
-    explicit JVMSearchManager(ResourceManager* resources);
+    // `configuration` and `archive` are not owned and must outlive the search.
+    JVMSearchManager(const Configuration& configuration, ResourceManager& archive);
 
     // Tries the bundled VM, then the methods that `jvmsearch` lists; true as soon as one launch
     // reported success.
@@ -52,5 +52,6 @@ private:
     bool hasBundledVm = false;
     SunJVMLauncher bundledVm;
     MicrosoftVMLauncher jviewLauncher;
-    ResourceManager* resources;
+    const Configuration& configuration;
+    ResourceManager& archive;
 };

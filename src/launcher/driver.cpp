@@ -12,33 +12,20 @@
 #include "trace/trace_console.h"
 
 std::unique_ptr<ResourceManager> globalResourceManager;
+std::unique_ptr<Configuration> globalConfiguration;
 
 namespace launcher {
-
-namespace {
-
-bool consoleApplication(const ResourceManager& resources) {
-    return StringTools::parseInt(resources.getProperty("skel_Console")) != 0;
-}
-
-// skel_ExitCode: the launcher ends with the application's exit code instead of 0. A console
-// application does so unless skel_ExitCode says otherwise: scripts look at the code.
-bool passesApplicationExitCode(const ResourceManager& resources) {
-    const std::string exitCode = resources.getProperty("skel_ExitCode");
-    return exitCode.empty() ? consoleApplication(resources) : StringTools::parseInt(exitCode) != 0;
-}
-
-}  // namespace
 
 void endProcessWithTheVm(int vmExitCode) {
     trace("The VM ended the process with exit code " + StringTools::toString(vmExitCode));
     traceWaitForKey();
-    const bool pass = globalResourceManager != nullptr && passesApplicationExitCode(*globalResourceManager);
+    const bool pass = globalConfiguration != nullptr && globalConfiguration->passesExitCode;
     std::exit(pass ? vmExitCode : 0);
 }
 
 void exitHandler() {
     globalTraceConsole.reset();
+    globalConfiguration.reset();
     globalResourceManager.reset();
 }
 
@@ -48,49 +35,49 @@ int WinMain(void*, void*, const char* commandLine, int) {
     globalResourceManager =
         std::make_unique<ResourceManager>(format::resourceType, format::configurationId, format::archiveId);
     ResourceManager& resources = *globalResourceManager;
+    globalConfiguration = std::make_unique<Configuration>(readConfiguration(resources));
+    Configuration& configuration = *globalConfiguration;
 
-    if (StringTools::parseInt(resources.getProperty("skel_Debug")) != 0) {
+    if (configuration.debug) {
         globalTraceConsole = std::make_unique<TraceConsole>();
-        resources.traceConfiguration();
+        resources.traceConfiguration(configuration.baseDirectory);
     }
 
-    trace("Main class: " + resources.getMainClass());
+    trace("Main class: " + configuration.mainClass);
 
     if (commandLine != nullptr && commandLine[0] != '\0') {
         trace(std::string("Setting arguments: ") + commandLine);
-        resources.setProperty("arguments", commandLine);
+        configuration.arguments = commandLine;
     }
 
     // Only traced; read whole, however long.
     trace("Currentdir: " + platform::getCurrentDirectory());
     // Relative to where the process was started; a failure leaves the directory as it is.
-    platform::setCurrentDirectory(resources.getProperty("currentdir"));
+    platform::setCurrentDirectory(configuration.currentDirectory);
 
     ApplicationExit::forget();
     ApplicationExit::setProcessEnd(endProcessWithTheVm);
     bool started = false;
     {
-        JVMSearchManager search(&resources);
+        JVMSearchManager search(configuration, resources);
         SearchOptions options;
         // A console application shares the launcher's terminal; otherwise child VMs get none.
-        if (consoleApplication(resources)) {
+        if (configuration.console) {
             options.console = ConsoleUse::launcherConsole;
         }
-        options.singleProcess = StringTools::parseInt(resources.getProperty("skel_SingleProcess")) > 0;
+        options.singleProcess = configuration.singleProcess;
         started = search.run(options);
         if (!started) {
             trace("Displaying error message to user...");
-            const std::string message = resources.getProperty("skel_Message");
-            const std::string url = resources.getProperty("skel_URL");
-            if (platform::askOkCancel(message, "No Java?")) {
-                platform::shellOpen(url);
+            if (platform::askOkCancel(configuration.message, "No Java?")) {
+                platform::shellOpen(configuration.url);
             }
         }
         trace("NORMAL EXIT");
         traceWaitForKey();
     }
     ApplicationExit::setProcessEnd(nullptr);
-    if (!passesApplicationExitCode(resources)) {
+    if (!configuration.passesExitCode) {
         return 0;
     }
     return started ? ApplicationExit::recorded().value_or(0) : 1;

@@ -3,10 +3,14 @@
 
 #include <memory>
 
+#include "config/configuration.h"
 #include "config/resource_manager.h"
 
-// The one configuration store of the process; released by the exit handler.
+// The one configuration store of the process (and its archive copies); released by the exit handler.
 extern std::unique_ptr<ResourceManager> globalResourceManager;
+// The configuration the run uses, read once from the store, the command-line tail applied. The exit
+// hook, which has no context, reads its exit-code rule here; released by the exit handler.
+extern std::unique_ptr<Configuration> globalConfiguration;
 
 namespace launcher {
 
@@ -20,8 +24,8 @@ int WinMain(void* instance, void* previousInstance, const char* commandLine, int
 // exit handler, with the VM's code when skel_ExitCode asks for it, else 0.
 void endProcessWithTheVm(int vmExitCode);
 
-// Registered with atexit: releases the console, then the configuration store, whose destructor
-// deletes the temporary copies of the archive.
+// Registered with atexit: releases the console, then the configuration and its store, whose
+// destructor deletes the temporary copies of the archive.
 void exitHandler();
 
 }  // namespace launcher

@@ -25,26 +25,27 @@ void JNICALL vmAbortHook() { ApplicationExit::vmEndsProcess(1); }
 
 }  // namespace
 
-bool SunJVMLauncher::run(ResourceManager& resourceManager, const std::string& origin) {
-    if (!version.isValid() || !LaunchRules::VersionBounds::read(resourceManager).admits(version)) {
+bool SunJVMLauncher::run(const Configuration& configuration, ResourceManager& archive, const std::string& origin) {
+    if (!version.isValid() || !LaunchRules::VersionBounds::read(configuration).admits(version)) {
         return false;
     }
     trace("Launching " + toString());
     if (VersionNumber("1.2") <= version) {
         trace("RUNNING L VM " + version.toString());
-        return runInProcess(resourceManager, origin);
+        return runInProcess(configuration, archive, origin);
     }
     if (VersionNumber("1.1") <= version) {
         trace("RUNNING L VM11 = " + version.toString());
-        return runInProcess11(resourceManager, origin);
+        return runInProcess11(configuration, archive, origin);
     }
     return false;
 }
 
-bool SunJVMLauncher::runInProcess(ResourceManager& resourceManager, const std::string& origin) {
+bool SunJVMLauncher::runInProcess(const Configuration& configuration, ResourceManager& archive,
+                                  const std::string& origin) {
     // The class path is read (and its entries traced) only once the library is there.
-    LaunchPlan plan =
-        LaunchPlan::withoutClassPath(resourceManager, {origin, SpawnType::inProcess, VMGeneration::vm12Plus, ""});
+    LaunchPlan plan = LaunchPlan::withoutClassPath(configuration, archive,
+                                                   {origin, SpawnType::inProcess, VMGeneration::vm12Plus, ""});
     const std::vector<std::string> arguments = argumentList(plan);
     for (const std::string& argument : arguments) {
         trace("ARG:: <" + argument + ">");
@@ -72,7 +73,7 @@ bool SunJVMLauncher::runInProcess(ResourceManager& resourceManager, const std::s
     }
     trace("CREATEJAVAVM FN LOADED");
 
-    plan.readClassPath(resourceManager, "");
+    plan.readClassPath(configuration, "");
     JniOptions options(plan);
     trace("Classpath: " + options.classPathOption());
     JavaVMInitArgs initArgs{};

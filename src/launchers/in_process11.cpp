@@ -15,8 +15,10 @@
 #include "support/string_tools.h"
 #include "trace/trace_console.h"
 
-bool SunJVMLauncher::runInProcess11(ResourceManager& resourceManager, const std::string& origin) {
-    const LaunchPlan plan = LaunchPlan::make(resourceManager, {origin, SpawnType::inProcess, VMGeneration::vm11, ""});
+bool SunJVMLauncher::runInProcess11(const Configuration& configuration, ResourceManager& archive,
+                                    const std::string& origin) {
+    const LaunchPlan plan =
+        LaunchPlan::make(configuration, archive, {origin, SpawnType::inProcess, VMGeneration::vm11, ""});
     const std::vector<std::string> arguments = argumentList(plan);
 
     if (!InProcess::mayCreateVm()) {

@@ -5,6 +5,7 @@
 #include "launchers/launch_rules.h"
 #include "launchers/sun_jvm_launcher.h"
 #include "platform/conventions.h"
+#include "platform/process.h"
 #include "support/file_tools.h"
 #include "support/string_tools.h"
 #include "trace/trace_console.h"
@@ -12,14 +13,6 @@
 namespace {
 
 const std::string separator = platform::classPathSeparator;
-
-std::optional<std::int32_t> heapBytes(const ResourceManager& resources, const std::string& key) {
-    const std::string text = resources.getProperty(key);
-    if (text.empty()) {
-        return std::nullopt;
-    }
-    return StringTools::parseInt(text);
-}
 
 std::vector<std::string> listTraced(const std::string& directory, const std::string& pattern,
                                     const std::string& label) {
@@ -77,33 +70,37 @@ bool javaToolOnly(const std::string& option) {
 
 }  // namespace
 
-LaunchPlan LaunchPlan::withoutClassPath(ResourceManager& resources, const LaunchRequest& request) {
+LaunchPlan LaunchPlan::withoutClassPath(const Configuration& configuration, ResourceManager& archive,
+                                        const LaunchRequest& request) {
+    using namespace ConfigurationVariables;
     LaunchPlan plan;
     plan.generation = request.generation;
     // Written first, so that every attempt makes its copy whatever fails later.
-    plan.archiveCopy = resources.saveJarInTempFile();
-    // The replacement works on copies: the next attempt replaces the variables with its own words.
-    for (const JavaProperty& property : resources.getJavaProperties()) {
-        plan.properties.emplace_back(
-            property.getName(),
-            LaunchRules::replaceVmVariables(property.getValue(), request.origin, spawnTypeWord(request.spawnType)));
+    if (configuration.embedsArchive) {
+        plan.archiveCopy = archive.saveJarInTempFile();
     }
-    plan.maxHeap = heapBytes(resources, "maxheap");
-    plan.initialHeap = heapBytes(resources, "initialheap");
-    const JvmOptions::ExecutableWords words = JvmOptions::ExecutableWords::current();
-    std::vector<std::string> configured = JvmOptions::splitOptions(resources.getProperty("jvmoptions"));
-    const std::vector<std::string> fromFile = JvmOptions::readOptionsFile(JvmOptions::optionsFilePath(words));
+    const std::string spawnType = spawnTypeWord(request.spawnType);
+    // The replacement works on copies: the next attempt replaces the variables with its own words.
+    for (const JavaProperty& property : configuration.javaProperties) {
+        plan.properties.emplace_back(property.getName(),
+                                     replaceLaunchVariables(property.getValue(), request.origin, spawnType));
+    }
+    plan.maxHeap = configuration.maxHeap;
+    plan.initialHeap = configuration.initialHeap;
+    const ExecutableWords words = ExecutableWords::current();
+    std::vector<std::string> configured = configuration.vmOptions;
+    const std::vector<std::string> fromFile = JvmOptions::readOptionsFile(configuration.optionsFile);
     configured.insert(configured.end(), fromFile.begin(), fromFile.end());
     for (const std::string& option : configured) {
-        plan.vmOptions.push_back(LaunchRules::replaceVmVariables(JvmOptions::replaceExecutableVariables(option, words),
-                                                                 request.origin, spawnTypeWord(request.spawnType)));
+        plan.vmOptions.push_back(
+            replaceLaunchVariables(replaceExecutableVariables(option, words), request.origin, spawnType));
     }
-    plan.mainClass = resources.getProperty("mainclassname");
-    plan.arguments = resources.getProperty("arguments");
+    plan.mainClass = configuration.mainClass;
+    plan.arguments = configuration.arguments;
     return plan;
 }
 
-void LaunchPlan::readClassPath(const ResourceManager& resources, const std::string& homeArchivesOf) {
+void LaunchPlan::readClassPath(const Configuration& configuration, const std::string& homeArchivesOf) {
     if (!homeArchivesOf.empty()) {
         std::vector<std::string> all = listTraced(homeArchivesOf, "*.zip", "ZIP FILE: ");
         const std::vector<std::string> jars = listTraced(homeArchivesOf, "*.jar", "JAR FILE: ");
@@ -113,12 +110,16 @@ void LaunchPlan::readClassPath(const ResourceManager& resources, const std::stri
         }
         homeArchives = all;
     }
-    classPath = resources.getClassPathElements();
+    classPath = configuration.classPath;
+    for (std::size_t i = 0; i < classPath.size(); ++i) {
+        trace("ClassPath element " + StringTools::toString(static_cast<std::int32_t>(i)) + "=" + classPath[i]);
+    }
 }
 
-LaunchPlan LaunchPlan::make(ResourceManager& resources, const LaunchRequest& request) {
-    LaunchPlan plan = withoutClassPath(resources, request);
-    plan.readClassPath(resources, request.homeArchivesOf);
+LaunchPlan LaunchPlan::make(const Configuration& configuration, ResourceManager& archive,
+                            const LaunchRequest& request) {
+    LaunchPlan plan = withoutClassPath(configuration, archive, request);
+    plan.readClassPath(configuration, request.homeArchivesOf);
     return plan;
 }
 
@@ -136,35 +137,6 @@ std::string classPathText(const LaunchPlan& plan, MissingArchive rule) {
 
 std::vector<std::string> argumentList(const LaunchPlan& plan) {
     return StringTools::split(plan.arguments, " \t\n\r", "\"'", true);
-}
-
-std::string quoted(const std::string& text, TrailingBackslashes rule) {
-    std::string inside = text;
-    if (rule == TrailingBackslashes::doubled) {
-        const std::size_t lastOther = inside.find_last_not_of('\\');
-        inside.append(inside.size() - (lastOther == std::string::npos ? 0 : lastOther + 1), '\\');
-    }
-    return "\"" + inside + "\"";
-}
-
-std::string commandLineWord(const std::string& text) {
-    if (!text.empty() && text.find_first_of(" \t\n\v\"") == std::string::npos) {
-        return text;
-    }
-    std::string word = "\"";
-    std::size_t backslashes = 0;
-    for (const char c : text) {
-        if (c == '\\') {
-            ++backslashes;
-            continue;
-        }
-        // Backslashes before a quote are doubled and the quote escaped; elsewhere they stay as they are.
-        word.append(c == '"' ? 2 * backslashes + 1 : backslashes, '\\');
-        backslashes = 0;
-        word += c;
-    }
-    word.append(2 * backslashes, '\\');
-    return word + "\"";
 }
 
 std::vector<std::string> inProcessVmOptions(const std::vector<std::string>& options) {
@@ -191,19 +163,13 @@ std::vector<std::string> inProcessVmOptions(const std::vector<std::string>& opti
     return passed;
 }
 
-std::string commandLineProgram(const std::string& exePath) {
-    if (exePath.find_first_of(" \t") == std::string::npos) {
-        return exePath;
-    }
-    return quoted(exePath, TrailingBackslashes::kept);
-}
-
 std::string childCommandLine(const LaunchPlan& plan, const std::string& exePath) {
-    constexpr TrailingBackslashes rule = TrailingBackslashes::doubled;
+    using platform::commandLineWord;
+    constexpr platform::Quoting always = platform::Quoting::always;
     const bool vm11 = plan.generation == VMGeneration::vm11;
     std::string options;
     for (const JavaProperty& property : plan.properties) {
-        options += " " + quoted("-D" + property.getName() + "=" + property.getValue(), rule);
+        options += " " + commandLineWord("-D" + property.getName() + "=" + property.getValue(), always);
     }
     if (plan.maxHeap) {
         options += (vm11 ? " -mx" : " -Xmx") + SunJVMLauncher::heapSizeText(*plan.maxHeap) + " ";
@@ -217,23 +183,61 @@ std::string childCommandLine(const LaunchPlan& plan, const std::string& exePath)
         options += " " + vmOptions.back();
     }
     traceVmOptions(vmOptions);
-    const std::string classPath = quoted(classPathText(plan, MissingArchive::emptyEntry), rule);
-    return commandLineProgram(exePath) + " " + options + " -classpath " + classPath + " " + plan.mainClass + " " +
+    const std::string classPath = commandLineWord(classPathText(plan, MissingArchive::emptyEntry), always);
+    return commandLineWord(exePath) + " " + options + " -classpath " + classPath + " " + plan.mainClass + " " +
            plan.arguments;
 }
+
+std::vector<std::string> childArguments(const LaunchPlan& plan, const std::string& exePath) {
+    const bool vm11 = plan.generation == VMGeneration::vm11;
+    std::vector<std::string> words{exePath};
+    for (const JavaProperty& property : plan.properties) {
+        words.push_back("-D" + property.getName() + "=" + property.getValue());
+    }
+    if (plan.maxHeap) {
+        words.push_back((vm11 ? "-mx" : "-Xmx") + SunJVMLauncher::heapSizeText(*plan.maxHeap));
+    }
+    if (plan.initialHeap) {
+        words.push_back((vm11 ? "-ms" : "-Xms") + SunJVMLauncher::heapSizeText(*plan.initialHeap));
+    }
+    words.insert(words.end(), plan.vmOptions.begin(), plan.vmOptions.end());
+    words.push_back("-classpath");
+    words.push_back(classPathText(plan, MissingArchive::emptyEntry));
+    // The main class and the arguments are text on the command line: the child reads them as its C
+    // runtime splits them (the first word here only stands for the program).
+    const std::vector<std::string> tail = platform::splitCommandLine("vm " + plan.mainClass + " " + plan.arguments);
+    words.insert(words.end(), tail.begin() + 1, tail.end());
+    return words;
+}
+
+namespace {
+
+// jview's own reading: between double quotes, the text as it is.
+std::string jviewQuoted(const std::string& text) { return "\"" + text + "\""; }
+
+}  // namespace
 
 std::string jviewCommandLine(const LaunchPlan& plan) { return jviewCommandLine(plan, platform::jviewExecutable); }
 
 std::string jviewCommandLine(const LaunchPlan& plan, const std::string& program) {
-    // jview has its own reading of a command line: values go in as they are.
-    constexpr TrailingBackslashes rule = TrailingBackslashes::kept;
     traceIgnoredVmOptions(plan.vmOptions);
     std::string options;
     for (const JavaProperty& property : plan.properties) {
-        options += " " + quoted("/d:" + property.getName() + "=" + property.getValue(), rule);
+        options += " " + jviewQuoted("/d:" + property.getName() + "=" + property.getValue());
     }
-    const std::string classPath = quoted(classPathText(plan, MissingArchive::noEntry), rule);
-    return commandLineProgram(program) + " " + options + " /cp:p " + classPath + " " + plan.mainClass;
+    const std::string classPath = jviewQuoted(classPathText(plan, MissingArchive::noEntry));
+    return platform::commandLineWord(program) + " " + options + " /cp:p " + classPath + " " + plan.mainClass;
+}
+
+std::vector<std::string> jviewArguments(const LaunchPlan& plan, const std::string& program) {
+    std::vector<std::string> words{program};
+    for (const JavaProperty& property : plan.properties) {
+        words.push_back("/d:" + property.getName() + "=" + property.getValue());
+    }
+    words.push_back("/cp:p");
+    words.push_back(classPathText(plan, MissingArchive::noEntry));
+    words.push_back(plan.mainClass);
+    return words;
 }
 
 JniOptions::JniOptions(const LaunchPlan& plan) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "config/configuration.h"
 #include "config/resource_manager.h"
 #include "launchers/jdk11_init_args.h"
 #include "launchers/launch_kinds.h"
@@ -37,13 +38,16 @@ struct LaunchPlan {
     std::string mainClass;  // as configured
     std::string arguments;  // the argument text, as configured or given to the launcher
 
-    // The whole plan: archive copy, home archives, configured class path, then the rest.
-    static LaunchPlan make(ResourceManager& resources, const LaunchRequest& request);
+    // The whole plan: archive copy (made from `archive` when the configuration embeds it), home
+    // archives, configured class path, then the rest.
+    static LaunchPlan make(const Configuration& configuration, ResourceManager& archive, const LaunchRequest& request);
     // The plan without the class path after the archive copy, for a launch that reads the class path
     // later (its entries are traced when they are read).
-    static LaunchPlan withoutClassPath(ResourceManager& resources, const LaunchRequest& request);
-    // Lists the home archives of `homeArchivesOf` (when not "") and reads the configured class path.
-    void readClassPath(const ResourceManager& resources, const std::string& homeArchivesOf);
+    static LaunchPlan withoutClassPath(const Configuration& configuration, ResourceManager& archive,
+                                       const LaunchRequest& request);
+    // Lists the home archives of `homeArchivesOf` (when not "") and takes the configured class path,
+    // tracing its entries.
+    void readClassPath(const Configuration& configuration, const std::string& homeArchivesOf);
 };
 
 // Where a missing archive copy leaves its mark on the class path.
@@ -59,29 +63,25 @@ std::string classPathText(const LaunchPlan& plan, MissingArchive rule);
 // backslash escapes.
 std::vector<std::string> argumentList(const LaunchPlan& plan);
 
-// Quoting for the child command lines, in one place. A quoted text goes in unchanged, except that
-// with `doubled` backslashes at its end are doubled so that the closing quote still closes.
-enum class TrailingBackslashes { doubled, kept };
-std::string quoted(const std::string& text, TrailingBackslashes rule);
-// One word of a child's command line: as it is when it needs no quoting, otherwise between double quotes
-// with the backslashes before a quote or the end doubled and inner quotes escaped, so that the child
-// reads back exactly `text`.
-std::string commandLineWord(const std::string& text);
-// The program of a child's command line: `exePath` itself, or between double quotes when it holds a
-// blank or a tab, so that the system cannot start a file named by a piece of it.
-std::string commandLineProgram(const std::string& exePath);
-
 // The VM options as the invocation interface takes them: the options that the java tool takes as two
 // words joined into --name=value, the java tool's own options left out (traced).
 std::vector<std::string> inProcessVmOptions(const std::vector<std::string>& options);
 
-// The command line of a Sun VM's tool `exePath`. Traces the VM options as the command line has them.
+// The command line of a Sun VM's tool `exePath`, as traced and as a Windows child gets it: every
+// word by platform::commandLineWord, the properties and the class path always quoted, then the
+// main class and the argument text as they are. Traces the VM options as the command line has them.
 std::string childCommandLine(const LaunchPlan& plan, const std::string& exePath);
+// The same child's argument vector: the words of that command line, the main class and the
+// argument text split as the child's C runtime splits them.
+std::vector<std::string> childArguments(const LaunchPlan& plan, const std::string& exePath);
 
 // The jview command line (no heap options, no VM options, no arguments), starting `program` (jview
-// by its bare name when not given).
+// by its bare name when not given). jview has its own reading of a command line: the quoted values
+// go in as they are, a backslash before the closing quote included.
 std::string jviewCommandLine(const LaunchPlan& plan);
 std::string jviewCommandLine(const LaunchPlan& plan, const std::string& program);
+// The same child's argument vector.
+std::vector<std::string> jviewArguments(const LaunchPlan& plan, const std::string& program);
 
 // The option array of a 1.2+ VM's init args; owns the texts the array points into. Traces the VM
 // options as the array has them.

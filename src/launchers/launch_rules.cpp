@@ -1,14 +1,14 @@
-// Rules every launch shares: the version bounds, the variables in Java property values, starting a child VM.
+// Rules every launch shares: the version bounds, starting a child VM.
 #include "launchers/launch_rules.h"
 
 #include "support/string_tools.h"
 
 namespace LaunchRules {
 
-VersionBounds VersionBounds::read(const ResourceManager& resourceManager) {
+VersionBounds VersionBounds::read(const Configuration& configuration) {
     VersionBounds bounds;
-    bounds.max = VersionNumber(resourceManager.getProperty("maxversion"));
-    bounds.min = VersionNumber(resourceManager.getProperty("minversion"));
+    bounds.max = configuration.maxVersion;
+    bounds.min = configuration.minVersion;
     return bounds;
 }
 
@@ -22,15 +22,12 @@ bool VersionBounds::admits(const VersionNumber& version) const {
     return !(max.isValid() && max < version);
 }
 
-std::string replaceVmVariables(const std::string& value, const std::string& selection, const std::string& spawnType) {
-    const std::string selected = StringTools::replaceAll(value, "${VMSELECTION}", selection);
-    return StringTools::replaceAll(selected, "${VMSPAWNTYPE}", spawnType);
-}
-
-platform::ChildProcess startChild(const std::string& commandLine, ConsoleUse console) {
+platform::ChildProcess startChild(const std::vector<std::string>& argv, const std::string& commandLine,
+                                  ConsoleUse console) {
     platform::LaunchOptions options;
     options.streams = console == ConsoleUse::none ? platform::ChildStreams::detached : platform::ChildStreams::launcher;
-    return platform::ChildProcess::start(commandLine, options);
+    options.commandLine = commandLine;
+    return platform::ChildProcess::start(argv, options);
 }
 
 }  // namespace LaunchRules

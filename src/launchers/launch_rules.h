@@ -1,9 +1,10 @@
-// Rules every launch shares: the version bounds, the variables in Java property values, starting a child VM.
+// Rules every launch shares: the version bounds, starting a child VM.
 #pragma once
 
 #include <string>
+#include <vector>
 
-#include "config/resource_manager.h"
+#include "config/configuration.h"
 #include "launchers/launch_kinds.h"
 #include "platform/process.h"
 #include "support/version_number.h"
@@ -15,16 +16,15 @@ struct VersionBounds {
     VersionNumber min;
     VersionNumber max;
 
-    // Read fresh from the configuration on every call.
-    static VersionBounds read(const ResourceManager& resourceManager);
+    // The configuration's bounds.
+    static VersionBounds read(const Configuration& configuration);
     // True when `version` is valid, not below a set minimum and not above a set maximum.
     bool admits(const VersionNumber& version) const;
 };
 
-// `value` with every ${VMSELECTION} replaced by `selection`, then every ${VMSPAWNTYPE} by `spawnType`.
-std::string replaceVmVariables(const std::string& value, const std::string& selection, const std::string& spawnType);
-
-// Starts a child VM's command line: detached without a console, or with the launcher's standard handles.
-platform::ChildProcess startChild(const std::string& commandLine, ConsoleUse console);
+// Starts a child VM: detached without a console, or with the launcher's standard handles. `commandLine`
+// is the rendering of `argv` that a Windows child gets (and the launch traces).
+platform::ChildProcess startChild(const std::vector<std::string>& argv, const std::string& commandLine,
+                                  ConsoleUse console);
 
 }  // namespace LaunchRules

@@ -10,11 +10,11 @@
 #include "support/string_tools.h"
 #include "trace/trace_console.h"
 
-bool MicrosoftVMLauncher::runProc(ResourceManager& resourceManager, ConsoleUse console) {
+bool MicrosoftVMLauncher::runProc(const Configuration& configuration, ResourceManager& archive, ConsoleUse console) {
     trace("Running JVIEW new process");
     // The Microsoft VM is never probed: it counts as 1.1.99.
     const VersionNumber jviewVersion("1.1.99");
-    if (!LaunchRules::VersionBounds::read(resourceManager).admits(jviewVersion)) {
+    if (!LaunchRules::VersionBounds::read(configuration).admits(jviewVersion)) {
         return false;
     }
     if (!platform::microsoftVMSupported) {
@@ -28,12 +28,12 @@ bool MicrosoftVMLauncher::runProc(ResourceManager& resourceManager, ConsoleUse c
     }
 
     const LaunchPlan plan =
-        LaunchPlan::make(resourceManager, {"jview", SpawnType::childProcess, VMGeneration::vm11, ""});
+        LaunchPlan::make(configuration, archive, {"jview", SpawnType::childProcess, VMGeneration::vm11, ""});
     trace("CLASSNAME = <" + plan.mainClass + ">");
 
     const std::string commandLine = jviewCommandLine(plan, *jview);
     trace("EXELINE: " + commandLine);
-    platform::ChildProcess child = LaunchRules::startChild(commandLine, console);
+    platform::ChildProcess child = LaunchRules::startChild(jviewArguments(plan, *jview), commandLine, console);
     trace("JVIEW result = " + StringTools::toString(child.created() ? 1 : 0));
     if (!child.created()) {
         trace("ERROR JVIEW : " + std::to_string(child.error().value()));

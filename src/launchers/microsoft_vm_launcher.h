@@ -1,6 +1,7 @@
 // The Microsoft VM, started through jview.
 #pragma once
 
+#include "config/configuration.h"
 #include "config/resource_manager.h"
 #include "launchers/launch_kinds.h"
 
@@ -8,5 +9,5 @@ class MicrosoftVMLauncher {
 public:
     // Starts jview with the configured properties, class path and main class and waits until it has
     // ended; false when the version bounds exclude the Microsoft VM or jview could not be created.
-    bool runProc(ResourceManager& resourceManager, ConsoleUse console);
+    bool runProc(const Configuration& configuration, ResourceManager& archive, ConsoleUse console);
 };

@@ -24,8 +24,9 @@ ExecutableSuffixes suffixesFor(ConsoleUse console) {
 
 }  // namespace
 
-bool SunJVMLauncher::runProc(ResourceManager& resourceManager, ConsoleUse console, const std::string& origin) {
-    const LaunchRules::VersionBounds bounds = LaunchRules::VersionBounds::read(resourceManager);
+bool SunJVMLauncher::runProc(const Configuration& configuration, ResourceManager& archive, ConsoleUse console,
+                             const std::string& origin) {
+    const LaunchRules::VersionBounds bounds = LaunchRules::VersionBounds::read(configuration);
     const ExecutableSuffixes suffixes = suffixesFor(console);
     trace("RUN PROC " + origin + " ... " + bounds.min.toString() + " <= " + version.toString() +
           "<= " + bounds.max.toString());
@@ -63,39 +64,45 @@ bool SunJVMLauncher::runProc(ResourceManager& resourceManager, ConsoleUse consol
 
     if (VersionNumber("1.2") <= version) {
         trace("RUNVM12PROC");
-        return runVM12Proc(resourceManager, console, origin);
+        return runVM12Proc(configuration, archive, console, origin);
     }
     if (VersionNumber("1.1") <= version) {
         trace("RUNVM11PROC");
-        return runVM11Proc(resourceManager, console, origin);
+        return runVM11Proc(configuration, archive, console, origin);
     }
     return false;
 }
 
-bool SunJVMLauncher::runVM12Proc(ResourceManager& resourceManager, ConsoleUse console, const std::string& origin) {
+bool SunJVMLauncher::runVM12Proc(const Configuration& configuration, ResourceManager& archive, ConsoleUse console,
+                                 const std::string& origin) {
     const ExecutableSuffixes suffixes = suffixesFor(console);
-    return runExe(javaHome + suffixes.java, HomeArchives::skip, resourceManager, console, VMGeneration::vm12Plus,
+    return runExe(javaHome + suffixes.java, HomeArchives::skip, configuration, archive, console, VMGeneration::vm12Plus,
                   origin) ||
-           runExe(javaHome + suffixes.jre, HomeArchives::skip, resourceManager, console, VMGeneration::vm12Plus,
+           runExe(javaHome + suffixes.jre, HomeArchives::skip, configuration, archive, console, VMGeneration::vm12Plus,
                   origin);
 }
 
-bool SunJVMLauncher::runVM11Proc(ResourceManager& resourceManager, ConsoleUse console, const std::string& origin) {
+bool SunJVMLauncher::runVM11Proc(const Configuration& configuration, ResourceManager& archive, ConsoleUse console,
+                                 const std::string& origin) {
     const ExecutableSuffixes suffixes = suffixesFor(console);
-    return runExe(javaHome + suffixes.jre, HomeArchives::add, resourceManager, console, VMGeneration::vm11, origin) ||
-           runExe(javaHome + suffixes.java, HomeArchives::add, resourceManager, console, VMGeneration::vm11, origin);
+    return runExe(javaHome + suffixes.jre, HomeArchives::add, configuration, archive, console, VMGeneration::vm11,
+                  origin) ||
+           runExe(javaHome + suffixes.java, HomeArchives::add, configuration, archive, console, VMGeneration::vm11,
+                  origin);
 }
 
-bool SunJVMLauncher::runExe(const std::string& exePath, HomeArchives homeArchives, ResourceManager& resourceManager,
-                            ConsoleUse console, VMGeneration generation, const std::string& origin) {
+bool SunJVMLauncher::runExe(const std::string& exePath, HomeArchives homeArchives, const Configuration& configuration,
+                            ResourceManager& archive, ConsoleUse console, VMGeneration generation,
+                            const std::string& origin) {
     trace("Running new proc for " + exePath);
     const std::string home = homeArchives == HomeArchives::add ? javaHome : "";
-    const LaunchPlan plan = LaunchPlan::make(resourceManager, {origin, SpawnType::childProcess, generation, home});
+    const LaunchPlan plan =
+        LaunchPlan::make(configuration, archive, {origin, SpawnType::childProcess, generation, home});
     trace("ADDCP= " + StringTools::joinTerminated(plan.classPath, platform::classPathSeparator));
     trace("CLASSNAME = <" + plan.mainClass + ">");
 
     const std::string commandLine = childCommandLine(plan, exePath);
-    platform::ChildProcess child = LaunchRules::startChild(commandLine, console);
+    platform::ChildProcess child = LaunchRules::startChild(childArguments(plan, exePath), commandLine, console);
     trace("COMMAND LINE: " + commandLine);
     trace("RESULT: " + StringTools::toString(child.created() ? 1 : 0));
     if (!child.created()) {

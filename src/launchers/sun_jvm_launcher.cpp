@@ -157,8 +157,8 @@ VersionNumber SunJVMLauncher::probeVersion(const std::string& exePath) const {
     }
     trace("REDIRECTED TMP TO " + path);
 
-    platform::ChildProcess child = platform::ChildProcess::start(commandLineProgram(exePath) + " -version",
-                                                                 platform::LaunchOptions::intoFile(output));
+    platform::ChildProcess child =
+        platform::ChildProcess::start({exePath, "-version"}, platform::LaunchOptions::intoFile(output));
     if (child.created()) {
         child.wait();
     }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "config/configuration.h"
 #include "config/resource_manager.h"
 #include "launchers/launch_kinds.h"
 #include "support/version_number.h"
@@ -11,9 +12,10 @@
 class SunJVMLauncher {
 public:
     // In-process start through the VM's runtime library.
-    virtual bool run(ResourceManager& resourceManager, const std::string& origin);
+    virtual bool run(const Configuration& configuration, ResourceManager& archive, const std::string& origin);
     // Child-process start of the VM's executable; probes the version first when it is unset.
-    virtual bool runProc(ResourceManager& resourceManager, ConsoleUse console, const std::string& origin);
+    virtual bool runProc(const Configuration& configuration, ResourceManager& archive, ConsoleUse console,
+                         const std::string& origin);
 
     std::string toString() const;
     // Runs `exePath` with " -version" and returns the first version it prints; unset when none.
@@ -27,14 +29,16 @@ public:
     // The less-than of the versions, true when either is unset.
     static bool versionLess(const SunJVMLauncher& a, const SunJVMLauncher& b);
 
-    bool runVM12Proc(ResourceManager& resourceManager, ConsoleUse console, const std::string& origin);
-    bool runVM11Proc(ResourceManager& resourceManager, ConsoleUse console, const std::string& origin);
+    bool runVM12Proc(const Configuration& configuration, ResourceManager& archive, ConsoleUse console,
+                     const std::string& origin);
+    bool runVM11Proc(const Configuration& configuration, ResourceManager& archive, ConsoleUse console,
+                     const std::string& origin);
     // Starts `exePath` as a child with the configured class path, properties, heap sizes, main class
     // and arguments, and waits until it has ended; false when it could not be created.
-    bool runExe(const std::string& exePath, HomeArchives homeArchives, ResourceManager& resourceManager,
-                ConsoleUse console, VMGeneration generation, const std::string& origin);
-    bool runInProcess(ResourceManager& resourceManager, const std::string& origin);
-    bool runInProcess11(ResourceManager& resourceManager, const std::string& origin);
+    bool runExe(const std::string& exePath, HomeArchives homeArchives, const Configuration& configuration,
+                ResourceManager& archive, ConsoleUse console, VMGeneration generation, const std::string& origin);
+    bool runInProcess(const Configuration& configuration, ResourceManager& archive, const std::string& origin);
+    bool runInProcess11(const Configuration& configuration, ResourceManager& archive, const std::string& origin);
 
     std::string runtimeLibPath;
     std::string javaHome;

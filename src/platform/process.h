@@ -1,4 +1,4 @@
-// Child processes: starting one from a command-line text, capturing its output in a file, waiting for it.
+// Child processes: starting one from an argument vector, capturing its output in a file, waiting for it.
 #pragma once
 
 #include <cstddef>
@@ -56,10 +56,14 @@ struct LaunchOptions {
     // Used with ChildStreams::outputFile only; not owned, and must stay open until start returns.
     const ChildOutputFile* output = nullptr;
 
+    // The command line a Windows child receives instead of commandLineText(argv), for a caller that
+    // traces a rendering of its own and runs exactly that; "" for none. POSIX always passes the vector.
+    std::string commandLine{};
+
     static LaunchOptions detachedIf(bool noConsole) {
-        return {noConsole ? ChildStreams::detached : ChildStreams::launcher, nullptr};
+        return {noConsole ? ChildStreams::detached : ChildStreams::launcher, nullptr, ""};
     }
-    static LaunchOptions intoFile(const ChildOutputFile& file) { return {ChildStreams::outputFile, &file}; }
+    static LaunchOptions intoFile(const ChildOutputFile& file) { return {ChildStreams::outputFile, &file, ""}; }
 };
 
 // One child process. Its process (and thread) handles are released when the owner goes. Move-only.
@@ -72,9 +76,10 @@ public:
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
 
-    // Starts `commandLine`: its first word names the program, a bare name being looked up like any
-    // command.
-    static ChildProcess start(const std::string& commandLine, const LaunchOptions& options);
+    // Starts the program `argv[0]` with the arguments after it, a bare name being looked up like any
+    // command. POSIX hands the vector to exec as it is; Windows writes it as one command line
+    // (commandLineText, or LaunchOptions::commandLine when given).
+    static ChildProcess start(const std::vector<std::string>& argv, const LaunchOptions& options);
 
     bool created() const;
     // Why the creation failed, in the system's own terms (Windows: a Win32 error code in the
@@ -98,5 +103,40 @@ private:
 // closes), 2n+1 give n backslashes and a literal quote; other backslashes stay as they are.
 // The same text thus means the same arguments on every system.
 std::vector<std::string> splitCommandLine(const std::string& commandLine);
+
+// Whether a word of a command line is put between quotes when it could go without.
+enum class Quoting { whenNeeded, always };
+
+// One word of a command line, written so that splitCommandLine gives back exactly `text`: as it is
+// when it is not empty and holds no blank, tab, line feed, vertical tab or quote (and quoting is
+// not asked for); otherwise between double quotes, with the backslashes before a quote or the
+// closing quote doubled and each inner quote escaped. Other backslashes stay as they are.
+inline std::string commandLineWord(const std::string& text, Quoting quoting = Quoting::whenNeeded) {
+    if (quoting == Quoting::whenNeeded && !text.empty() && text.find_first_of(" \t\n\v\"") == std::string::npos) {
+        return text;
+    }
+    std::string word = "\"";
+    std::size_t backslashes = 0;
+    for (const char c : text) {
+        if (c == '\\') {
+            ++backslashes;
+            continue;
+        }
+        word.append(c == '"' ? 2 * backslashes + 1 : backslashes, '\\');
+        backslashes = 0;
+        word += c;
+    }
+    word.append(2 * backslashes, '\\');
+    return word + "\"";
+}
+
+// The command line of `argv`: each word by commandLineWord, separated by one blank.
+inline std::string commandLineText(const std::vector<std::string>& argv) {
+    std::string text;
+    for (std::size_t i = 0; i < argv.size(); ++i) {
+        text += (i == 0 ? "" : " ") + commandLineWord(argv[i]);
+    }
+    return text;
+}
 
 }  // namespace platform

@@ -1,5 +1,5 @@
-// Reads its own resources back through the launcher's resource service and configuration store and
-// prints what it saw, one fact a line; packed by karvelo_add_launcher for tests/config/readback.sh.
+// Reads its own resources back through the launcher's resource service, configuration store and
+// launch plan and prints what it saw, one fact a line; packed by karvelo_add_launcher for tests/config/readback.sh.
 // Usage: config_probe [temporary directory]
 #include <cstdio>
 #include <cstdlib>
@@ -8,12 +8,16 @@
 #include <memory>
 #include <string>
 
+#include "config/configuration.h"
 #include "config/resource_manager.h"
 #include "format/resource_ids.h"
+#include "launchers/launch_plan.h"
 #include "platform/console.h"
+#include "platform/conventions.h"
 #include "platform/environment.h"
 #include "platform/resources.h"
 #include "support/file_tools.h"
+#include "support/string_tools.h"
 #include "trace/trace_console.h"
 
 namespace {
@@ -43,13 +47,16 @@ int main(int argc, char** argv) {
     std::string archive;
     for (int id : {format::configurationId, format::archiveId}) {
         const auto resource = platform::findResource(format::resourceType, id);
-        say("resource " + std::to_string(id) + ": " + (resource ? std::to_string(resource->size) + " bytes" : "absent"));
+        say("resource " + std::to_string(id) + ": " +
+            (resource ? std::to_string(resource->size) + " bytes" : "absent"));
         if (resource && id == format::archiveId) {
             archive.assign(reinterpret_cast<const char*>(resource->data), resource->size);
         }
     }
     std::atexit([] { store.reset(); });
     store = std::make_unique<ResourceManager>(format::resourceType, format::configurationId, format::archiveId);
+    // Read before the trace console exists, as the launcher does.
+    const Configuration configuration = readConfiguration(*store);
 
     // Trace lines go to standard output, each as "trace: <line>".
     std::string pending;
@@ -64,22 +71,28 @@ int main(int argc, char** argv) {
     globalTraceConsole = std::make_unique<TraceConsole>();
 
     say("lastError=" + store->getLastError());
-    say("mainclass=" + store->getMainClass());
-    say("currentDirectory=" + store->getCurrentDirectory());
+    say("mainclass=" + configuration.mainClass);
+    say("currentDirectory=" + configuration.baseDirectory);
     say("executableDirectory=" + FileTools::getExecutableDirectory());
     say("executableFileName=" + FileTools::getExecutableFileName());
     say("computerName=" + FileTools::getComputerName());
-    store->traceConfiguration();
-    for (const JavaProperty& property : store->getJavaProperties()) {
+    store->traceConfiguration(configuration.baseDirectory);
+    for (const JavaProperty& property : configuration.javaProperties) {
         say("javaproperty " + property.getName() + "=" + property.getValue());
     }
-    say("classpath=" + store->getClassPathText());
+    // Two launches' plans: each makes its own archive copy and reads the class path.
     for (int i = 0; i < 2; ++i) {
-        const std::string copy = store->saveJarInTempFile();
+        const LaunchPlan plan =
+            LaunchPlan::make(configuration, *store, {"probe", SpawnType::childProcess, VMGeneration::vm12Plus, ""});
+        if (i == 0) {
+            say("classpath=" + StringTools::joinTerminated(plan.classPath, platform::classPathSeparator));
+        }
+        const std::string& copy = plan.archiveCopy;
         if (copy.empty()) {
             say("copy: none");
         } else {
-            say("copy: " + copy + (readFile(copy) == archive && FileTools::fileExists(copy) ? " holds the archive" : " differs"));
+            say("copy: " + copy +
+                (readFile(copy) == archive && FileTools::fileExists(copy) ? " holds the archive" : " differs"));
         }
     }
     globalTraceConsole.reset();

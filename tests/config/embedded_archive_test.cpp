@@ -4,11 +4,13 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "config/configuration.h"
 #include "config/resource_manager.h"
 #include "format/resource_ids.h"
 #include "helpers/chosen_resources.h"
 #include "helpers/fixture_directory.h"
 #include "helpers/trace_capture.h"
+#include "launchers/launch_plan.h"
 #include "platform/conventions.h"
 #include "platform/environment.h"
 #include "support/file_tools.h"
@@ -32,11 +34,14 @@ TEST(EmbeddedArchiveTest, EmbeddedOnlyWhenEmbedjarIsExactlyTrue) {
     TemporaryDirectoryOverride temp(fixture.path());
     ChosenResources resources(std::string("embedjar=true\n"), archive);
     ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
-    EXPECT_TRUE(store.isJarEmbedded());
+    EXPECT_TRUE(readConfiguration(store).embedsArchive);
     for (const char* value : {"True", "1", "true ", " true", "TRUE", "", "yes"}) {
         store.setProperty("embedjar", value);
-        EXPECT_FALSE(store.isJarEmbedded()) << value;
-        EXPECT_EQ(store.saveJarInTempFile(), "") << value;
+        const Configuration configuration = readConfiguration(store);
+        EXPECT_FALSE(configuration.embedsArchive) << value;
+        const LaunchPlan plan =
+            LaunchPlan::make(configuration, store, {"test", SpawnType::childProcess, VMGeneration::vm12Plus, ""});
+        EXPECT_EQ(plan.archiveCopy, "") << value;
     }
     EXPECT_TRUE(filesIn(fixture.path()).empty());
 }
@@ -56,8 +61,9 @@ TEST(EmbeddedArchiveTest, EachCopyIsANewFileWithTheArchiveAndAllGoWithTheStore) 
         EXPECT_EQ(second, dir + "temp1.jar");
         EXPECT_EQ(FixtureDirectory::read(first), archive);
         EXPECT_EQ(FixtureDirectory::read(second), archive);
-        EXPECT_EQ(capture.lines(), (std::vector<std::string>{"Created temporary filename to hold the jar (" + first + ")",
-                                                             "Created temporary filename to hold the jar (" + second + ")"}));
+        EXPECT_EQ(capture.lines(),
+                  (std::vector<std::string>{"Created temporary filename to hold the jar (" + first + ")",
+                                            "Created temporary filename to hold the jar (" + second + ")"}));
     }
     EXPECT_FALSE(FileTools::fileExists(first));
     EXPECT_FALSE(FileTools::fileExists(second));
@@ -156,9 +162,10 @@ TEST(EmbeddedArchiveTest, AShortWriteLeavesNoDamagedCopy) {
         EXPECT_FALSE(FileTools::fileExists(expected));
         store.saveJarInFile(chosen);
         EXPECT_FALSE(FileTools::fileExists(chosen));
-        EXPECT_EQ(capture.lines(), (std::vector<std::string>{"Created temporary filename to hold the jar (" + expected + ")",
-                                                             "Could not write the whole jar, deleted " + expected,
-                                                             "Could not write the whole jar, deleted " + chosen}));
+        EXPECT_EQ(capture.lines(),
+                  (std::vector<std::string>{"Created temporary filename to hold the jar (" + expected + ")",
+                                            "Could not write the whole jar, deleted " + expected,
+                                            "Could not write the whole jar, deleted " + chosen}));
         // Not recorded: a file made under those names afterwards outlives the store.
         fixture.makeFile("temp0.jar", "later");
         fixture.makeFile("chosen.jar", "later");
@@ -199,12 +206,15 @@ TEST(EmbeddedArchiveTest, ClassPathIsResolvedAgainstTheExecutableDirectory) {
         // The class path does not need the archive resource.
         ChosenResources resources(c.configuration);
         ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
-        EXPECT_EQ(store.getClassPathElements(), c.expected) << c.configuration;
+        const Configuration configuration = readConfiguration(store);
+        EXPECT_EQ(configuration.classPath, c.expected) << c.configuration;
         std::string text;
         for (const std::string& entry : c.expected) {
             text += entry + cps;
         }
-        EXPECT_EQ(store.getClassPathText(), text) << c.configuration;
+        LaunchPlan plan;
+        plan.readClassPath(configuration, "");
+        EXPECT_EQ(classPathText(plan, MissingArchive::noEntry), text) << c.configuration;
     }
 }
 
@@ -212,12 +222,15 @@ TEST(EmbeddedArchiveTest, ClassPathEntriesAreTracedAndKeepTheirBlanks) {
     ChosenResources resources(std::string("classpath=x\n"));
     ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
     store.setProperty("classpath", " a.jar ;b.jar");
+    const Configuration configuration = readConfiguration(store);
     const std::string exe = FileTools::getExecutableDirectory();
     TraceCapture capture;
-    EXPECT_EQ(store.getClassPathText(),
+    LaunchPlan plan;
+    plan.readClassPath(configuration, "");
+    EXPECT_EQ(classPathText(plan, MissingArchive::noEntry),
               exe + " a.jar " + platform::classPathSeparator + exe + "b.jar" + platform::classPathSeparator);
-    EXPECT_EQ(capture.lines(),
-              (std::vector<std::string>{"ClassPath element 0=" + exe + " a.jar ", "ClassPath element 1=" + exe + "b.jar"}));
+    EXPECT_EQ(capture.lines(), (std::vector<std::string>{"ClassPath element 0=" + exe + " a.jar ",
+                                                         "ClassPath element 1=" + exe + "b.jar"}));
 }
 
 }  // namespace

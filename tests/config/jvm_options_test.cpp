@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "config/configuration.h"
 #include "helpers/fixture_directory.h"
 #include "helpers/trace_capture.h"
 #include "helpers/variable_override.h"
@@ -111,7 +112,7 @@ TEST(JvmOptionsFile, ReadWhenThereTracedWithItsCount) {
 TEST(JvmOptionsVariables, ReplacedAsInPropertyValues) {
     VariableOverride set("KARVELO_OPT_TEST", std::string("from env"));
     VariableOverride unset("KARVELO_OPT_UNSET", std::nullopt);
-    const JvmOptions::ExecutableWords words{"C:\\app\\", "app.exe", "PC1"};
+    const ConfigurationVariables::ExecutableWords words{"C:\\app\\", "app.exe", "PC1"};
     const struct {
         std::string text;
         std::string replaced;
@@ -125,7 +126,7 @@ TEST(JvmOptionsVariables, ReplacedAsInPropertyValues) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(JvmOptions::replaceExecutableVariables(c.text, words), c.replaced);
+        EXPECT_EQ(ConfigurationVariables::replaceExecutableVariables(c.text, words), c.replaced);
     }
     EXPECT_THAT(JvmOptions::splitOptions("--add-opens  java.base/java.lang=ALL-UNNAMED \"-Dt=a b\"\t-Xss1m"),
                 ElementsAre("--add-opens", "java.base/java.lang=ALL-UNNAMED", "-Dt=a b", "-Xss1m"));

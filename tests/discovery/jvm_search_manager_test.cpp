@@ -92,8 +92,9 @@ TEST_F(SearchTest, ConstructionTracesEverySourceAndTheBundledHome) {
     VariableOverride jdk("JDK_HOME", "");
     ChosenResources resources("bundledvm=jre\n", "archive");
     ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    Configuration config = readConfiguration(store);
     TraceCapture capture;
-    JVMSearchManager search(&store);
+    JVMSearchManager search(config, store);
 
     std::vector<std::string> lines = capture.lines();
     ASSERT_FALSE(lines.empty());
@@ -111,7 +112,7 @@ TEST_F(SearchTest, ConstructionTracesEverySourceAndTheBundledHome) {
                      }));
 
     // The bundled VM is tried first, under the program's directory, even when no method is listed.
-    store.setProperty("jvmsearch", ";");
+    config.searchOrder = ";";
     capture.clear();
     EXPECT_FALSE(search.run({ConsoleUse::none, false}));
     const std::vector<std::string> run = capture.lines();
@@ -127,8 +128,9 @@ TEST_F(SearchTest, ConstructionTracesEverySourceAndTheBundledHome) {
 TEST_F(SearchTest, WithoutAnArchiveResourceTheBundledHomeIsTheValueItself) {
     ChosenResources resources("bundledvm=myjre\njvmsearch=;\n");
     ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    Configuration config = readConfiguration(store);
     TraceCapture capture;
-    JVMSearchManager search(&store);
+    JVMSearchManager search(config, store);
     EXPECT_TRUE(capture.has("Current directory is "));
     EXPECT_FALSE(search.run({ConsoleUse::none, false}));
     EXPECT_TRUE(capture.has("Trying to use bundled VM myjre"));
@@ -175,9 +177,10 @@ TEST_F(SearchTest, TheKeywordsDecideTheMethodsAndTheirOrder) {
         // A minimum no VM reaches keeps every registered or installed VM from starting.
         ChosenResources resources("minversion=99\n");
         ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+        Configuration config = readConfiguration(store);
         // Set directly: the configuration text would trim the leading blank.
-        store.setProperty("jvmsearch", c.jvmsearch);
-        JVMSearchManager search(&store);
+        config.searchOrder = c.jvmsearch;
+        JVMSearchManager search(config, store);
         const std::size_t registered = RegistryJVMFinder::findAll().size();
         TraceCapture capture;
         EXPECT_FALSE(search.run({ConsoleUse::none, false}));
@@ -234,7 +237,8 @@ TEST_F(SearchTest, RegistryCandidatesAreTriedInOrderWithTheCallsTheFlagsSelect) 
         SCOPED_TRACE(std::to_string(c.noConsole) + std::to_string(c.singleProcess));
         ChosenResources resources("minversion=99\nmaxversion=99.1\njvmsearch=registry\n");
         ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
-        JVMSearchManager search(&store);
+        Configuration config = readConfiguration(store);
+        JVMSearchManager search(config, store);
         TraceCapture capture;
         EXPECT_FALSE(search.run({c.noConsole ? ConsoleUse::none : ConsoleUse::launcherConsole, c.singleProcess}));
 
@@ -278,7 +282,8 @@ TEST_F(SearchTest, EnvironmentCandidatesStartAsChildProcessesWithTheirOrigin) {
                                       "javaproperty_name_0=how\njavaproperty_value_0=${VMSELECTION}-${VMSPAWNTYPE}\n",
                                   "archive, not embedded");
         ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
-        JVMSearchManager search(&store);
+        Configuration config = readConfiguration(store);
+        JVMSearchManager search(config, store);
         TraceCapture capture;
         EXPECT_TRUE(search.run({ConsoleUse::none, false}));
 
@@ -323,8 +328,9 @@ TEST_F(SearchTest, ThePathVmIsProbedCheckedHereAndStarted) {
         ChosenResources resources(std::string(c.bounds) +
                                   "jvmsearch=exepath;javahome\nmainclassname=Main\nmaxheap=16777216\n");
         ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+        Configuration config = readConfiguration(store);
         VariableOverride java("JAVA_HOME", "nowhere");
-        JVMSearchManager search(&store);
+        JVMSearchManager search(config, store);
         TraceCapture capture;
         EXPECT_EQ(search.run({ConsoleUse::none, false}), c.started);
 
@@ -383,7 +389,8 @@ TEST_F(SearchTest, AVersionFromTheReleaseFileSparesTheProbe) {
             }
             ChosenResources resources(std::string("mainclassname=Main\njvmsearch=") + keyword + "\n");
             ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
-            JVMSearchManager search(&store);
+            Configuration config = readConfiguration(store);
+            JVMSearchManager search(config, store);
             TraceCapture capture;
             EXPECT_TRUE(search.run({ConsoleUse::none, false}));
             const std::string origin = byPath ? "path" : "javahome";
@@ -434,9 +441,10 @@ TEST_F(SearchTest, ThePathVmIsLookedUpInThePathsDirectoriesOnly) {
 
     ChosenResources resources("mainclassname=Main\njvmsearch=exepath\n");
     ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    Configuration config = readConfiguration(store);
     {
         // Nothing on the PATH: the planted ones are not taken instead.
-        JVMSearchManager search(&store);
+        JVMSearchManager search(config, store);
         TraceCapture capture;
         EXPECT_FALSE(search.run({ConsoleUse::none, false}));
         EXPECT_TRUE(inOrder(capture.lines(),
@@ -446,7 +454,7 @@ TEST_F(SearchTest, ThePathVmIsLookedUpInThePathsDirectoriesOnly) {
     FakeVm::install(onPath);
     FakeVm::setSetting(onPath, "version.txt", versionText("1.6.0"));
     {
-        JVMSearchManager search(&store);
+        JVMSearchManager search(config, store);
         TraceCapture capture;
         EXPECT_TRUE(search.run({ConsoleUse::none, false}));
         EXPECT_TRUE(
@@ -472,7 +480,8 @@ TEST_F(SearchTest, ABundledVmThatStartsEndsTheSearchBeforeAnyMethod) {
     FakeVm::setSetting(javaTool(home), "version.txt", versionText("1.4.2"));
     ChosenResources resources("currentdir=" + directory.name + "\nbundledvm=jre\nmainclassname=Main\n", "archive");
     ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
-    JVMSearchManager search(&store);
+    Configuration config = readConfiguration(store);
+    JVMSearchManager search(config, store);
     TraceCapture capture;
     EXPECT_TRUE(search.run({ConsoleUse::none, true}));
     EXPECT_EQ(capture.lines().front(), "Trying to use bundled VM " + home);
@@ -486,7 +495,8 @@ TEST_F(SearchTest, TheMicrosoftVmIsFoundByTheSystemAndStarted) {
     FakeVm::install(emptyDirectory.path() + sep + platform::jviewExecutable);
     ChosenResources resources("jvmsearch=jview;exepath\nmainclassname=Main\n");
     ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
-    JVMSearchManager search(&store);
+    Configuration config = readConfiguration(store);
+    JVMSearchManager search(config, store);
     TraceCapture capture;
     EXPECT_EQ(search.run({ConsoleUse::none, false}), platform::microsoftVMSupported);
     EXPECT_TRUE(capture.has("- Trying to launch the application with JVIEW"));

@@ -252,8 +252,9 @@ TEST_F(RegistryJVMFinderOnWindows, AVendorKeyAloneStartsTheApplication) {
     }));
     ChosenResources resources("mainclassname=Main\n");
     ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    Configuration config = readConfiguration(store);
     TraceCapture capture;
-    JVMSearchManager search(&store);
+    JVMSearchManager search(config, store);
     EXPECT_TRUE(search.run({ConsoleUse::none, false}));
     EXPECT_TRUE(capture.has("Trying to use a JVM defined in the registry (1 available)"));
     EXPECT_TRUE(capture.has("VM will be tried in the following order: 21.0.1;"));

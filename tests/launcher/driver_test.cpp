@@ -138,12 +138,12 @@ TEST_F(DriverTest, TheCommandLineTailReplacesTheConfiguredArgumentsWhole) {
     const std::string configuration = "skel_Debug=1\narguments=a2b\njvmsearch=;\n";
     const char* tail = "one \"two three\"  'four' ";
     runDriver(configuration, tail);
-    ASSERT_NE(globalResourceManager, nullptr);
-    EXPECT_EQ(globalResourceManager->getProperty("arguments"), tail);
+    ASSERT_NE(globalConfiguration, nullptr);
+    EXPECT_EQ(globalConfiguration->arguments, tail);
     EXPECT_TRUE(has(std::string("Setting arguments: ") + tail));
 
     runDriver(configuration, "");
-    EXPECT_EQ(globalResourceManager->getProperty("arguments"), "a2b");
+    EXPECT_EQ(globalConfiguration->arguments, "a2b");
     const std::vector<std::string> traced = lines();
     EXPECT_TRUE(std::none_of(traced.begin(), traced.end(),
                              [](const std::string& line) { return line.rfind("Setting arguments", 0) == 0; }));
@@ -287,6 +287,7 @@ TEST_F(DriverTest, ASuccessfulRunEndsNormallyAndTheExitHandlerDeletesTheArchiveC
 
     launcher::exitHandler();
     EXPECT_EQ(globalResourceManager, nullptr);
+    EXPECT_EQ(globalConfiguration, nullptr);
     EXPECT_EQ(globalTraceConsole, nullptr);
     EXPECT_FALSE(std::filesystem::exists(copy));
 }

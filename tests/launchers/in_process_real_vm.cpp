@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "config/configuration.h"
 #include "config/resource_manager.h"
 #include "format/resource_ids.h"
 #include "helpers/build_jdk.h"
@@ -126,10 +127,11 @@ TEST(RealVmInProcess, StartsTheEmbeddedSampleApplication) {
         "javaproperty_value_1=hello world\n",
         sampleJar);
     ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    Configuration config = readConfiguration(store);
     SunJVMLauncher vm = buildJdk();
     TraceCapture capture;
     StdoutToFile output;
-    const bool started = vm.run(store, "registry");
+    const bool started = vm.run(config, store, "registry");
     const std::vector<std::string> printed = linesOf(output.finish());
     ASSERT_TRUE(started);
 
@@ -172,9 +174,10 @@ TEST(RealVmInProcess, MissingMainClassThenASecondAttempt) {
     }
     ChosenResources resources("mainclassname=sample.NoSuchApp\n");
     ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    Configuration config = readConfiguration(store);
     SunJVMLauncher vm = buildJdk();
     TraceCapture capture;
-    EXPECT_FALSE(vm.runInProcess(store, "registry"));
+    EXPECT_FALSE(vm.runInProcess(config, store, "registry"));
     std::vector<std::string> traces = capture.lines();
     ASSERT_GE(traces.size(), 5u);
     EXPECT_EQ(
@@ -182,7 +185,7 @@ TEST(RealVmInProcess, MissingMainClassThenASecondAttempt) {
         (std::vector<std::string>{"VM Created !!", "FOUND java.lang.system !", "Look for sample/NoSuchApp",
                                   "Cant find <sample/NoSuchApp> at all!", "Can't Find CLASS <sample/NoSuchApp>"}));
     capture.clear();
-    EXPECT_FALSE(vm.runInProcess(store, "registry"));
+    EXPECT_FALSE(vm.runInProcess(config, store, "registry"));
     traces = capture.lines();
     ASSERT_FALSE(traces.empty());
     EXPECT_EQ(traces.back(), "Can't create VM: this process already created one");
@@ -215,14 +218,15 @@ TEST(RealVmInProcess, TwoRuntimeLibrariesInOneProcess) {
     }
     ChosenResources resources("mainclassname=sample.NoSuchApp\n");
     ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    Configuration config = readConfiguration(store);
     SunJVMLauncher first = buildJdk();
     first.runtimeLibPath = other;
     SunJVMLauncher second = buildJdk();
     TraceCapture capture;
-    EXPECT_FALSE(first.runInProcess(store, "registry"));
+    EXPECT_FALSE(first.runInProcess(config, store, "registry"));
     EXPECT_EQ(capture.lines().back(), "Can't Find CLASS <sample/NoSuchApp>");
     capture.clear();
-    EXPECT_FALSE(second.runInProcess(store, "registry"));
+    EXPECT_FALSE(second.runInProcess(config, store, "registry"));
     EXPECT_EQ(capture.lines().back(), "Can't create VM: this process already created one");
     std::ifstream maps("/proc/self/maps");
     const std::string mapped((std::istreambuf_iterator<char>(maps)), {});
@@ -235,9 +239,10 @@ TEST(RealVmInProcess, ClassWithoutMain) {
     }
     ChosenResources resources("mainclassname=java.lang.Object\narguments=x\n");
     ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    Configuration config = readConfiguration(store);
     SunJVMLauncher vm = buildJdk();
     TraceCapture capture;
-    EXPECT_FALSE(vm.runInProcess(store, "registry"));
+    EXPECT_FALSE(vm.runInProcess(config, store, "registry"));
     const std::vector<std::string> traces = capture.lines();
     ASSERT_GE(traces.size(), 3u);
     EXPECT_EQ(std::vector<std::string>(traces.end() - 3, traces.end()),
@@ -251,9 +256,10 @@ TEST(RealVmInProcess, RefusedOptionsFailTheCreation) {
     }
     ChosenResources resources("mainclassname=sample.SampleApp\nmaxheap=abc\n");
     ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    Configuration config = readConfiguration(store);
     SunJVMLauncher vm = buildJdk();
     TraceCapture capture;
-    EXPECT_FALSE(vm.runInProcess(store, "registry"));
+    EXPECT_FALSE(vm.runInProcess(config, store, "registry"));
     const std::vector<std::string> traces = capture.lines();
     ASSERT_GE(traces.size(), 2u);
     EXPECT_EQ(traces[traces.size() - 2], "OPTIONS SET!");
@@ -280,10 +286,11 @@ TEST_P(RealVmCheckedJni, NoCallWithAnExceptionPending) {
     VariableOverride checks("JAVA_TOOL_OPTIONS", std::string("-Xcheck:jni"));
     ChosenResources resources(std::string(c.configuration) + "embedjar=true\n", readFile(casesJar));
     ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    Configuration config = readConfiguration(store);
     SunJVMLauncher vm = buildJdk();
     TraceCapture capture;
     StdoutToFile output(true);
-    const bool started = vm.runInProcess(store, "registry");
+    const bool started = vm.runInProcess(config, store, "registry");
     const std::string printed = output.finish();
     EXPECT_EQ(started, c.started);
     EXPECT_EQ(capture.lines().back(), c.lastTrace);
@@ -316,9 +323,10 @@ TEST(RealVmInProcess, ExactStrings) {
         "arguments=codepoints d\xC3\xA9j\xC3\xA0 \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80 a\xFFz\n",
         readFile(casesJar));
     ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    Configuration config = readConfiguration(store);
     SunJVMLauncher vm = buildJdk();
     StdoutToFile output;
-    const bool started = vm.runInProcess(store, "registry");
+    const bool started = vm.runInProcess(config, store, "registry");
     const std::vector<std::string> printed = linesOf(output.finish());
     ASSERT_TRUE(started);
     EXPECT_EQ(printed, (std::vector<std::string>{"units 0064 00E9 006A 00E0", "units 65E5 672C", "units D83D DE00",
@@ -358,10 +366,11 @@ TEST_P(RealVmEndsTheProcess, CleanupRunsAndTheConsoleSaysSo) {
             std::atexit(launcher::exitHandler);
             globalResourceManager =
                 std::make_unique<ResourceManager>(format::resourceType, format::configurationId, format::archiveId);
+            globalConfiguration = std::make_unique<Configuration>(readConfiguration(*globalResourceManager));
             globalTraceConsole = std::make_unique<TraceConsole>();
             ApplicationExit::setProcessEnd(launcher::endProcessWithTheVm);
             SunJVMLauncher vm = buildJdk();
-            vm.runInProcess(*globalResourceManager, "registry");
+            vm.runInProcess(*globalConfiguration, *globalResourceManager, "registry");
             std::_Exit(99);  // the VM ended the process before
         },
         ::testing::ExitedWithCode(c.exitCode), "");
@@ -394,11 +403,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(RealVmInProcess, LibraryWithoutTheExports) {
     ChosenResources resources("mainclassname=sample.SampleApp\n");
     ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    Configuration config = readConfiguration(store);
     SunJVMLauncher vm = buildJdk();
     vm.runtimeLibPath = jdkHome + "/lib/server/libjsig.so";
     ASSERT_TRUE(fs::exists(vm.runtimeLibPath));
     TraceCapture capture;
-    EXPECT_FALSE(vm.runInProcess(store, "registry"));
+    EXPECT_FALSE(vm.runInProcess(config, store, "registry"));
     const std::vector<std::string> traces = capture.lines();
     ASSERT_FALSE(traces.empty());
     EXPECT_EQ(traces.back(), "VM12 LOADED!");

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "config/configuration.h"
 #include "config/resource_manager.h"
 #include "format/resource_ids.h"
 #include "helpers/chosen_resources.h"
@@ -127,11 +128,12 @@ TEST(StandinInProcessTest, LaunchesWithTheOptionsInOrderAndCallsMain) {
         "javaproperty_value_1=${EXECUTABLEPATH}data\n",
         std::string("archive"));
     ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    Configuration config = readConfiguration(store);
     StandinHome vmHome;
     const std::string library = vmHome.install("bin\\server\\jvm.dll", standardClasses);
     SunJVMLauncher vm = candidate(vmHome.home, library, "1.6.0_45");
     TraceCapture capture;
-    EXPECT_TRUE(vm.run(store, "registry"));
+    EXPECT_TRUE(vm.run(config, store, "registry"));
 
     const std::string exe = FileTools::getExecutableDirectory();
     const std::string classPath = ";" + exe + "program.jar;" + exe + "lib\\comm.jar;";
@@ -174,11 +176,12 @@ TEST(StandinInProcessTest, EmbeddedArchiveLeadsTheClassPath) {
     ChosenResources resources("mainclassname=com.acme.Main\nembedjar=true\nclasspath=program.jar\n",
                               std::string("PK archive"));
     ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    Configuration config = readConfiguration(store);
     StandinHome vmHome;
     const std::string library = vmHome.install("jre\\bin\\client\\jvm.dll", standardClasses);
     SunJVMLauncher vm = candidate(vmHome.home + "\\jre", library, "1.4.2");
     TraceCapture capture;
-    EXPECT_TRUE(vm.runInProcess(store, "registry"));
+    EXPECT_TRUE(vm.runInProcess(config, store, "registry"));
     const Lines lines = capture.lines();
     const std::string prefix = "Created temporary filename to hold the jar (";
     ASSERT_FALSE(lines.empty());
@@ -211,10 +214,11 @@ TEST_P(StandinHeapTest, HeapOptionsWithoutTrailingBlank) {
     }
     ChosenResources resources(configuration);
     ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    Configuration config = readConfiguration(store);
     StandinHome vmHome;
     const std::string library = vmHome.install("bin\\server\\jvm.dll", standardClasses);
     SunJVMLauncher vm = candidate(vmHome.home, library, "1.5.0");
-    EXPECT_TRUE(vm.runInProcess(store, "registry"));
+    EXPECT_TRUE(vm.runInProcess(config, store, "registry"));
     Lines options;
     for (const std::string& line : StandinHome::record(library)) {
         if (line.rfind("option -X", 0) == 0) {
@@ -241,11 +245,12 @@ TEST_P(StandinArgumentTest, ArgumentsReachMainSplit) {
     const ArgumentCase& c = GetParam();
     ChosenResources resources(std::string("mainclassname=com.acme.Main\narguments=") + c.text + "\n");
     ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    Configuration config = readConfiguration(store);
     StandinHome vmHome;
     const std::string library = vmHome.install("bin\\server\\jvm.dll", standardClasses);
     SunJVMLauncher vm = candidate(vmHome.home, library, "1.5.0");
     TraceCapture capture;
-    EXPECT_TRUE(vm.runInProcess(store, "registry"));
+    EXPECT_TRUE(vm.runInProcess(config, store, "registry"));
     const Lines record = StandinHome::record(library);
     Lines passed;
     for (const std::string& line : record) {
@@ -285,11 +290,12 @@ TEST_P(StandinFailureTest, FailsWithItsTraces) {
     const FailureCase& c = GetParam();
     ChosenResources resources("mainclassname=com.acme.Main\narguments=x\n");
     ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    Configuration config = readConfiguration(store);
     StandinHome vmHome;
     const std::string library = vmHome.install("bin\\server\\jvm.dll", c.control);
     SunJVMLauncher vm = candidate(vmHome.home, library, "1.5.0");
     TraceCapture capture;
-    EXPECT_FALSE(vm.runInProcess(store, "registry"));
+    EXPECT_FALSE(vm.runInProcess(config, store, "registry"));
     EXPECT_EQ(tail(capture.lines(), c.lastTraces.size()), c.lastTraces);
     const Lines record = StandinHome::record(library);
     ASSERT_FALSE(record.empty());
@@ -345,10 +351,11 @@ TEST(StandinInProcessTest, ArgumentsFromTheAnsiCodePage) {
     }
     ChosenResources resources("mainclassname=com.acme.Main\narguments=" + text + "\n");
     ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    Configuration config = readConfiguration(store);
     StandinHome vmHome;
     const std::string library = vmHome.install("bin\\server\\jvm.dll", standardClasses);
     SunJVMLauncher vm = candidate(vmHome.home, library, "1.5.0");
-    EXPECT_TRUE(vm.runInProcess(store, "registry"));
+    EXPECT_TRUE(vm.runInProcess(config, store, "registry"));
     Lines passed;
     for (const std::string& line : StandinHome::record(library)) {
         if (line.rfind("argument ", 0) == 0) {
@@ -375,11 +382,12 @@ TEST(StandinInProcessTest, TheVmsHooksLeadToTheProcessEnd) {
         ApplicationExit::setProcessEnd(recordEnd);
         ChosenResources resources("mainclassname=com.acme.Main\n");
         ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+        Configuration config = readConfiguration(store);
         StandinHome vmHome;
         const std::string library =
             vmHome.install("bin\\server\\jvm.dll", std::string(c.control) + "create_result=-1\n");
         SunJVMLauncher vm = candidate(vmHome.home, library, "1.5.0");
-        EXPECT_FALSE(vm.runInProcess(store, "registry"));
+        EXPECT_FALSE(vm.runInProcess(config, store, "registry"));
         ApplicationExit::setProcessEnd(nullptr);
         EXPECT_EQ(endsTaken, std::vector<int>{c.code});
     }
@@ -390,12 +398,13 @@ TEST(StandinInProcessTest, TheVmsHooksLeadToTheProcessEnd) {
 TEST(StandinInProcessTest, MainThatThrows) {
     ChosenResources resources("mainclassname=com.acme.Main\narguments=x\n");
     ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    Configuration config = readConfiguration(store);
     StandinHome vmHome;
     const std::string library = vmHome.install("bin\\server\\jvm.dll", std::string(standardClasses) + "throw=1\n");
     SunJVMLauncher vm = candidate(vmHome.home, library, "1.5.0");
     TraceCapture capture;
     ApplicationExit::forget();
-    EXPECT_TRUE(vm.runInProcess(store, "registry"));
+    EXPECT_TRUE(vm.runInProcess(config, store, "registry"));
     EXPECT_EQ(ApplicationExit::recorded(), std::optional<int>(1));
     EXPECT_EQ(tail(capture.lines(), 2), (Lines{"VM CALLED !!", "VM DESTROYED !!"}));
     EXPECT_EQ(tail(StandinHome::record(library), 4),
@@ -406,11 +415,12 @@ TEST(StandinInProcessTest, MainThatThrows) {
 TEST(StandinInProcessTest, MissingDefaultArgsExportStopsAfterTheLoad) {
     ChosenResources resources("mainclassname=com.acme.Main\n");
     ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    Configuration config = readConfiguration(store);
     StandinHome vmHome;
     const std::string library = vmHome.install("bin\\server\\jvm.dll", standardClasses, false);
     SunJVMLauncher vm = candidate(vmHome.home, library, "1.5.0");
     TraceCapture capture;
-    EXPECT_FALSE(vm.runInProcess(store, "registry"));
+    EXPECT_FALSE(vm.runInProcess(config, store, "registry"));
     EXPECT_EQ(capture.lines(), (Lines{"VM12 LOADED!"}));
     EXPECT_FALSE(StandinHome::recorded(library)) << "JNI_CreateJavaVM must not be called";
 }
@@ -418,10 +428,11 @@ TEST(StandinInProcessTest, MissingDefaultArgsExportStopsAfterTheLoad) {
 TEST(StandinInProcessTest, LibraryThatDoesNotExist) {
     ChosenResources resources("mainclassname=com.acme.Main\n");
     ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    Configuration config = readConfiguration(store);
     StandinHome vmHome;
     SunJVMLauncher vm = candidate(vmHome.home, vmHome.home + "\\bin\\server\\jvm.dll", "1.5.0");
     TraceCapture capture;
-    EXPECT_FALSE(vm.runInProcess(store, "registry"));
+    EXPECT_FALSE(vm.runInProcess(config, store, "registry"));
     EXPECT_EQ(capture.lines(), (Lines{"CAN'T LOAD DLL"}));
 }
 
@@ -430,12 +441,13 @@ TEST(StandinInProcessTest, LibraryThatDoesNotExist) {
 TEST(StandinInProcessTest, OneVmPerProcess) {
     ChosenResources resources("mainclassname=com.acme.Main\n");
     ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    Configuration config = readConfiguration(store);
     StandinHome vmHome;
     const std::string first = vmHome.install("a\\bin\\server\\jvm.dll", "create_result=-6\n");
     const std::string second = vmHome.install("b\\bin\\server\\jvm.dll", standardClasses);
     const std::string third = vmHome.install("c\\bin\\javai.dll", standardClasses);
     SunJVMLauncher failing = candidate(vmHome.home + "\\a", first, "1.5.0");
-    EXPECT_FALSE(failing.runInProcess(store, "registry"));
+    EXPECT_FALSE(failing.runInProcess(config, store, "registry"));
     struct Later {
         SunJVMLauncher vm;
         std::string library;
@@ -445,7 +457,7 @@ TEST(StandinInProcessTest, OneVmPerProcess) {
     for (Later& each : later) {
         SCOPED_TRACE(each.library);
         TraceCapture capture;
-        EXPECT_FALSE(each.vm.run(store, "registry"));
+        EXPECT_FALSE(each.vm.run(config, store, "registry"));
         const Lines lines = capture.lines();
         ASSERT_FALSE(lines.empty());
         EXPECT_EQ(lines.back(), "Can't create VM: this process already created one");
@@ -472,6 +484,7 @@ TEST(StandinInProcess11Test, LaunchesWithTheOneOneRecord) {
         "javaproperty_value_1=${VMSELECTION}\n",
         std::string("archive"));
     ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    Configuration config = readConfiguration(store);
     StandinHome vmHome;
     const std::string library = vmHome.install(
         "bin\\javai.dll", std::string(standardClasses) +
@@ -479,7 +492,7 @@ TEST(StandinInProcess11Test, LaunchesWithTheOneOneRecord) {
                               "default_min_heap=2097152\ncreate_result=0\n");
     SunJVMLauncher vm = candidate(vmHome.home, "", "1.1.8");
     TraceCapture capture;
-    EXPECT_TRUE(vm.run(store, "registry"));
+    EXPECT_TRUE(vm.run(config, store, "registry"));
 
     const std::string exe = FileTools::getExecutableDirectory();
     const std::string classPath = "C:\\vm11\\lib\\classes.zip;;" + exe + "program.jar;";
@@ -528,11 +541,12 @@ TEST(StandinInProcess11Test, LaunchesWithTheOneOneRecord) {
 TEST(StandinInProcess11Test, RuntimeLibraryBeforeTheHomesLibrary) {
     ChosenResources resources("mainclassname=com.acme.Main\n");
     ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    Configuration config = readConfiguration(store);
     StandinHome vmHome;
     const std::string named = vmHome.install("lib\\vm11.dll", standardClasses);
     const std::string homeLibrary = vmHome.install("bin\\javai.dll", standardClasses);
     SunJVMLauncher vm = candidate(vmHome.home, named, "1.1.8");
-    EXPECT_TRUE(vm.runInProcess11(store, "registry"));
+    EXPECT_TRUE(vm.runInProcess11(config, store, "registry"));
     EXPECT_TRUE(StandinHome::recorded(named));
     EXPECT_FALSE(StandinHome::recorded(homeLibrary));
 }
@@ -549,12 +563,13 @@ TEST_P(StandinCreateResult11Test, NegativeFailsOthersStart) {
     const CreateResultCase& c = GetParam();
     ChosenResources resources("mainclassname=com.acme.Main\n");
     ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    Configuration config = readConfiguration(store);
     StandinHome vmHome;
     const std::string library = vmHome.install(
         "bin\\javai.dll", std::string(standardClasses) + "create_result=" + std::to_string(c.result) + "\n");
     SunJVMLauncher vm = candidate(vmHome.home, vmHome.home + "\\bin\\missing.dll", "1.1.6");
     TraceCapture capture;
-    EXPECT_EQ(vm.runInProcess11(store, "registry"), c.started);
+    EXPECT_EQ(vm.runInProcess11(config, store, "registry"), c.started);
     const Lines lines = capture.lines();
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), c.started ? "VM CALLED !!" : "Can't create VM " + vmHome.home + "\\bin\\javai.dll");
@@ -569,12 +584,13 @@ INSTANTIATE_TEST_SUITE_P(Results, StandinCreateResult11Test,
 TEST(StandinInProcess11Test, DefaultsKeptAndEmbeddedArchive) {
     ChosenResources resources("mainclassname=com.acme.Main\nembedjar=true\nclasspath=program.jar\n", std::string("PK"));
     ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    Configuration config = readConfiguration(store);
     StandinHome vmHome;
     const std::string library = vmHome.install(
         "bin\\javai.dll", std::string(standardClasses) + "default_max_heap=33554432\ndefault_property=vm.default=1\n");
     SunJVMLauncher vm = candidate(vmHome.home, "", "1.1.8");
     TraceCapture capture;
-    EXPECT_TRUE(vm.runInProcess11(store, "registry"));
+    EXPECT_TRUE(vm.runInProcess11(config, store, "registry"));
     const Lines lines = capture.lines();
     const std::string prefix = "Created temporary filename to hold the jar (";
     ASSERT_FALSE(lines.empty());
@@ -607,11 +623,12 @@ TEST(StandinInProcess11Test, FailuresAfterCreationLeaveTheVm) {
         InProcess::forgetVmCreationForTests();
         ChosenResources resources("mainclassname=com.acme.Main\n");
         ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+        Configuration config = readConfiguration(store);
         StandinHome vmHome;
         const std::string library = vmHome.install("bin\\javai.dll", row.control);
         SunJVMLauncher vm = candidate(vmHome.home, "", "1.1.8");
         TraceCapture capture;
-        EXPECT_FALSE(vm.runInProcess11(store, "registry")) << row.control;
+        EXPECT_FALSE(vm.runInProcess11(config, store, "registry")) << row.control;
         EXPECT_EQ(tail(capture.lines(), row.lastTraces.size()), row.lastTraces) << row.control;
         EXPECT_FALSE(contains(StandinHome::record(library), "DestroyJavaVM")) << row.control;
     }
@@ -620,11 +637,12 @@ TEST(StandinInProcess11Test, FailuresAfterCreationLeaveTheVm) {
 TEST(StandinInProcess11Test, MissingExportStopsAfterTheLoad) {
     ChosenResources resources("mainclassname=com.acme.Main\n");
     ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    Configuration config = readConfiguration(store);
     StandinHome vmHome;
     const std::string library = vmHome.install("bin\\javai.dll", standardClasses, false);
     SunJVMLauncher vm = candidate(vmHome.home, "", "1.1.8");
     TraceCapture capture;
-    EXPECT_FALSE(vm.runInProcess11(store, "registry"));
+    EXPECT_FALSE(vm.runInProcess11(config, store, "registry"));
     EXPECT_EQ(capture.lines(), (Lines{"VM LOADED!"}));
     EXPECT_FALSE(StandinHome::recorded(library));
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "config/configuration.h"
 #include "config/resource_manager.h"
 #include "format/resource_ids.h"
 #include "helpers/chosen_resources.h"
@@ -50,10 +51,11 @@ TEST_P(RunDispatchTest, PicksTheLaunchByVersion) {
     const DispatchCase& c = GetParam();
     ChosenResources resources(std::string("mainclassname=com.acme.Main\n") + c.bounds);
     ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    Configuration config = readConfiguration(store);
     const std::string home = missingPath("home");
     SunJVMLauncher vm = candidate(c.version, missingPath("jvm.lib"), home);
     TraceCapture capture;
-    EXPECT_FALSE(vm.run(store, "registry"));
+    EXPECT_FALSE(vm.run(config, store, "registry"));
     std::vector<std::string> expected;
     if (c.launched) {
         expected.push_back("Launching <" + home + "><" + vm.runtimeLibPath + "><" + vm.version.toString() + ">");
@@ -82,9 +84,10 @@ TEST(InProcessTest, EmptyLibraryPathFailsAfterTheArchiveCopyAndTheArguments) {
     ChosenResources resources("mainclassname=Main\nembedjar=true\narguments=one \"two three\" 'four'\n",
                               std::string("PK archive bytes"));
     ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    Configuration config = readConfiguration(store);
     SunJVMLauncher vm = candidate("1.4.2", "", "");
     TraceCapture capture;
-    EXPECT_FALSE(vm.runInProcess(store, "bundled"));
+    EXPECT_FALSE(vm.runInProcess(config, store, "bundled"));
     const std::vector<std::string> lines = capture.lines();
     ASSERT_EQ(lines.size(), 5u);
     const std::string prefix = "Created temporary filename to hold the jar (";
@@ -101,9 +104,10 @@ TEST(InProcessTest, NoOneOneLibraryFailsAfterTheClassPath) {
     ChosenResources resources("mainclassname=Main\nembedjar=true\nclasspath=program.jar\narguments=a b\n",
                               std::string("archive"));
     ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    Configuration config = readConfiguration(store);
     SunJVMLauncher vm = candidate("1.1.8", "", missingPath("vm11"));
     TraceCapture capture;
-    EXPECT_FALSE(vm.runInProcess11(store, "registry"));
+    EXPECT_FALSE(vm.runInProcess11(config, store, "registry"));
     const std::vector<std::string> lines = capture.lines();
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0].rfind("Created temporary filename to hold the jar (", 0), 0u) << lines[0];
@@ -115,11 +119,12 @@ TEST(InProcessTest, NoOneOneLibraryFailsAfterTheClassPath) {
 TEST(InProcessTest, OneOneLibraryThatCannotBeLoaded) {
     ChosenResources resources("mainclassname=Main\n");
     ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    Configuration config = readConfiguration(store);
     const fs::path notALibrary = fs::temp_directory_path() / "karvelo-not-a-library.txt";
     std::ofstream(notALibrary) << "not a library\n";
     SunJVMLauncher vm = candidate("1.1.8", notALibrary.string(), missingPath("vm11"));
     TraceCapture capture;
-    EXPECT_FALSE(vm.runInProcess11(store, "registry"));
+    EXPECT_FALSE(vm.runInProcess11(config, store, "registry"));
     EXPECT_EQ(capture.lines(), (std::vector<std::string>{"CAN'T LOAD DLL " + notALibrary.string()}));
     fs::remove(notALibrary);
 }
@@ -148,18 +153,19 @@ TEST(InProcessTest, LibraryOfAnotherArchitecture) {
     std::ofstream(library, std::ios::binary) << header;
     ChosenResources resources("mainclassname=Main\n");
     ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    Configuration config = readConfiguration(store);
     const std::string path = library.string();
     {
         SunJVMLauncher vm = candidate("1.8.0", path, "");
         TraceCapture capture;
-        EXPECT_FALSE(vm.runInProcess(store, "registry"));
+        EXPECT_FALSE(vm.runInProcess(config, store, "registry"));
         EXPECT_EQ(capture.lines(),
                   (std::vector<std::string>{"Not a runtime library for this architecture: " + path, "CAN'T LOAD DLL"}));
     }
     {
         SunJVMLauncher vm = candidate("1.1.8", path, missingPath("vm11"));
         TraceCapture capture;
-        EXPECT_FALSE(vm.runInProcess11(store, "registry"));
+        EXPECT_FALSE(vm.runInProcess11(config, store, "registry"));
         EXPECT_EQ(capture.lines(), (std::vector<std::string>{"Not a runtime library for this architecture: " + path,
                                                              "CAN'T LOAD DLL " + path}));
     }

@@ -4,6 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "helpers/chosen_resources.h"
 #include "helpers/trace_capture.h"
 #include "helpers/variable_override.h"
@@ -67,31 +69,25 @@ TEST(LaunchPlanQuoting, DoubledTrailingBackslashesKeepTheTextWhole) {
     const struct {
         std::string text;
         std::string doubled;
-        std::string kept;
     } cases[] = {
-        {"a b", "\"a b\"", "\"a b\""},
-        {"", "\"\"", "\"\""},
-        {"C:\\dir\\", "\"C:\\dir\\\\\"", "\"C:\\dir\\\""},
-        {"x\\\\", "\"x\\\\\\\\\"", "\"x\\\\\""},
-        {"\\", "\"\\\\\"", "\"\\\""},
-        {"a\\b", "\"a\\b\"", "\"a\\b\""},
+        {"a b", "\"a b\""}, {"", "\"\""},         {"C:\\dir\\", "\"C:\\dir\\\\\""},         {"x\\\\", "\"x\\\\\\\\\""},
+        {"\\", "\"\\\\\""}, {"a\\b", "\"a\\b\""}, {"a=say \"hi\"", "\"a=say \\\"hi\\\"\""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(quoted(c.text, TrailingBackslashes::doubled), c.doubled);
-        EXPECT_EQ(quoted(c.text, TrailingBackslashes::kept), c.kept);
+        EXPECT_EQ(platform::commandLineWord(c.text, platform::Quoting::always), c.doubled);
         // What a child reads back from its command line is the text itself.
-        EXPECT_THAT(platform::splitCommandLine("vm " + quoted(c.text, TrailingBackslashes::doubled)),
+        EXPECT_THAT(platform::splitCommandLine("vm " + platform::commandLineWord(c.text, platform::Quoting::always)),
                     ElementsAre("vm", c.text));
     }
 }
 
 TEST(LaunchPlanQuoting, ProgramQuotedOnlyWithBlanks) {
-    EXPECT_EQ(commandLineProgram("C:\\jre\\bin\\javaw.exe"), "C:\\jre\\bin\\javaw.exe");
-    EXPECT_EQ(commandLineProgram("C:\\Program Files\\Java\\bin\\javaw.exe"),
+    EXPECT_EQ(platform::commandLineWord("C:\\jre\\bin\\javaw.exe"), "C:\\jre\\bin\\javaw.exe");
+    EXPECT_EQ(platform::commandLineWord("C:\\Program Files\\Java\\bin\\javaw.exe"),
               "\"C:\\Program Files\\Java\\bin\\javaw.exe\"");
-    EXPECT_EQ(commandLineProgram("C:\\a\tb\\java.exe"), "\"C:\\a\tb\\java.exe\"");
-    EXPECT_EQ(commandLineProgram("java"), "java");
+    EXPECT_EQ(platform::commandLineWord("C:\\a\tb\\java.exe"), "\"C:\\a\tb\\java.exe\"");
+    EXPECT_EQ(platform::commandLineWord("java"), "java");
 }
 
 // One plan with every field set, as each of the four renderings gives it.
@@ -106,6 +102,28 @@ LaunchPlan fullPlan(VMGeneration generation) {
     plan.mainClass = "com.acme.Main";
     plan.arguments = "one \"two three\"";
     return plan;
+}
+
+// The argument vector a child is started with holds the words its traced command line stands for,
+// a quote inside a property value included (it stays in the value instead of opening a new option).
+TEST(LaunchPlanRenderings, TheArgumentVectorIsWhatTheCommandLineSays) {
+    LaunchPlan quoting = fullPlan(VMGeneration::vm12Plus);
+    quoting.properties.emplace_back("v", "v\" \"-XX:OnOutOfMemoryError=touch PWNED");
+    quoting.vmOptions = {"-Dsay=say \"hi\" there", "--enable-preview"};
+    for (const LaunchPlan& plan : {fullPlan(VMGeneration::vm12Plus), fullPlan(VMGeneration::vm11), quoting}) {
+        const std::string exe = "C:\\Program Files\\jre\\bin\\javaw.exe";
+        const std::vector<std::string> words = childArguments(plan, exe);
+        EXPECT_EQ(platform::splitCommandLine(childCommandLine(plan, exe)), words);
+        EXPECT_EQ(words.front(), exe);
+        EXPECT_THAT(std::vector<std::string>(words.end() - 3, words.end()),
+                    ElementsAre("com.acme.Main", "one", "two three"));
+    }
+    const std::vector<std::string> words = childArguments(quoting, "java");
+    EXPECT_NE(std::find(words.begin(), words.end(), "-Dv=v\" \"-XX:OnOutOfMemoryError=touch PWNED"), words.end());
+    EXPECT_NE(std::find(words.begin(), words.end(), "-Dsay=say \"hi\" there"), words.end());
+    EXPECT_THAT(jviewArguments(fullPlan(VMGeneration::vm11), "jview"),
+                ElementsAre("jview", "/d:app.dir=C:\\d\\", "/d:app.how=registry-PROC", "/cp:p",
+                            "T.jar" + sep + "C1" + sep, "com.acme.Main"));
 }
 
 TEST(LaunchPlanRenderings, EveryFieldInEachRendering) {
@@ -178,6 +196,7 @@ TEST(LaunchPlanMaking, TheLaunchsWordsAndTheHeapSizes) {
         "javapropertiescount=1\njavaproperty_name_0=how\njavaproperty_value_0=${VMSELECTION}:${VMSPAWNTYPE}\n",
         std::string());
     ResourceManager store("JAVA", 103, 102);
+    Configuration config = readConfiguration(store);
     const struct {
         LaunchRequest request;
         std::string value;
@@ -188,7 +207,7 @@ TEST(LaunchPlanMaking, TheLaunchsWordsAndTheHeapSizes) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
-        const LaunchPlan plan = LaunchPlan::make(store, c.request);
+        const LaunchPlan plan = LaunchPlan::make(config, store, c.request);
         ASSERT_EQ(plan.properties.size(), 1u);
         EXPECT_EQ(plan.properties[0].getName(), "how");
         EXPECT_EQ(plan.properties[0].getValue(), c.value);
@@ -200,8 +219,8 @@ TEST(LaunchPlanMaking, TheLaunchsWordsAndTheHeapSizes) {
         EXPECT_EQ(plan.arguments, "a b");
         EXPECT_EQ(plan.archiveCopy, "");
     }
-    // The store keeps the variables for the next launch.
-    EXPECT_EQ(store.getJavaProperties()[0].getValue(), "${VMSELECTION}:${VMSPAWNTYPE}");
+    // The configuration keeps the variables for the next launch.
+    EXPECT_EQ(config.javaProperties[0].getValue(), "${VMSELECTION}:${VMSPAWNTYPE}");
 }
 
 TEST(LaunchPlanQuoting, CommandLineWordsReadBackAsTheyWere) {
@@ -222,7 +241,7 @@ TEST(LaunchPlanQuoting, CommandLineWordsReadBackAsTheyWere) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(commandLineWord(c.text), c.word);
+        EXPECT_EQ(platform::commandLineWord(c.text), c.word);
         EXPECT_THAT(platform::splitCommandLine("vm " + c.word + " next"), ElementsAre("vm", c.text, "next"));
     }
 }
@@ -339,18 +358,21 @@ TEST(LaunchPlanMaking, VmOptionsSplitAndReplacedPerLaunch) {
         "-Denv=%KARVELO_PLAN_OPT% -Dhow=${VMSELECTION}/${VMSPAWNTYPE} -Dname=${EXECUTABLENAME}\n",
         std::string());
     ResourceManager store("JAVA", 103, 102);
+    Configuration config = readConfiguration(store);
     const std::string exeDirectory = FileTools::getExecutableDirectory();
     const std::string exeName = FileTools::getExecutableFileName();
     TraceCapture capture;
-    const LaunchPlan child = LaunchPlan::make(store, {"registry", SpawnType::childProcess, VMGeneration::vm12Plus, ""});
+    const LaunchPlan child =
+        LaunchPlan::make(config, store, {"registry", SpawnType::childProcess, VMGeneration::vm12Plus, ""});
     // A variable's value is one option even with blanks in it: the text is split before the replacement.
     EXPECT_THAT(child.vmOptions,
                 ElementsAre("--add-opens", "java.base/java.lang=ALL-UNNAMED", "-Dwhere=" + exeDirectory + "x",
                             "-Denv=a b", "-Dhow=registry/PROC", "-Dname=" + exeName));
-    const LaunchPlan inProcess = LaunchPlan::make(store, {"bundled", SpawnType::inProcess, VMGeneration::vm12Plus, ""});
+    const LaunchPlan inProcess =
+        LaunchPlan::make(config, store, {"bundled", SpawnType::inProcess, VMGeneration::vm12Plus, ""});
     EXPECT_EQ(inProcess.vmOptions[4], "-Dhow=bundled/JVMDLL");
-    // The store keeps the variables for the next launch.
-    EXPECT_NE(store.getProperty("jvmoptions").find("${VMSELECTION}"), std::string::npos);
+    // The configuration keeps the variables for the next launch.
+    EXPECT_EQ(config.vmOptions[4], "-Dhow=${VMSELECTION}/${VMSPAWNTYPE}");
     for (const std::string& line : capture.lines()) {
         EXPECT_EQ(line.rfind("Options file", 0), std::string::npos) << "no options file beside the test program";
     }
@@ -359,13 +381,14 @@ TEST(LaunchPlanMaking, VmOptionsSplitAndReplacedPerLaunch) {
 TEST(LaunchPlanMaking, TheClassPathIsReadOnlyWhenAskedFor) {
     ChosenResources resources("mainclassname=Main\nclasspath=a.jar;b.jar\n", std::string());
     ResourceManager store("JAVA", 103, 102);
+    Configuration config = readConfiguration(store);
     const std::string exe = FileTools::getExecutableDirectory();
     TraceCapture capture;
     LaunchPlan plan =
-        LaunchPlan::withoutClassPath(store, {"registry", SpawnType::inProcess, VMGeneration::vm12Plus, ""});
+        LaunchPlan::withoutClassPath(config, store, {"registry", SpawnType::inProcess, VMGeneration::vm12Plus, ""});
     EXPECT_TRUE(plan.classPath.empty());
     EXPECT_TRUE(capture.lines().empty());
-    plan.readClassPath(store, "");
+    plan.readClassPath(config, "");
     EXPECT_EQ(capture.lines(), (Lines{"ClassPath element 0=" + exe + "a.jar", "ClassPath element 1=" + exe + "b.jar"}));
     EXPECT_THAT(plan.classPath, ElementsAre(exe + "a.jar", exe + "b.jar"));
     EXPECT_FALSE(plan.homeArchives.has_value());

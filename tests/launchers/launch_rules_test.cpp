@@ -64,19 +64,24 @@ TEST(VersionBounds, ReadFromTheConfigurationAndApplied) {
         SCOPED_TRACE("min '" + c.min + "' max '" + c.max + "' version '" + c.version + "'");
         ChosenResources resources("minversion=" + c.min + "\nmaxversion=" + c.max + "\n", "");
         ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
-        const LaunchRules::VersionBounds bounds = LaunchRules::VersionBounds::read(store);
+        const LaunchRules::VersionBounds bounds = LaunchRules::VersionBounds::read(readConfiguration(store));
         EXPECT_EQ(bounds.admits(VersionNumber(c.version)), c.admitted);
     }
 }
 
 TEST(VmVariables, ReplacedInOrder) {
-    EXPECT_EQ(LaunchRules::replaceVmVariables("${VMSELECTION}-${VMSPAWNTYPE}", "registry", "PROC"), "registry-PROC");
-    EXPECT_EQ(LaunchRules::replaceVmVariables("${VMSELECTION}/${VMSPAWNTYPE}", "jview", "PROC"), "jview/PROC");
-    EXPECT_EQ(LaunchRules::replaceVmVariables("a${VMSPAWNTYPE}${VMSPAWNTYPE}", "bundled", "JVMDLL"), "aJVMDLLJVMDLL");
+    EXPECT_EQ(ConfigurationVariables::replaceLaunchVariables("${VMSELECTION}-${VMSPAWNTYPE}", "registry", "PROC"),
+              "registry-PROC");
+    EXPECT_EQ(ConfigurationVariables::replaceLaunchVariables("${VMSELECTION}/${VMSPAWNTYPE}", "jview", "PROC"),
+              "jview/PROC");
+    EXPECT_EQ(ConfigurationVariables::replaceLaunchVariables("a${VMSPAWNTYPE}${VMSPAWNTYPE}", "bundled", "JVMDLL"),
+              "aJVMDLLJVMDLL");
     // The selection is replaced first, and inserted text is not searched again.
-    EXPECT_EQ(LaunchRules::replaceVmVariables("${VMSELECTION}", "${VMSPAWNTYPE}", "PROC"), "PROC");
-    EXPECT_EQ(LaunchRules::replaceVmVariables("${VMSPAWNTYPE}", "x", "${VMSELECTION}"), "${VMSELECTION}");
-    EXPECT_EQ(LaunchRules::replaceVmVariables("${vmselection} $VMSELECTION", "x", "y"), "${vmselection} $VMSELECTION");
+    EXPECT_EQ(ConfigurationVariables::replaceLaunchVariables("${VMSELECTION}", "${VMSPAWNTYPE}", "PROC"), "PROC");
+    EXPECT_EQ(ConfigurationVariables::replaceLaunchVariables("${VMSPAWNTYPE}", "x", "${VMSELECTION}"),
+              "${VMSELECTION}");
+    EXPECT_EQ(ConfigurationVariables::replaceLaunchVariables("${vmselection} $VMSELECTION", "x", "y"),
+              "${vmselection} $VMSELECTION");
 }
 
 }  // namespace

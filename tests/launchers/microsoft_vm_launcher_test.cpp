@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 
+#include "config/stored_configuration.h"
 #include "format/resource_ids.h"
 #include "helpers/chosen_resources.h"
 #include "helpers/fake_vm.h"
@@ -30,9 +31,9 @@ protected:
         fixture.makeDirectory("tmp");
         fixture.makeDirectory("msvm");
     }
-    std::unique_ptr<ResourceManager> store(const std::string& text) {
+    std::unique_ptr<StoredConfiguration> store(const std::string& text) {
         ChosenResources resources(text, "PK archive");
-        return std::make_unique<ResourceManager>(format::resourceType, format::configurationId, format::archiveId);
+        return std::make_unique<StoredConfiguration>();
     }
 
     // jview found through the PATH, as the system looks up a bare program name.
@@ -60,7 +61,7 @@ TEST_F(MicrosoftVMTest, JviewCommandLine) {
         "javaproperty_name_0=sample.how\njavaproperty_value_0=${VMSELECTION}/${VMSPAWNTYPE}\n"
         "javaproperty_name_1=sample.dir\njavaproperty_value_1=C:\\\\dir\\\\\n");
     TraceCapture capture;
-    EXPECT_TRUE(launcher.runProc(*resources, ConsoleUse::none));
+    EXPECT_TRUE(launcher.runProc(resources->config, resources->store, ConsoleUse::none));
     const std::string temp0 = tmp + "temp0.jar";
     const std::string program = exeDir + "program.jar";
     const std::string comm = exeDir + "lib\\comm.jar";
@@ -102,7 +103,7 @@ TEST_F(MicrosoftVMTest, SampleLineWithoutProperties) {
         SCOPED_TRACE(k.settings);
         std::filesystem::remove(fixture.path("msvm/standin-record.txt"));
         auto resources = store("mainclassname=JFrame\n" + k.settings);
-        EXPECT_TRUE(launcher.runProc(*resources, ConsoleUse::launcherConsole));
+        EXPECT_TRUE(launcher.runProc(resources->config, resources->store, ConsoleUse::launcherConsole));
         const std::vector<VmStart> starts = FakeVm::starts(fixture.path("msvm"));
         ASSERT_EQ(starts.size(), 1u);
         EXPECT_EQ(starts[0].commandLine, fixture.path("msvm") + "\\jview.exe  /cp:p \"" + k.classPath + "\" JFrame");
@@ -124,7 +125,7 @@ TEST_F(MicrosoftVMTest, VersionBoundsAgainst1_1_99) {
         SCOPED_TRACE(k.bounds);
         auto resources = store("mainclassname=Main\n" + k.bounds);
         TraceCapture capture;
-        const bool started = launcher.runProc(*resources, ConsoleUse::none);
+        const bool started = launcher.runProc(resources->config, resources->store, ConsoleUse::none);
         EXPECT_EQ(started, k.admitted && platform::microsoftVMSupported);
         if (!k.admitted || !platform::microsoftVMSupported) {
             EXPECT_THAT(capture.lines(), ElementsAre("Running JVIEW new process"));
@@ -142,7 +143,7 @@ TEST_F(MicrosoftVMTest, MissingJview) {
     ASSERT_TRUE(platform::setCurrentDirectory(fixture.path("planted")));
     auto resources = store("mainclassname=Main\n");
     TraceCapture capture;
-    EXPECT_FALSE(launcher.runProc(*resources, ConsoleUse::none));
+    EXPECT_FALSE(launcher.runProc(resources->config, resources->store, ConsoleUse::none));
     platform::setCurrentDirectory(before);
     EXPECT_THAT(capture.lines(), ElementsAre("Running JVIEW new process", "jview.exe is not on the PATH"));
     EXPECT_TRUE(FakeVm::starts(fixture.path("planted")).empty());

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "config/stored_configuration.h"
 #include "format/resource_ids.h"
 #include "helpers/build_jdk.h"
 #include "helpers/chosen_resources.h"
@@ -34,9 +35,9 @@ protected:
 
     // A configuration store built from `text` (keys and values as a configuration carries them),
     // with an archive resource whose bytes are `archive`.
-    std::unique_ptr<ResourceManager> store(const std::string& text, const std::string& archive = "PK archive") {
+    std::unique_ptr<StoredConfiguration> store(const std::string& text, const std::string& archive = "PK archive") {
         ChosenResources resources(text, archive);
-        return std::make_unique<ResourceManager>(format::resourceType, format::configurationId, format::archiveId);
+        return std::make_unique<StoredConfiguration>();
     }
 
     // A candidate whose home is `relativeHome` in the fixture, with `version` ("" for unset).
@@ -76,7 +77,7 @@ TEST_F(ProcessLaunchTest, SampleCommandLineAndTraces) {
     FakeVm::setSetting(javaw, "delay-ms.txt", "300");
 
     TraceCapture capture;
-    EXPECT_TRUE(vm.runProc(*resources, ConsoleUse::none, "registry"));
+    EXPECT_TRUE(vm.runProc(resources->config, resources->store, ConsoleUse::none, "registry"));
     const std::string commandLine =
         javaw + "  -Xmx64m  -classpath \"" + tempJar(0) + sep + program + sep + comm + sep + "\" JFrame a2b";
     const std::vector<VmStart> starts = FakeVm::starts(fixture.path("jre/bin"));
@@ -139,7 +140,8 @@ TEST_F(ProcessLaunchTest, ClassPathShapes) {
         SunJVMLauncher vm;
         vm.javaHome = k.home.empty() ? "" : fixture.path(k.home);
         TraceCapture capture;
-        EXPECT_TRUE(vm.runExe(tool, k.expand, *resources, ConsoleUse::none, VMGeneration::vm12Plus, "path"));
+        EXPECT_TRUE(vm.runExe(tool, k.expand, resources->config, resources->store, ConsoleUse::none,
+                              VMGeneration::vm12Plus, "path"));
         const std::vector<VmStart> starts = FakeVm::starts(fixture.path("tools/bin"));
         ASSERT_EQ(starts.size(), 1u);
         // No properties, no heap, no arguments: two blanks before -classpath and a blank at the end.
@@ -176,8 +178,8 @@ TEST_F(ProcessLaunchTest, HeapOptionsByVersionLabel) {
         std::filesystem::remove(fixture.path("vm/bin/standin-record.txt"));
         auto resources = store("mainclassname=Main\narguments=x y\n" + k.settings);
         SunJVMLauncher vm;
-        EXPECT_TRUE(
-            vm.runExe(tool, HomeArchives::skip, *resources, ConsoleUse::launcherConsole, k.generation, "registry"));
+        EXPECT_TRUE(vm.runExe(tool, HomeArchives::skip, resources->config, resources->store,
+                              ConsoleUse::launcherConsole, k.generation, "registry"));
         const std::vector<VmStart> starts = FakeVm::starts(fixture.path("vm/bin"));
         ASSERT_EQ(starts.size(), 1u);
         expectStartedWith(starts[0], tool + " " + k.options + " -classpath \"" + sep + "\" Main x y");
@@ -196,7 +198,8 @@ TEST_F(ProcessLaunchTest, JavaPropertiesReachTheVM) {
         "javaproperty_name_4=${VMSELECTION}\njavaproperty_value_4=\n");
     SunJVMLauncher vm;
     vm.javaHome = fixture.path("vm");
-    EXPECT_TRUE(vm.runExe(tool, HomeArchives::skip, *resources, ConsoleUse::none, VMGeneration::vm12Plus, "registry"));
+    EXPECT_TRUE(vm.runExe(tool, HomeArchives::skip, resources->config, resources->store, ConsoleUse::none,
+                          VMGeneration::vm12Plus, "registry"));
     const std::vector<VmStart> starts = FakeVm::starts(fixture.path("vm/bin"));
     ASSERT_EQ(starts.size(), 1u);
     // Trailing backslashes are doubled so that the closing quote still closes; names stay as they are.
@@ -218,7 +221,7 @@ TEST_F(ProcessLaunchTest, HomeUnderADirectoryWithABlank) {
     // The file that an unquoted command line would start in its place.
     FakeVm::install(fixture.path(FakeVm::windowsTools() ? "my.exe" : "my"));
     TraceCapture capture;
-    EXPECT_TRUE(vm.runProc(*resources, ConsoleUse::none, "bundled"));
+    EXPECT_TRUE(vm.runProc(resources->config, resources->store, ConsoleUse::none, "bundled"));
     EXPECT_EQ(vm.version.toString(), "1.5.0");
     EXPECT_TRUE(FakeVm::starts(fixture.path("")).empty());
     const std::vector<VmStart> starts = FakeVm::starts(fixture.path("my vm/jre/bin"));
@@ -237,7 +240,7 @@ TEST_F(ProcessLaunchTest, UnsetVersionIsProbedWithTheWindowedJavaFirst) {
     FakeVm::install(javaw);
     FakeVm::setSetting(javaw, "version.txt", "java version \"1.4.2_05\"\n");
     TraceCapture capture;
-    EXPECT_TRUE(vm.runProc(*resources, ConsoleUse::none, "javahome"));
+    EXPECT_TRUE(vm.runProc(resources->config, resources->store, ConsoleUse::none, "javahome"));
     EXPECT_EQ(vm.version.toString(), "1.4.2");
     const Lines lines = capture.lines();
     const Lines expectedStart = {
@@ -270,7 +273,7 @@ TEST_F(ProcessLaunchTest, JreAnswersWhereJavaIsSilent) {
     FakeVm::install(jrew);
     FakeVm::setSetting(jrew, "version.txt", "java version \"1.4.2\"\n");
     TraceCapture capture;
-    EXPECT_TRUE(vm.runProc(*resources, ConsoleUse::none, "jrehome"));
+    EXPECT_TRUE(vm.runProc(resources->config, resources->store, ConsoleUse::none, "jrehome"));
     EXPECT_EQ(vm.version.toString(), "1.4.2");
     const Lines lines = capture.lines();
     const Lines expectedStart = {
@@ -302,7 +305,7 @@ TEST_F(ProcessLaunchTest, HomeWithoutBinLearnsNothing) {
     fixture.makeDirectory("empty");
     SunJVMLauncher vm = candidate("empty", "");
     TraceCapture capture;
-    EXPECT_FALSE(vm.runProc(*resources, ConsoleUse::none, "jdkhome"));
+    EXPECT_FALSE(vm.runProc(resources->config, resources->store, ConsoleUse::none, "jdkhome"));
     EXPECT_FALSE(vm.version.isValid());
     EXPECT_EQ(capture.lines(), (Lines{
                                    "RUN PROC jdkhome ... 0.0.0 <= 0.0.0<= 0.0.0",
@@ -340,7 +343,7 @@ TEST_F(ProcessLaunchTest, VersionBoundsAndGenerations) {
         FakeVm::install(vm.javaHome + platform::javaWindowedSuffix);
         FakeVm::install(vm.javaHome + platform::jreWindowedSuffix);
         TraceCapture capture;
-        EXPECT_EQ(vm.runProc(*resources, ConsoleUse::none, "registry"), k.started);
+        EXPECT_EQ(vm.runProc(resources->config, resources->store, ConsoleUse::none, "registry"), k.started);
         EXPECT_EQ(FakeVm::starts(fixture.path("vm/bin")).size(), k.started ? 1u : 0u);
         const Lines lines = capture.lines();
         ASSERT_FALSE(lines.empty());
@@ -363,7 +366,7 @@ TEST_F(ProcessLaunchTest, OldVMTriesItsJreToolFirstWithHomeArchives) {
     const std::string jrew = vm.javaHome + platform::jreWindowedSuffix;
     FakeVm::install(jrew);
     TraceCapture capture;
-    EXPECT_TRUE(vm.runProc(*resources, ConsoleUse::none, "registry"));
+    EXPECT_TRUE(vm.runProc(resources->config, resources->store, ConsoleUse::none, "registry"));
     const std::vector<VmStart> starts = FakeVm::starts(fixture.path("vm11/bin"));
     ASSERT_EQ(starts.size(), 1u);
     const std::string zip = vm.javaHome + ds + "lib" + ds + "classes.zip";
@@ -381,7 +384,7 @@ TEST_F(ProcessLaunchTest, SecondToolWhenTheFirstCannotStart) {
     const std::string jrew = vm.javaHome + platform::jreWindowedSuffix;
     FakeVm::install(jrew);
     TraceCapture capture;
-    EXPECT_TRUE(vm.runProc(*resources, ConsoleUse::none, "registry"));
+    EXPECT_TRUE(vm.runProc(resources->config, resources->store, ConsoleUse::none, "registry"));
     const std::string first = javaw + "  -classpath \"" + tempJar(0) + sep + "\" Main ";
     // Each try writes its own archive copy.
     const std::string second = jrew + "  -classpath \"" + tempJar(1) + sep + "\" Main ";
@@ -399,7 +402,7 @@ TEST_F(ProcessLaunchTest, NoToolAtAllFails) {
     fixture.makeDirectory("vm/bin");
     SunJVMLauncher vm = candidate("vm", "1.4.2");
     TraceCapture capture;
-    EXPECT_FALSE(vm.runProc(*resources, ConsoleUse::none, "registry"));
+    EXPECT_FALSE(vm.runProc(resources->config, resources->store, ConsoleUse::none, "registry"));
     const std::string first = vm.javaHome + platform::javaWindowedSuffix + "  -classpath \"" + sep + "\" Main ";
     const std::string second = vm.javaHome + platform::jreWindowedSuffix + "  -classpath \"" + sep + "\" Main ";
     EXPECT_TRUE(capture.has("Can't run " + first));
@@ -415,7 +418,7 @@ TEST_F(ProcessLaunchTest, ConsoleToolsShareTheLauncherHandles) {
     FakeVm::setSetting(java, "version.txt", "java version \"1.6.0\"\n");
     FakeVm::setSetting(java, "exit-code.txt", "3");
     // A VM that ends with an error still counts as started.
-    EXPECT_TRUE(vm.runProc(*resources, ConsoleUse::launcherConsole, "path"));
+    EXPECT_TRUE(vm.runProc(resources->config, resources->store, ConsoleUse::launcherConsole, "path"));
     const std::vector<VmStart> starts = FakeVm::starts(fixture.path("vm/bin"));
     ASSERT_EQ(starts.size(), 2u);
     EXPECT_EQ(starts[1].program, java);
@@ -453,7 +456,7 @@ TEST_F(ProcessLaunchTest, RealJdkRunsTheSampleApplication) {
     TraceCapture capture;
     const bool started = [&] {
         VariableOverride sampleOutput("SAMPLE_OUTPUT", output);
-        return vm.runProc(*resources, ConsoleUse::none, "registry");
+        return vm.runProc(resources->config, resources->store, ConsoleUse::none, "registry");
     }();
     EXPECT_TRUE(started);
     EXPECT_EQ(vm.version.getMajor(), VersionNumber(jdkReleaseVersion(home)).getMajor());

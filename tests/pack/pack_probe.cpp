@@ -8,6 +8,7 @@
 #include <iterator>
 #include <string>
 
+#include "config/configuration.h"
 #include "config/resource_manager.h"
 #include "format/resource_ids.h"
 #include "launchers/launch_plan.h"
@@ -36,21 +37,22 @@ int main(int argc, char** argv) {
             writeFile(dir + std::to_string(id) + ".absent", "");
     }
     ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
-    writeFile(dir + "store.txt", "mainclassname=" + store.getMainClass() +
-                                     "\nembedded=" + (store.isJarEmbedded() ? "true" : "false") +
+    const Configuration config = readConfiguration(store);
+    writeFile(dir + "store.txt", "mainclassname=" + config.mainClass +
+                                     "\nembedded=" + (config.embedsArchive ? "true" : "false") +
                                      "\nlastError=" + store.getLastError() + "\n");
     {
         const LaunchPlan plan =
-            LaunchPlan::make(store, LaunchRequest{"probe", SpawnType::inProcess, VMGeneration::vm12Plus, ""});
+            LaunchPlan::make(config, store, LaunchRequest{"probe", SpawnType::inProcess, VMGeneration::vm12Plus, ""});
         const JniOptions vmOptions(plan);
         std::string options;
         for (const std::string& text : vmOptions.texts()) options += text + "\n";
         writeFile(dir + "vm-options.txt", options);
-    }
-    const std::string copy = store.saveJarInTempFile();
-    if (!copy.empty()) {
-        std::ifstream in(copy, std::ios::binary);
-        writeFile(dir + "jar-copy.jar", std::string(std::istreambuf_iterator<char>(in), {}));
+        // The launch's archive copy, none when the configuration does not embed the archive.
+        if (!plan.archiveCopy.empty()) {
+            std::ifstream in(plan.archiveCopy, std::ios::binary);
+            writeFile(dir + "jar-copy.jar", std::string(std::istreambuf_iterator<char>(in), {}));
+        }
     }
     return 0;
 }

@@ -57,9 +57,10 @@ TEST(ChildInterruptsTest, TheLauncherIgnoresInterruptsWhileAConsoleChildRunsAndT
         setDisposition(SIGQUIT, c.before);
         // The child records its own dispositions, then waits until the test has looked at the launcher's.
         platform::ChildProcess child =
-            platform::ChildProcess::start("/bin/sh -c \"cat /proc/self/status > '" + status + "'; : > '" + started +
-                                              "'; while [ -e '" + started + "' ]; do sleep 0.05; done\"",
-                                          {c.streams, nullptr});
+            platform::ChildProcess::start({"/bin/sh", "-c",
+                                           "cat /proc/self/status > '" + status + "'; : > '" + started +
+                                               "'; while [ -e '" + started + "' ]; do sleep 0.05; done"},
+                                          {c.streams, nullptr, ""});
         ASSERT_TRUE(child.created());
         for (int i = 0; i < 500 && !std::filesystem::exists(started); ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));

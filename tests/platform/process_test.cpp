@@ -62,7 +62,7 @@ protected:
 TEST_F(ChildProcessTest, MissingOrUnusableProgramIsNotCreated) {
     fixture.makeFile("vm/bin/readme.txt", "not a program");
     const std::string missing = fixture.path("vm/bin/absent.exe");
-    platform::ChildProcess child = platform::ChildProcess::start(missing + " -version", detachedOptions);
+    platform::ChildProcess child = platform::ChildProcess::start({missing, "-version"}, detachedOptions);
     EXPECT_FALSE(child.created());
     // Each system's own code, in its own category: ERROR_FILE_NOT_FOUND (2) or ENOENT.
     const std::error_code fileNotFound = FakeVm::windowsTools()
@@ -71,7 +71,7 @@ TEST_F(ChildProcessTest, MissingOrUnusableProgramIsNotCreated) {
     EXPECT_EQ(child.error(), fileNotFound);
     EXPECT_EQ(child.wait(), -1);
 
-    platform::ChildProcess notProgram = platform::ChildProcess::start(fixture.path("vm/bin/readme.txt"), {});
+    platform::ChildProcess notProgram = platform::ChildProcess::start({fixture.path("vm/bin/readme.txt")}, {});
     EXPECT_FALSE(notProgram.created());
     EXPECT_TRUE(notProgram.error());
 }
@@ -81,7 +81,7 @@ TEST_F(ChildProcessTest, WaitsForTheChildAndGivesItsExitCode) {
     FakeVm::setSetting(tool, "delay-ms.txt", "400");
     FakeVm::setSetting(tool, "exit-code.txt", "7");
     const auto begin = std::chrono::steady_clock::now();
-    platform::ChildProcess child = platform::ChildProcess::start(tool + " a b", detachedOptions);
+    platform::ChildProcess child = platform::ChildProcess::start({tool, "a", "b"}, detachedOptions);
     ASSERT_TRUE(child.created());
     EXPECT_FALSE(child.error());
     EXPECT_EQ(child.wait(), 7);
@@ -99,7 +99,7 @@ TEST_F(ChildProcessTest, BareNameIsLookedUpOnThePath) {
     platform::ChildProcess child = [&] {
         const std::string path = platform::getEnvironmentVariable("PATH").value_or("");
         VariableOverride pathWithTool("PATH", bin + (FakeVm::windowsTools() ? ";" : ":") + path);
-        return platform::ChildProcess::start(FakeVm::windowsTools() ? "java.exe x" : "java x", detachedOptions);
+        return platform::ChildProcess::start({FakeVm::windowsTools() ? "java.exe" : "java", "x"}, detachedOptions);
     }();
     ASSERT_TRUE(child.created());
     child.wait();
@@ -110,11 +110,11 @@ TEST_F(ChildProcessTest, BareNameIsLookedUpOnThePath) {
 
 TEST_F(ChildProcessTest, DetachedChildGetsNoStandardHandlesOfTheLauncher) {
     FakeVm::install(tool);
-    platform::ChildProcess detached = platform::ChildProcess::start(tool + " detached", detachedOptions);
+    platform::ChildProcess detached = platform::ChildProcess::start({tool, "detached"}, detachedOptions);
     ASSERT_TRUE(detached.created());
     detached.wait();
     platform::ChildProcess attached =
-        platform::ChildProcess::start(tool + " attached", {platform::ChildStreams::launcher});
+        platform::ChildProcess::start({tool, "attached"}, {platform::ChildStreams::launcher});
     ASSERT_TRUE(attached.created());
     attached.wait();
 
@@ -144,7 +144,7 @@ TEST_F(ChildProcessTest, OutputFileTakesStandardOutputAndError) {
     platform::ChildOutputFile output = platform::ChildOutputFile::createNew(outputPath);
     ASSERT_TRUE(output.isOpen());
     platform::ChildProcess child =
-        platform::ChildProcess::start(tool + " -version", platform::LaunchOptions::intoFile(output));
+        platform::ChildProcess::start({tool, "-version"}, platform::LaunchOptions::intoFile(output));
     ASSERT_TRUE(child.created());
     child.wait();
     output.close();
@@ -180,7 +180,7 @@ TEST_F(ChildProcessTest, OutputFileStillHeldElsewhereIsReadAndRemoved) {
     platform::ChildOutputFile holder = platform::ChildOutputFile::createNew(outputPath);
     ASSERT_TRUE(holder.isOpen());
     platform::ChildProcess child =
-        platform::ChildProcess::start(tool + " -version", platform::LaunchOptions::intoFile(holder));
+        platform::ChildProcess::start({tool, "-version"}, platform::LaunchOptions::intoFile(holder));
     ASSERT_TRUE(child.created());
     child.wait();
     EXPECT_EQ(platform::readFileStart(outputPath, 4096), "java version \"1.6.0_45\"\n");

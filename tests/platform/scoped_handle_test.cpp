@@ -122,12 +122,12 @@ TEST_F(SystemHandles, StartingChildrenAndReadingFilesLeaveNoDescriptorOpen) {
     const long before = openDescriptors();
     for (const platform::LaunchOptions& options : launches) {
         SCOPED_TRACE(static_cast<int>(options.streams));
-        platform::ChildProcess missing = platform::ChildProcess::start(fixture.path("vm/bin/absent"), options);
+        platform::ChildProcess missing = platform::ChildProcess::start({fixture.path("vm/bin/absent")}, options);
         EXPECT_EQ(missing.error(), std::errc::no_such_file_or_directory);
-        platform::ChildProcess unrunnable = platform::ChildProcess::start(noFormat, options);
+        platform::ChildProcess unrunnable = platform::ChildProcess::start({noFormat}, options);
         EXPECT_FALSE(unrunnable.created());
         EXPECT_EQ(unrunnable.error(), std::errc::executable_format_error);
-        platform::ChildProcess child = platform::ChildProcess::start(tool + " x", options);
+        platform::ChildProcess child = platform::ChildProcess::start({tool, "x"}, options);
         ASSERT_TRUE(child.created());
         child.wait();
     }

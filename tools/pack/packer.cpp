@@ -12,7 +12,7 @@
 #include <memory>
 #include <random>
 
-#include "format/properties_text.h"
+#include "format/configuration_keys.h"
 #include "format/resource_ids.h"
 #include "format/sha256.h"
 #include "icon_file.h"
@@ -277,14 +277,7 @@ bool isZipArchive(ByteView end, std::uint64_t fileSize) {
 }
 
 std::string configurationValue(ByteView text, const std::string& key) {
-    const char* data = reinterpret_cast<const char*>(text.data);
-    std::size_t position = 0;
-    std::string value;
-    while (position < text.size) {
-        format::PropertyEntry entry = format::readProperty(data, text.size, position);
-        if (entry.key == key) value = std::move(entry.value);
-    }
-    return value;
+    return format::propertyValue(reinterpret_cast<const char*>(text.data), text.size, key);
 }
 
 std::string showExecutable(const std::string& path) {
@@ -353,7 +346,7 @@ void pack(const PackOptions& options, std::vector<std::string>& warnings, std::v
     if (!options.jar.empty() && !isZipArchive(ByteView{jarEnd.data(), jarEnd.size()}, jar.size))
         throw PackError("the archive " + options.jar + " is not a JAR (ZIP) file");
     if (jar.size > 0x7fffffffu) throw PackError("the archive " + options.jar + " is too large (2 GB at most)");
-    const bool embedded = configurationValue(config.view(), "embedjar") == "true";
+    const bool embedded = format::embedsArchive(configurationValue(config.view(), format::key::embedArchive));
 
     // The JAR's manifest fills in what `java -jar` would take from it; the configuration as written
     // stays, with the entries added after it.
@@ -402,7 +395,7 @@ void pack(const PackOptions& options, std::vector<std::string>& warnings, std::v
         }
     }
     const ByteView configurationView{configuration.data(), configuration.size()};
-    if (configurationValue(configurationView, "mainclassname").empty())
+    if (configurationValue(configurationView, format::key::mainClass).empty())
         warnings.push_back("the configuration " + options.config +
                            " sets no mainclassname: the launcher will have no class to start");
     if (embedded && options.jar.empty())
@@ -462,7 +455,7 @@ void pack(const PackOptions& options, std::vector<std::string>& warnings, std::v
             }
             // Windows gives a console program its console and lets a command interpreter wait for
             // it; a console application is marked so, with the launcher's own reading of the key.
-            const bool console = format::parseInteger(configurationValue(configurationView, "skel_Console")) != 0;
+            const bool console = format::isSet(configurationValue(configurationView, format::key::console));
             image.rebuild(resources, console ? kSubsystemWindowsCui : kSubsystemWindowsGui, out, warnings);
         } else {
             const NativeImage image(launcher.view());

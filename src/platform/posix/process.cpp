@@ -1,4 +1,4 @@
-// POSIX child processes: the command-line text split by the Windows rules, fork/exec with a report pipe, waitpid.
+// POSIX child processes: the argument vector to exec, fork/exec with a report pipe, waitpid.
 #include "platform/process.h"
 
 #include <fcntl.h>
@@ -140,13 +140,13 @@ std::optional<std::string> readFileStart(const std::string& path, std::size_t ma
 
 namespace {
 
-std::unique_ptr<ChildProcess::State> spawn(const std::string& commandLine, const LaunchOptions& options) {
+std::unique_ptr<ChildProcess::State> spawn(const std::vector<std::string>& words, const LaunchOptions& options) {
     const ChildStreams streams = options.streams;
     const int outputFd = streams == ChildStreams::outputFile && options.output != nullptr && options.output->isOpen()
                              ? options.output->nativeHandle()
                              : -1;
     auto state = std::make_unique<ChildProcess::State>();
-    std::vector<std::string> arguments = splitCommandLine(commandLine);
+    std::vector<std::string> arguments = words;
     int error = 0;
     const std::string program = resolveProgram(arguments.empty() ? std::string() : arguments[0], error);
     if (program.empty()) {
@@ -247,8 +247,8 @@ ChildProcess::~ChildProcess() = default;
 ChildProcess::ChildProcess(ChildProcess&& other) noexcept = default;
 ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept = default;
 
-ChildProcess ChildProcess::start(const std::string& commandLine, const LaunchOptions& options) {
-    return ChildProcess(spawn(commandLine, options));
+ChildProcess ChildProcess::start(const std::vector<std::string>& argv, const LaunchOptions& options) {
+    return ChildProcess(spawn(argv, options));
 }
 
 bool ChildProcess::created() const { return state && state->pid > 0; }

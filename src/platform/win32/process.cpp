@@ -126,7 +126,8 @@ ChildProcess::~ChildProcess() = default;
 ChildProcess::ChildProcess(ChildProcess&& other) noexcept = default;
 ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept = default;
 
-ChildProcess ChildProcess::start(const std::string& commandLine, const LaunchOptions& options) {
+ChildProcess ChildProcess::start(const std::vector<std::string>& argv, const LaunchOptions& options) {
+    const std::string commandLine = options.commandLine.empty() ? commandLineText(argv) : options.commandLine;
     STARTUPINFOA startup = ownStartupInfo();
     switch (options.streams) {
         case ChildStreams::detached:
