@@ -1,8 +1,5 @@
 // Fuzzes the native resource trailer as the launcher and the packer read it: whatever is accepted
 // lies inside the file where the layout says, and writes back to the very bytes it was read from.
-// clang-format off
-// fuzz-sources: src/format/native_trailer.cpp
-// clang-format on
 #include "format/native_trailer.h"
 
 #include <algorithm>

@@ -1,7 +1,4 @@
 // Fuzz target: the configuration text parser on arbitrary bytes.
-// clang-format off
-// fuzz-sources: src/config/property_set.cpp src/format/properties_text.cpp src/support/string_tools.cpp src/trace/trace_console.cpp src/platform/posix/console.cpp src/platform/posix/environment.cpp
-// clang-format on
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

@@ -1,7 +1,4 @@
 // Fuzz target: split with every setting, and %NAME% expansion, on arbitrary text.
-// clang-format off
-// fuzz-sources: src/support/string_tools.cpp src/format/properties_text.cpp src/trace/trace_console.cpp src/platform/posix/console.cpp src/platform/posix/environment.cpp
-// clang-format on
 #include "support/string_tools.h"
 
 #include <cstddef>

@@ -4,34 +4,26 @@
 # it has ended. Natively, also launchers whose resource trailer is damaged, which must read as none.
 # Usage: readback.sh <probe> <probe packed with archive> <probe packed without archive> <archive> <configuration>
 set -u
+source "$KARVELO_SOURCE_DIR/tests/helpers/kit.sh"
 plain=$1 withjar=$2 nojar=$3 jar=$4 config=$5
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-windows=${KARVELO_WINDOWS:-0}
-if [ "$windows" = 1 ]; then sep='\'; cps=';'; else sep=/; cps=:; fi
-# A path as the probe sees it: Wine shows the Unix root as drive Z:.
-seen() { if [ "$windows" = 1 ]; then local p="Z:$1"; echo "${p//\//\\}"; else echo "$1"; fi; }
+work=$kit_work
+if [ "$kit_windows" = 1 ]; then sep='\'; cps=';'; else sep=/; cps=:; fi
+seen() { kit_path "$1"; }
 
 # run <program> <name>: output in $work/<name>.out, temporary directory $work/<name>.tmp
 run() {
   local out=$work/$2.out tmp=$work/$2.tmp
+  kit_case=$2
   mkdir -p "$tmp"
-  if [ "$windows" = 1 ]; then
-    KARVELO_READBACK=value "$KARVELO_SOURCE_DIR/scripts/wine-run" "$1" "$(seen "$tmp")" 2>"$work/$2.err" |
-      tr -d '\r' >"$out"
-  else
-    KARVELO_READBACK=value "$1" "$tmp" >"$out" 2>"$work/$2.err"
-  fi
-  [ -s "$out" ] || fail "$2: no output ($(cat "$work/$2.err"))"
-  [ -z "$(ls -A "$tmp")" ] || fail "$2: archive copies left after the end: $(ls -A "$tmp")"
+  KARVELO_READBACK=value "${kit_runner[@]}" "$1" "$(seen "$tmp")" 2>"$work/$2.err" | kit_plain_lines >"$out"
+  [ -s "$out" ] || kit_fail "no output ($(cat "$work/$2.err"))"
+  [ -z "$(ls -A "$tmp")" ] || kit_fail "archive copies left after the end: $(ls -A "$tmp")"
 }
 expect() {
-  grep -Fxq -- "$2" "$work/$1.out" || fail "$1: missing line '$2'"
+  kit_expect_line "$1 output" "$(cat "$work/$1.out")" "$2"
 }
 expect_none() {
-  ! grep -q -- "$2" "$work/$1.out" || fail "$1: unexpected line matching '$2'"
+  kit_expect_no_match "$1 output" "$(cat "$work/$1.out")" "$2"
 }
 
 # Unpacked: the program carries no resources at all, so every key reads as "".
@@ -52,7 +44,7 @@ dir=$(seen "$(dirname "$withjar")")$sep
 name=$(basename "$withjar")
 tmp=$(seen "$work/withjar.tmp")$sep
 computer=$(sed -n 's/^computerName=//p' "$work/withjar.out")
-[ -n "$computer" ] || fail "withjar: no computer name"
+[ -n "$computer" ] || kit_fail "no computer name"
 expect withjar "resource 103: $(stat -c %s "$config") bytes"
 expect withjar "resource 102: $(stat -c %s "$jar") bytes"
 expect withjar "lastError="
@@ -93,7 +85,7 @@ expect nojar "javaproperty env=value!"
 expect nojar "copy: ${tmp}temp0.jar holds the archive"
 expect nojar "copy: ${tmp}temp1.jar holds the archive"
 
-if [ "$windows" != 1 ]; then
+if [ "$kit_windows" != 1 ]; then
   # poke <file> <offset> <bytes as \x escapes>
   poke() { printf "$3" | dd of="$1" bs=1 seek="$2" conv=notrunc status=none; }
   u64() { od -An -t u8 -j "$2" -N 8 "$1" | tr -d ' '; }
@@ -119,15 +111,15 @@ if [ "$windows" != 1 ]; then
   copy=$(damaged length); poke "$copy" $((table + 18)) '\xff\xff\xff\xff\xff\xff\xff\x00'; run "$copy" length
   copy=$(damaged imagesize); poke "$copy" $((size - 32)) '\xff\xff\xff\xff\xff\xff\xff\x7f'; run "$copy" imagesize
   for case in magic version truncated extended count offset length imagesize; do
+    kit_case=$case
     expect $case "resource 103: absent"
     expect $case "resource 102: absent"
     expect $case "lastError=Can't find resource 'main name'"
   done
 fi
 
-if [ $failures -ne 0 ]; then
-  echo "$failures failures; outputs:"
+if [ "$kit_failures" -ne 0 ]; then
+  echo "outputs:"
   for f in "$work"/*.out; do echo "--- $f"; cat "$f"; done
-  exit 1
 fi
-echo PASS
+kit_finish

@@ -9,41 +9,37 @@ build=$1
 jdk=$2
 source "$(dirname "$0")/lib.sh"
 e2e_native_setup
-mkdir -p "$e2e_work/app"
+mkdir -p "$kit_work/app"
 export JAVA_HOME=$jdk
-launcher=$e2e_work/app/console
+launcher=$kit_work/app/console
 cp "$build/e2e_native_console" "$launcher"
 
-expect_exit_code() {  # expect_exit_code <code>
-  e2e_expect_equal "the launcher's exit code (124: it did not end in time)" "$1" "$e2e_status"
-}
-
 expect_no_copies() {
-  e2e_expect_equal "files left in the temporary directory" "" "$(ls "$TMPDIR")"
+  kit_expect_equal "files left in the temporary directory" "" "$(ls "$TMPDIR")"
 }
 
-e2e_case="standard output, error and input are the launcher's"
-printf 'a typed line\n' | timeout 60 "$launcher" --read --exit 3 >"$e2e_work/stdout" 2>"$e2e_work/stderr"
-e2e_status=$?
-e2e_expect_equal "standard output" "console sample: standard output
+kit_case="standard output, error and input are the launcher's"
+printf 'a typed line\n' | timeout 60 "$launcher" --read --exit 3 >"$kit_work/stdout" 2>"$kit_work/stderr"
+kit_status=$?
+kit_expect_equal "standard output" "console sample: standard output
 type a line:
 read: <a typed line>
-exit code 3" "$(cat "$e2e_work/stdout")"
-e2e_expect_equal "standard error" "console sample: standard error" "$(cat "$e2e_work/stderr")"
-expect_exit_code 3
+exit code 3" "$(cat "$kit_work/stdout")"
+kit_expect_equal "standard error" "console sample: standard error" "$(cat "$kit_work/stderr")"
+kit_expect_status 3
 expect_no_copies
 
-e2e_case="Ctrl+\\ and Ctrl+C on the terminal reach the application; the launcher outlives it"
+kit_case="Ctrl+\\ and Ctrl+C on the terminal reach the application; the launcher outlives it"
 # Ctrl+C only once the dump is out: the application's end would otherwise race with the dump.
-E2E_PROMPT='waiting for Ctrl+C' E2E_ANSWER=$'\x1c' E2E_PROMPT2='Full thread dump' E2E_ANSWER2=$'\x03' \
-  e2e_on_terminal 60 "$launcher" --wait --exit 7
+KIT_PROMPT='waiting for Ctrl+C' KIT_ANSWER=$'\x1c' KIT_PROMPT2='Full thread dump' KIT_ANSWER2=$'\x03' \
+  kit_on_terminal 60 "$launcher" --wait --exit 7
 # The thread dump is the VM's answer to SIGQUIT; "interrupted" its shutdown after SIGINT.
-[[ "$e2e_output" == *"Full thread dump"* ]] || e2e_fail "the application got no SIGQUIT:"$'\n'"$e2e_output"
+[[ "$kit_output" == *"Full thread dump"* ]] || kit_fail "the application got no SIGQUIT:"$'\n'"$kit_output"
 # The terminal echoes the key as "^C" at the start of the line the application then writes on.
-[[ "$e2e_output" == *$'\ninterrupted'* || "$e2e_output" == *'^Cinterrupted'* ]] ||
-  e2e_fail "the application got no SIGINT:"$'\n'"$e2e_output"
+[[ "$kit_output" == *$'\ninterrupted'* || "$kit_output" == *'^Cinterrupted'* ]] ||
+  kit_fail "the application got no SIGINT:"$'\n'"$kit_output"
 # The code the application's shutdown chose, not the 130 of a launcher killed by SIGINT.
-expect_exit_code 7
+kit_expect_status 7
 expect_no_copies
 
-e2e_finish
+kit_finish

@@ -10,17 +10,17 @@ source "$(dirname "$0")/lib.sh"
 e2e_native_setup
 
 # Runs a copy of the launcher e2e_<name> from an application directory of its own; sets
-# e2e_status and e2e_report (what the sample application reported).
+# kit_status and e2e_report (what the sample application reported).
 run_sample() {  # run_sample <name> <application directory> [arguments...]
   local name=$1 app=$2
   shift 2
   mkdir -p "$app"
   cp "$build/e2e_$name" "$app/$name"
   rm -f "$SAMPLE_OUTPUT"
-  timeout 60 "$app/$name" "$@" >"$e2e_work/stdout" 2>"$e2e_work/stderr" </dev/null
-  e2e_status=$?
+  timeout 60 "$app/$name" "$@" >"$kit_work/stdout" 2>"$kit_work/stderr" </dev/null
+  kit_status=$?
   e2e_report=$(cat "$SAMPLE_OUTPUT" 2>/dev/null)
-  [ -n "$e2e_report" ] || e2e_fail "the sample application reported nothing; its output:"$'\n'"$(cat "$e2e_work/stdout" "$e2e_work/stderr")"
+  [ -n "$e2e_report" ] || kit_fail "the sample application reported nothing; its output:"$'\n'"$(cat "$kit_work/stdout" "$kit_work/stderr")"
 }
 
 # The report of the embedded sample: the archive copy first on the class path, then the property
@@ -30,106 +30,106 @@ expect_report() {  # expect_report <origin-spawn type> <argument>...
   shift
   local first
   first=$(sed -n 's/^class path: //p' <<<"$e2e_report" | cut -d: -f1)
-  [[ "$first" == "$TMPDIR"/temp*.jar ]] || e2e_fail "the class path does not begin with the archive copy: $first"
+  [[ "$first" == "$TMPDIR"/temp*.jar ]] || kit_fail "the class path does not begin with the archive copy: $first"
   expected+=$'\n'"class path: $(sed -n 's/^class path: //p' <<<"$e2e_report")"
   expected+=$'\n'"property sample.origin=$origin"
   for argument in "$@"; do
     expected+=$'\n'"argument $i: <$argument>"
     i=$((i + 1))
   done
-  e2e_expect_equal "the sample's report" "$expected" "$e2e_report"
-  e2e_expect_status
-  e2e_expect_equal "files left in the temporary directory" "" "$(ls "$TMPDIR")"
+  kit_expect_equal "the sample's report" "$expected" "$e2e_report"
+  kit_expect_status
+  kit_expect_equal "files left in the temporary directory" "" "$(ls "$TMPDIR")"
 }
 
-e2e_case="through JAVA_HOME, with the command line's arguments"
-JAVA_HOME=$jdk run_sample native "$e2e_work/app1" one "two three"
+kit_case="through JAVA_HOME, with the command line's arguments"
+JAVA_HOME=$jdk run_sample native "$kit_work/app1" one "two three"
 expect_report javahome-PROC one "two three"
 
-e2e_case="through the PATH, with the configured arguments"
-[ -x "$(command -v java)" ] || e2e_fail "no java on the PATH"
-run_sample native "$e2e_work/app2"
+kit_case="through the PATH, with the configured arguments"
+[ -x "$(command -v java)" ] || kit_fail "no java on the PATH"
+run_sample native "$kit_work/app2"
 expect_report path-PROC configured "two words"
 
-e2e_case="through a bundled VM directory (a link to the JDK)"
-mkdir -p "$e2e_work/app3"
-ln -s "$jdk" "$e2e_work/app3/jre"
-run_sample native "$e2e_work/app3" "it's"
+kit_case="through a bundled VM directory (a link to the JDK)"
+mkdir -p "$kit_work/app3"
+ln -s "$jdk" "$kit_work/app3/jre"
+run_sample native "$kit_work/app3" "it's"
 expect_report bundled-PROC "it's"
 
-e2e_case="in-process through the standard VM directories"
-run_sample native_inprocess "$e2e_work/app4"
+kit_case="in-process through the standard VM directories"
+run_sample native_inprocess "$kit_work/app4"
 expect_report registry-JVMDLL in process
 
 # The question on the terminal; the answer y has xdg-open (here one that records) open skel_URL.
-opened=$e2e_work/opened
-mkdir -p "$e2e_work/bin"
-cat >"$e2e_work/bin/xdg-open" <<EOT
+opened=$kit_work/opened
+mkdir -p "$kit_work/bin"
+cat >"$kit_work/bin/xdg-open" <<EOT
 #!/bin/sh
 printf '%s\n' "\$#" "\$@" >>"$opened"
 EOT
-chmod +x "$e2e_work/bin/xdg-open"
-cp "$e2e_work/bin/xdg-open" "$e2e_work/bin/open"
-cp "$build/e2e_native_nojava" "$e2e_work/nojava"
+chmod +x "$kit_work/bin/xdg-open"
+cp "$kit_work/bin/xdg-open" "$kit_work/bin/open"
+cp "$build/e2e_native_nojava" "$kit_work/nojava"
 url='http://www.java.com/en/download/?from=karvelo&x=1'
 
 for answer in n y; do
-  e2e_case="no VM: the question on the terminal, answered $answer"
+  kit_case="no VM: the question on the terminal, answered $answer"
   rm -f "$opened"
-  PATH=$e2e_work/bin:$PATH E2E_PROMPT='[y/N]' E2E_ANSWER=$answer$'\n' e2e_on_terminal 30 "$e2e_work/nojava"
-  e2e_expect_status
-  [[ "$e2e_output" == *$'No Java?\nNo compatible Java version has been found on your computer. Do you want to download it?\n[y/N]'* ]] ||
-    e2e_fail "the question is not on the terminal:"$'\n'"$e2e_output"
+  PATH=$kit_work/bin:$PATH KIT_PROMPT='[y/N]' KIT_ANSWER=$answer$'\n' kit_on_terminal 30 "$kit_work/nojava"
+  kit_expect_status
+  [[ "$kit_output" == *$'No Java?\nNo compatible Java version has been found on your computer. Do you want to download it?\n[y/N]'* ]] ||
+    kit_fail "the question is not on the terminal:"$'\n'"$kit_output"
   if [ $answer = y ]; then
     # The opener is not waited for: give it a moment to write what it was asked to open.
     for _ in $(seq 50); do [ -s "$opened" ] && break; sleep 0.1; done
-    e2e_expect_equal "what was opened" $'1\n'"$url" "$(cat "$opened" 2>/dev/null)"
+    kit_expect_equal "what was opened" $'1\n'"$url" "$(cat "$opened" 2>/dev/null)"
   else
-    e2e_expect_equal "what was opened" "" "$(cat "$opened" 2>/dev/null)"
+    kit_expect_equal "what was opened" "" "$(cat "$opened" 2>/dev/null)"
   fi
 done
 
-e2e_case="no VM, no terminal, no display: the answer is Cancel"
+kit_case="no VM, no terminal, no display: the answer is Cancel"
 rm -f "$opened"
-PATH=$e2e_work/bin:$PATH timeout 30 "$e2e_work/nojava" </dev/null >/dev/null 2>&1
-e2e_status=$?
-e2e_expect_status
-e2e_expect_equal "what was opened" "" "$(cat "$opened" 2>/dev/null)"
+PATH=$kit_work/bin:$PATH timeout 30 "$kit_work/nojava" </dev/null >/dev/null 2>&1
+kit_status=$?
+kit_expect_status
+kit_expect_equal "what was opened" "" "$(cat "$opened" 2>/dev/null)"
 
 # Without a terminal but with a display, the question is a zenity dialog (when zenity is there).
 if command -v Xvfb >/dev/null && command -v xdotool >/dev/null && command -v zenity >/dev/null; then
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$e2e_work/display" >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$kit_work/display" >/dev/null 2>&1 &
   xvfb=$!
-  trap 'kill $xvfb; rm -rf "$e2e_work"' EXIT
-  for _ in $(seq 50); do [ -s "$e2e_work/display" ] && break; sleep 0.1; done
+  kit_at_exit 'kill $xvfb'
+  for _ in $(seq 50); do [ -s "$kit_work/display" ] && break; sleep 0.1; done
   for key in Escape Return; do
-    e2e_case="no VM, no terminal: the zenity question, answered with $key"
+    kit_case="no VM, no terminal: the zenity question, answered with $key"
     rm -f "$opened"
-    DISPLAY=:$(head -n 1 "$e2e_work/display") PATH=$e2e_work/bin:$PATH timeout 60 "$e2e_work/nojava" </dev/null >/dev/null 2>&1 &
+    DISPLAY=:$(head -n 1 "$kit_work/display") PATH=$kit_work/bin:$PATH timeout 60 "$kit_work/nojava" </dev/null >/dev/null 2>&1 &
     launcher=$!
     window=
     # A loaded machine can take many seconds to bring up a GTK window.
     for _ in $(seq 300); do
-      window=$(DISPLAY=:$(head -n 1 "$e2e_work/display") xdotool search --name '^No Java\?$' 2>/dev/null | head -n 1)
+      window=$(DISPLAY=:$(head -n 1 "$kit_work/display") xdotool search --name '^No Java\?$' 2>/dev/null | head -n 1)
       [ -n "$window" ] && break
       sleep 0.1
     done
     if [ -z "$window" ]; then
-      e2e_fail "no question window appeared; windows: $(DISPLAY=:$(head -n 1 "$e2e_work/display") xdotool search --name . getwindowname %@ 2>&1 | tr '\n' '|')"
+      kit_fail "no question window appeared; windows: $(DISPLAY=:$(head -n 1 "$kit_work/display") xdotool search --name . getwindowname %@ 2>&1 | tr '\n' '|')"
     else
-      DISPLAY=:$(head -n 1 "$e2e_work/display") xdotool windowfocus --sync "$window" key "$key"
+      DISPLAY=:$(head -n 1 "$kit_work/display") xdotool windowfocus --sync "$window" key "$key"
     fi
     wait "$launcher"
-    e2e_status=$?
-    e2e_expect_status
+    kit_status=$?
+    kit_expect_status
     if [ $key = Return ]; then
-      e2e_expect_equal "what was opened" $'1\n'"$url" "$(cat "$opened" 2>/dev/null)"
+      kit_expect_equal "what was opened" $'1\n'"$url" "$(cat "$opened" 2>/dev/null)"
     else
-      e2e_expect_equal "what was opened" "" "$(cat "$opened" 2>/dev/null)"
+      kit_expect_equal "what was opened" "" "$(cat "$opened" 2>/dev/null)"
     fi
   done
 else
   echo "note: Xvfb, xdotool or zenity missing: the zenity question is not tried"
 fi
 
-e2e_finish
+kit_finish

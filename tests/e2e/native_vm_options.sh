@@ -17,15 +17,11 @@ run() {  # run <config> <directory> <name> [options file text]
   cp "$build/e2e_$config" "$app/$name"
   [ $# -lt 4 ] || printf '%s' "$4" >"$app/$name.jvmoptions"
   rm -f "$SAMPLE_OUTPUT"
-  JAVA_HOME=$jdk timeout 60 setsid -w "$app/$name" >"$e2e_work/stdout" 2>"$e2e_work/stderr" </dev/null
-  e2e_status=$?
+  JAVA_HOME=$jdk timeout 60 setsid -w "$app/$name" >"$kit_work/stdout" 2>"$kit_work/stderr" </dev/null
+  kit_status=$?
   e2e_report=$(cat "$SAMPLE_OUTPUT" 2>/dev/null)
-  e2e_trace=$(tr -d '\r' <"$e2e_work/stderr")
-  [ -n "$e2e_report" ] || e2e_fail "the sample application reported nothing; its output:"$'\n'"$(cat "$e2e_work/stdout" "$e2e_work/stderr")"
-}
-
-expect_line() {  # expect_line <what> <text> <line>
-  grep -qxF -- "$3" <<<"$2" || e2e_fail "no $1 line <$3> in:"$'\n'"$2"
+  e2e_trace=$(tr -d '\r' <"$kit_work/stderr")
+  [ -n "$e2e_report" ] || kit_fail "the sample application reported nothing; its output:"$'\n'"$(cat "$kit_work/stdout" "$kit_work/stderr")"
 }
 
 # What the VM lists of its options, in order, without the launcher's class path, properties and JNI hooks.
@@ -35,35 +31,35 @@ vm_options() {
 
 for spawn in PROC JVMDLL; do
   if [ $spawn = PROC ]; then config=native_vmoptions; else config=native_vmoptions_inprocess; fi
-  dir=$e2e_work/app-$spawn
+  dir=$kit_work/app-$spawn
 
-  e2e_case="$spawn: jvmoptions reach the VM after the heap options"
+  kit_case="$spawn: jvmoptions reach the VM after the heap options"
   run $config "$dir/plain" "Vm App"
-  e2e_expect_status
-  expect_line "report" "$e2e_report" "java.lang opened: true"
-  expect_line "report" "$e2e_report" "property sample.showvm=$spawn run"
-  expect_line "report" "$e2e_report" "property sample.exe=Vm App"
+  kit_expect_status
+  kit_expect_line "report" "$e2e_report" "java.lang opened: true"
+  kit_expect_line "report" "$e2e_report" "property sample.showvm=$spawn run"
+  kit_expect_line "report" "$e2e_report" "property sample.exe=Vm App"
   if [ $spawn = PROC ]; then
     # The java tool hands the two-word option on in its one-word form, and -splash is its own.
     expected=$'-Xmx64m\n--add-opens=java.base/java.lang=ALL-UNNAMED\n--enable-preview\n-Dsample.showvm=PROC run\n-Dsample.exe=Vm App'
-    expect_line "trace" "$e2e_trace" 'VM options: --add-opens java.base/java.lang=ALL-UNNAMED --enable-preview "-Dsample.showvm=PROC run" "-Dsample.exe=Vm App" -splash:none.png'
+    kit_expect_line "trace" "$e2e_trace" 'VM options: --add-opens java.base/java.lang=ALL-UNNAMED --enable-preview "-Dsample.showvm=PROC run" "-Dsample.exe=Vm App" -splash:none.png'
   else
     expected=$'-Xmx64m\n--add-opens=java.base/java.lang=ALL-UNNAMED\n--enable-preview\n-Dsample.showvm=JVMDLL run\n-Dsample.exe=Vm App'
-    expect_line "trace" "$e2e_trace" "Not a VM option in-process: -splash:none.png"
-    expect_line "trace" "$e2e_trace" "VM options: --add-opens=java.base/java.lang=ALL-UNNAMED --enable-preview -Dsample.showvm=JVMDLL run -Dsample.exe=Vm App"
+    kit_expect_line "trace" "$e2e_trace" "Not a VM option in-process: -splash:none.png"
+    kit_expect_line "trace" "$e2e_trace" "VM options: --add-opens=java.base/java.lang=ALL-UNNAMED --enable-preview -Dsample.showvm=JVMDLL run -Dsample.exe=Vm App"
   fi
-  e2e_expect_equal "the VM's options" "$expected" "$(vm_options | grep -v '^-Dsun\.\|^-Djdk\.\|^-Dsplash')"
+  kit_expect_equal "the VM's options" "$expected" "$(vm_options | grep -v '^-Dsun\.\|^-Djdk\.\|^-Dsplash')"
   heap=$(sed -n 's/^vm max heap: //p' <<<"$e2e_report")
-  [ -n "$heap" ] && [ "$heap" -le $((64 * 1048576)) ] || e2e_fail "max heap $heap is not the configured 64 MiB"
+  [ -n "$heap" ] && [ "$heap" -le $((64 * 1048576)) ] || kit_fail "max heap $heap is not the configured 64 MiB"
 
-  e2e_case="$spawn: the options file raises the heap"
+  kit_case="$spawn: the options file raises the heap"
   run $config "$dir/file" "vmapp" $'# raised by the administrator\r\n\r\n-Xmx300m\r\n'
-  e2e_expect_status
-  expect_line "trace" "$e2e_trace" "Options file: $dir/file/vmapp.jvmoptions (1 options)"
-  e2e_expect_equal "the VM's last options" $'-Dsample.exe=vmapp\n-Xmx300m' "$(vm_options | grep -v '^-Dsun\.\|^-Djdk\.' | tail -n 2)"
+  kit_expect_status
+  kit_expect_line "trace" "$e2e_trace" "Options file: $dir/file/vmapp.jvmoptions (1 options)"
+  kit_expect_equal "the VM's last options" $'-Dsample.exe=vmapp\n-Xmx300m' "$(vm_options | grep -v '^-Dsun\.\|^-Djdk\.' | tail -n 2)"
   heap=$(sed -n 's/^vm max heap: //p' <<<"$e2e_report")
   [ -n "$heap" ] && [ "$heap" -gt $((64 * 1048576)) ] && [ "$heap" -le $((300 * 1048576)) ] ||
-    e2e_fail "max heap $heap is not the 300 MiB of the options file"
+    kit_fail "max heap $heap is not the 300 MiB of the options file"
 done
 
-e2e_finish
+kit_finish

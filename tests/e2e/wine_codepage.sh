@@ -6,13 +6,13 @@
 set -u
 build=$1
 source "$(dirname "$0")/lib.sh"
-trap 'e2e_stop_prefix; rm -rf "$e2e_work"' EXIT
+kit_at_exit e2e_stop_prefix
 e2e_prefix "$build" codepage
 dir='Zoë 山田'
 mkdir -p "$C/$dir"
 cp "$build/e2e_codepage_probe.exe" "$C/$dir/probe.exe"
-e2e_case="started from C:\\$dir"
+kit_case="started from C:\\$dir"
 output=$(e2e_wine "C:\\$dir\\probe.exe" 2>/dev/null | tr -d '\r')
 expected_path=$(printf '%s' "C:\\$dir\\probe.exe" | od -An -tx1 | tr -d ' \n')
-e2e_expect_equal "what the probe says" "ACP=65001"$'\n'"module=$expected_path" "$output"
-e2e_finish
+kit_expect_equal "what the probe says" "ACP=65001"$'\n'"module=$expected_path" "$output"
+kit_finish

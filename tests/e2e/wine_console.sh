@@ -16,18 +16,18 @@ done
 cp "$build/e2e_console.exe" "$C/app/console.exe"
 cp "$build/e2e_console_debug.exe" "$C/app/console_debug.exe"
 
-e2e_case="the console tool with the launcher's standard handles"
+kit_case="the console tool with the launcher's standard handles"
 cd "$C/app" || exit 1
 JAVA_HOME='C:\vms\jre' timeout 120 "$KARVELO_SOURCE_DIR/scripts/wine-run" 'C:\app\console.exe' x 'y z' \
-  >"$e2e_work/stdout" 2>"$e2e_work/stderr" </dev/null
-e2e_status=$?
+  >"$kit_work/stdout" 2>"$kit_work/stderr" </dev/null
+kit_status=$?
 cd - >/dev/null || exit 1
-e2e_expect_equal "the launcher's exit code (124: it did not end in time)" 3 "$e2e_status"
-e2e_expect_equal "the launcher's standard output" "printed by java" "$(tr -d '\r' <"$e2e_work/stdout")"
+kit_expect_status 3
+kit_expect_equal "the launcher's standard output" "printed by java" "$(tr -d '\r' <"$kit_work/stdout")"
 recorded=$(e2e_recorded "$bin")
-e2e_expect_equal "the tools started" 'C:\vms\jre\bin\java.exe -version
+kit_expect_equal "the tools started" 'C:\vms\jre\bin\java.exe -version
 C:\vms\jre\bin\java.exe  -classpath "C:\e2etemp\temp0.jar;" app.Main x "y z"' "$recorded"
-e2e_expect_equal "the application's standard output" "file" \
+kit_expect_equal "the application's standard output" "file" \
   "$(sed -n 's/^standard output: //p' "$bin/standin-record.txt" | tr -d '\r' | tail -n 1)"
 e2e_expect_no_files_left "$C/e2etemp"
 
@@ -40,20 +40,20 @@ printf 'running\r\n' >"$bin/java.output.txt"
 printf '20000' >"$bin/java.delay-ms.txt"
 printf 'JAVA_VERSION="1.6.0_45"\n' >"$C/vms/jre/release"
 for run in 1 2 3; do
-  e2e_case="Ctrl+C while the console tool runs ($run)"
+  kit_case="Ctrl+C while the console tool runs ($run)"
   rm -f "$bin/standin-record.txt"
   cd "$C/app" || exit 1
-  JAVA_HOME='C:\vms\jre' E2E_PROMPT='running' E2E_ANSWER=$'\x03' E2E_PROMPT2='--PRESS A KEY--' E2E_ANSWER2=k \
-    e2e_on_terminal 60 "$KARVELO_SOURCE_DIR/scripts/wine-run" 'C:\app\console_debug.exe'
+  JAVA_HOME='C:\vms\jre' KIT_PROMPT='running' KIT_ANSWER=$'\x03' KIT_PROMPT2='--PRESS A KEY--' KIT_ANSWER2=k \
+    kit_on_terminal 60 "$KARVELO_SOURCE_DIR/scripts/wine-run" 'C:\app\console_debug.exe'
   cd - >/dev/null || exit 1
-  [ "$e2e_status" -ne 124 ] || e2e_fail "the launcher did not end in time"
-  [[ "$e2e_output" == *$'WAIT ENDED\nNORMAL EXIT\n--PRESS A KEY--'* ]] ||
-    e2e_fail "the launcher did not reach its normal end:"$'\n'"$e2e_output"
-  e2e_expect_equal "the tools started" 'C:\vms\jre\bin\java.exe  -classpath "C:\e2etemp\temp0.jar;" app.Main configured' \
+  [ "$kit_status" -ne 124 ] || kit_fail "the launcher did not end in time"
+  [[ "$kit_output" == *$'WAIT ENDED\nNORMAL EXIT\n--PRESS A KEY--'* ]] ||
+    kit_fail "the launcher did not reach its normal end:"$'\n'"$kit_output"
+  kit_expect_equal "the tools started" 'C:\vms\jre\bin\java.exe  -classpath "C:\e2etemp\temp0.jar;" app.Main configured' \
     "$(e2e_recorded "$bin")"
   # Its record has no end: Ctrl+C ended it before its wait was over.
-  e2e_expect_equal "starts that ran to their end" 0 "$(grep -c '^ended:' "$bin/standin-record.txt")"
+  kit_expect_equal "starts that ran to their end" 0 "$(grep -c '^ended:' "$bin/standin-record.txt")"
   e2e_expect_no_files_left "$C/e2etemp"
 done
 
-e2e_finish
+kit_finish

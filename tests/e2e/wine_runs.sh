@@ -26,9 +26,9 @@ run_launcher() {  # run_launcher <name> [arguments...]
   shift
   cp "$build/e2e_$name.exe" "$C/app/$name.exe"
   cd "$C/app" || return
-  e2e_on_terminal 60 "$KARVELO_SOURCE_DIR/scripts/wine-run" "C:\\app\\$name.exe" "$@"
+  kit_on_terminal 60 "$KARVELO_SOURCE_DIR/scripts/wine-run" "C:\\app\\$name.exe" "$@"
   cd - >/dev/null || return
-  if [ -n "${E2E_DUMP:-}" ]; then printf '%s\n' "----- $e2e_case" "$e2e_output"; fi
+  if [ -n "${E2E_DUMP:-}" ]; then printf '%s\n' "----- $kit_case" "$kit_output"; fi
 }
 
 # The configuration dump of the road's configuration (the sample application's, with the console on).
@@ -112,10 +112,10 @@ NORMAL EXIT
 EOT
 }
 
-e2e_case="the sample configuration's road: the bundled VM fails, registry 1.5.0 starts as a child"
+kit_case="the sample configuration's road: the bundled VM fails, registry 1.5.0 starts as a child"
 run_launcher road
-e2e_expect_status
-{ road_dump 0; discovery; bundled_fails; cat <<'EOT'; } | e2e_expect_output
+kit_expect_status
+{ road_dump 0; discovery; bundled_fails; cat <<'EOT'; } | kit_expect_output
 - Trying registry: <C:\vms\jre150><C:\vms\jre150\bin\client\jvm.dll><1.5.0>
 RUN PROC registry ... 1.4.0 <= 1.5.0<= 0.0.0
 RUN PROC... version OK
@@ -132,15 +132,15 @@ WAIT ENDED
 NORMAL EXIT
 --PRESS A KEY--
 EOT
-e2e_expect_equal "the VM's command line (its registered version needs no probe)" \
+kit_expect_equal "the VM's command line (its registered version needs no probe)" \
   $'C:\\vms\\jre150\\bin\\javaw.exe  -classpath ";C:\\app\\program.jar;C:\\app\\lib\\comm.jar;" JFrame a2b' \
   "$(e2e_recorded "$C/vms/jre150/bin")"
 rm -f "$C/vms/jre150/bin/standin-record.txt"
 
-e2e_case="single process: registry 1.5.0 runs in-process through its runtime library"
+kit_case="single process: registry 1.5.0 runs in-process through its runtime library"
 run_launcher single
-e2e_expect_status
-{ road_dump 1; discovery; bundled_fails; cat <<'EOT'; } | e2e_expect_output
+kit_expect_status
+{ road_dump 1; discovery; bundled_fails; cat <<'EOT'; } | kit_expect_output
 - Trying registry: <C:\vms\jre150><C:\vms\jre150\bin\client\jvm.dll><1.5.0>
 Trying to run the JVM as a DLL call (executing in this process)...
 Launching <C:\vms\jre150><C:\vms\jre150\bin\client\jvm.dll><1.5.0>
@@ -163,16 +163,16 @@ NORMAL EXIT
 EOT
 record=$(tr -d '\r' <"$C/vms/jre150/bin/client/jvm.dll.record" 2>/dev/null)
 [[ "$record" == *$'CallStaticVoidMethod JFrame main 1\nargument 0 a2b\nDestroyJavaVM'* ]] ||
-  e2e_fail "the runtime library did not run JFrame.main(a2b):"$'\n'"$record"
-[ -z "$(e2e_recorded "$C/vms/jre150/bin")" ] || e2e_fail "a child process was started as well"
+  kit_fail "the runtime library did not run JFrame.main(a2b):"$'\n'"$record"
+[ -z "$(e2e_recorded "$C/vms/jre150/bin")" ] || kit_fail "a child process was started as well"
 
-e2e_case="no VM fits: every registry candidate, every method, then the closing line"
+kit_case="no VM fits: every registry candidate, every method, then the closing line"
 mv "$C/vms/jre150/bin" "$C/vms/jre150/bin-away"
 mv "$C/vms/jre142/bin" "$C/vms/jre142/bin-away"
 run_launcher road
 mv "$C/vms/jre150/bin-away" "$C/vms/jre150/bin"
 mv "$C/vms/jre142/bin-away" "$C/vms/jre142/bin"
-e2e_expect_status
+kit_expect_status
 {
   road_dump 0; discovery; bundled_fails
   cat <<'EOT'
@@ -214,12 +214,12 @@ javaw.exe is not on the PATH
 Running JVIEW new process
 EOT
   after_failure
-} | e2e_expect_output
+} | kit_expect_output
 
-e2e_case="an empty jvmsearch: the default order"
+kit_case="an empty jvmsearch: the default order"
 run_launcher default
-e2e_expect_status
-{ cat <<'EOT'; discovery; cat <<'EOT2'; after_failure; } | e2e_expect_output
+kit_expect_status
+{ cat <<'EOT'; discovery; cat <<'EOT2'; after_failure; } | kit_expect_output
 ResourceManager resource configuration:
  - Resource category: JAVA
  - Current directory: C:\app\
@@ -256,10 +256,10 @@ Running JVIEW new process
 javaw.exe is not on the PATH
 EOT2
 
-e2e_case="a keyword list of separators only: nothing is tried"
+kit_case="a keyword list of separators only: nothing is tried"
 run_launcher separators
-e2e_expect_status
-{ cat <<'EOT'; discovery; cat <<'EOT2'; after_failure; } | e2e_expect_output
+kit_expect_status
+{ cat <<'EOT'; discovery; cat <<'EOT2'; after_failure; } | kit_expect_output
 ResourceManager resource configuration:
  - Resource category: JAVA
  - Current directory: C:\app\
@@ -274,11 +274,11 @@ Current directory is C:\app\
 Karvelo will now try to use the VM in the following order: ;
 EOT2
 
-e2e_case="the VM on the PATH is too old: the search ends at once"
+kit_case="the VM on the PATH is too old: the search ends at once"
 e2e_standin "$C/pathvm/javaw.exe" 'java version "1.3.1"'
 WINEPATH='C:\pathvm' run_launcher exepath
-e2e_expect_status
-{ cat <<'EOT'; discovery; cat <<'EOT2'; } | e2e_expect_output
+kit_expect_status
+{ cat <<'EOT'; discovery; cat <<'EOT2'; } | kit_expect_output
 ResourceManager resource configuration:
  - Resource category: JAVA
  - Current directory: C:\app\
@@ -301,13 +301,13 @@ Displaying error message to user...
 NORMAL EXIT
 --PRESS A KEY--
 EOT2
-e2e_expect_equal "the PATH VM's starts" 'C:\pathvm\javaw.exe -version' "$(e2e_recorded "$C/pathvm")"
+kit_expect_equal "the PATH VM's starts" 'C:\pathvm\javaw.exe -version' "$(e2e_recorded "$C/pathvm")"
 
-e2e_case="JDK_HOME names no VM, JRE_HOME does: it starts with its own origin and the command-line tail"
+kit_case="JDK_HOME names no VM, JRE_HOME does: it starts with its own origin and the command-line tail"
 e2e_standin "$C/vms/jre-home/bin/javaw.exe" 'java version "1.4.2"'
 JDK_HOME='C:\vms\nothing-here' JRE_HOME='C:\vms\jre-home' JAVA_HOME='C:\vms\jre150' run_launcher envvars x 'y z'
-e2e_expect_status
-cat <<'EOT' | e2e_expect_output
+kit_expect_status
+cat <<'EOT' | kit_expect_output
 ResourceManager resource configuration:
  - Resource category: JAVA
  - Current directory: C:\app\
@@ -360,7 +360,7 @@ NORMAL EXIT
 --PRESS A KEY--
 EOT
 
-e2e_case="a bundled VM with an embedded archive: the copy exists while the application runs, and is gone after"
+kit_case="a bundled VM with an embedded archive: the copy exists while the application runs, and is gone after"
 e2e_standin "$C/app/jre/bin/javaw.exe" 'java version "1.6.0_45"'
 printf '3000' >"$C/app/jre/bin/javaw.delay-ms.txt"
 cp "$build/e2e_bundled.exe" "$C/app/bundled.exe"
@@ -373,13 +373,13 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 wait "$launcher"
-e2e_status=$?
+kit_status=$?
 cd - >/dev/null || exit 1
-e2e_expect_status
-e2e_expect_equal "the archive copy existed during the run" yes "$copy_seen"
-e2e_expect_equal "the VM's command line (probe, then start)" \
+kit_expect_status
+kit_expect_equal "the archive copy existed during the run" yes "$copy_seen"
+kit_expect_equal "the VM's command line (probe, then start)" \
   $'C:\\app\\jre\\bin\\javaw.exe -version\nC:\\app\\jre\\bin\\javaw.exe  "-Dapp.how=bundled-PROC" -classpath "C:\\e2etemp\\temp0.jar;C:\\app\\lib\\extra.jar;" app.Main configured' \
   "$(e2e_recorded "$C/app/jre/bin")"
 e2e_expect_no_files_left "$C/e2etemp"
 
-e2e_finish
+kit_finish

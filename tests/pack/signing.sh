@@ -4,15 +4,12 @@
 # with a stand-in VM, a damaged signed file refused, and a signed launcher packed again (its signature
 # dropped with a warning, the output unsigned and still working).
 # Usage: signing.sh <host karvelo-pack> <win64 karvelo.exe> <win32 karvelo.exe> <jar> <Windows build dir>
-# Exits 77 (skipped) only when every check that could run passed and the 32-bit launcher has not been
-# built (the win32 preset makes it).
 set -u
 packer=$1 launcher64=$2 launcher32=$3 jar=$4 build=$5
 source "$KARVELO_SOURCE_DIR/tests/e2e/lib.sh"
 KARVELO_STANDIN_VM=${KARVELO_STANDIN_VM:-$build/standin_vm.exe}
-work=$e2e_work
-trap 'rm -rf "$e2e_work"' EXIT
-e2e_case=setup
+work=$kit_work
+kit_case=setup
 for tool in openssl osslsigncode; do
   command -v $tool >/dev/null || { echo "FAIL: $tool is missing; scripts/packages installs it"; exit 1; }
 done
@@ -28,7 +25,7 @@ openssl req -x509 -newkey rsa:2048 -sha256 -days 1 -subj "/CN=Karvelo throw-away
 sign() {  # sign <in> <out>
   osslsigncode sign -certs "$work/cert.pem" -key "$work/key.pem" -readpass "$work/password" -h sha256 \
     -n "Karvelo signing test" -in "$1" -out "$2" >"$work/sign.log" 2>&1 ||
-    e2e_fail "osslsigncode could not sign $(basename "$1"):"$'\n'"$(cat "$work/sign.log")"
+    kit_fail "osslsigncode could not sign $(basename "$1"):"$'\n'"$(cat "$work/sign.log")"
 }
 
 # Runs osslsigncode verify with the throw-away certificate as the trusted root; sets verify_status
@@ -50,7 +47,7 @@ expect_signed() {  # expect_signed <file>: a SHA-256 signature whose digest is t
   if [ $verify_status -ne 0 ] || [ -z "$current" ] || [ "$current" != "$calculated" ] ||
     ! grep -qE '^Message digest algorithm *: SHA256' <<<"$verify_log" ||
     ! grep -qE '^Signature verification: ok *$' <<<"$verify_log"; then
-    e2e_fail "osslsigncode verify does not accept $(basename "$1") (status $verify_status):"$'\n'"$verify_log"
+    kit_fail "osslsigncode verify does not accept $(basename "$1") (status $verify_status):"$'\n'"$verify_log"
   fi
 }
 
@@ -58,7 +55,7 @@ expect_refused() {  # expect_refused <file> <the line verify must print>
   verify "$1"
   if [ $verify_status -eq 0 ] || grep -qE '^Signature verification: ok' <<<"$verify_log" ||
     ! grep -qF -- "$2" <<<"$verify_log"; then
-    e2e_fail "osslsigncode verify should refuse $(basename "$1") with '$2' (status $verify_status):"$'\n'"$verify_log"
+    kit_fail "osslsigncode verify should refuse $(basename "$1") with '$2' (status $verify_status):"$'\n'"$verify_log"
   fi
 }
 
@@ -71,36 +68,31 @@ sed 's/^arguments=.*/arguments=from-the-second-configuration/' "$work/first.prop
 for bits in 64 32; do
   launcher=launcher$bits
   launcher=${!launcher}
-  e2e_case="win$bits"
-  if [ ! -f "$launcher" ]; then
-    echo "SKIP [$e2e_case]: no launcher at $launcher (build the win$bits preset first)"
-    skipped=1
-    continue
-  fi
+  kit_case="win$bits"
   "$packer" --launcher "$launcher" --config "$work/first.properties" --jar "$jar" -o "$work/app$bits.exe" \
-    2>"$work/pack.err" || { e2e_fail "packing failed: $(cat "$work/pack.err")"; continue; }
+    2>"$work/pack.err" || { kit_fail "packing failed: $(cat "$work/pack.err")"; continue; }
 
-  e2e_case="win$bits signed"
+  kit_case="win$bits signed"
   sign "$work/app$bits.exe" "$work/signed$bits.exe"
   expect_signed "$work/signed$bits.exe"
-  e2e_expect_equal "what --show says of the signature" yes \
+  kit_expect_equal "what --show says of the signature" yes \
     "$("$packer" --show "$work/signed$bits.exe" | sed -n 's/^signed: \(yes\) (a certificate table of .*/\1/p')"
 
-  e2e_case="win$bits signed, one byte of the signed content changed"
+  kit_case="win$bits signed, one byte of the signed content changed"
   cp "$work/signed$bits.exe" "$work/damaged$bits.exe"
   at=$(($(stat -c %s "$work/app$bits.exe") / 2))
   byte=$(od -An -tu1 -j "$at" -N1 "$work/damaged$bits.exe" | tr -d ' ')
   printf "\\$(printf '%03o' $((byte ^ 0xff)))" | dd of="$work/damaged$bits.exe" bs=1 seek="$at" conv=notrunc status=none
   expect_refused "$work/damaged$bits.exe" "MISMATCH"
 
-  e2e_case="win$bits signed, packed again"
+  kit_case="win$bits signed, packed again"
   "$packer" --launcher "$work/signed$bits.exe" --config "$work/second.properties" --jar "$jar" \
-    -o "$work/repacked$bits.exe" 2>"$work/pack.err" || { e2e_fail "repacking failed: $(cat "$work/pack.err")"; continue; }
-  e2e_expect_equal "the packer's warning" \
+    -o "$work/repacked$bits.exe" 2>"$work/pack.err" || { kit_fail "repacking failed: $(cat "$work/pack.err")"; continue; }
+  kit_expect_equal "the packer's warning" \
     "karvelo-pack: WARNING: the launcher's signature was removed: packing changes the signed bytes; sign the output again" \
     "$(cat "$work/pack.err")"
   expect_refused "$work/repacked$bits.exe" "No signature found"
-  e2e_expect_equal "what --show says of the signature" "signed: no" "$("$packer" --show "$work/repacked$bits.exe" | grep '^signed: ')"
+  kit_expect_equal "what --show says of the signature" "signed: no" "$("$packer" --show "$work/repacked$bits.exe" | grep '^signed: ')"
 done
 
 # The signed launcher and the one packed from it, run under Wine with a stand-in VM as JAVA_HOME.
@@ -111,23 +103,22 @@ printf 'printed by the VM\r\n' >"$bin/java.output.txt"
 printf '7' >"$bin/java.exit-code.txt"
 
 run() {  # run <file> <the configuration's arguments>
-  [ -f "$1" ] || { e2e_fail "nothing to run: $(basename "$1") was not made"; return; }
+  [ -f "$1" ] || { kit_fail "nothing to run: $(basename "$1") was not made"; return; }
   cp "$1" "$C/app/app.exe"
   rm -f "$bin/standin-record.txt"
   (cd "$C/app" && JAVA_HOME='C:\vms\jre' timeout 120 "$KARVELO_SOURCE_DIR/scripts/wine-run" 'C:\app\app.exe' \
     >"$work/stdout" 2>"$work/stderr" </dev/null)
   local status=$?
-  e2e_expect_equal "the launcher's exit code, the VM's (124: it did not end in time)" 7 "$status"
-  e2e_expect_equal "the launcher's standard output" "printed by the VM" "$(tr -d '\r' <"$work/stdout")"
-  e2e_expect_equal "the VM's command line" \
+  kit_expect_equal "the launcher's exit code, the VM's (124: it did not end in time)" 7 "$status"
+  kit_expect_equal "the launcher's standard output" "printed by the VM" "$(tr -d '\r' <"$work/stdout")"
+  kit_expect_equal "the VM's command line" \
     "C:\\vms\\jre\\bin\\java.exe  -classpath \"C:\\e2etemp\\temp0.jar;\" signed.Main $2" \
     "$(e2e_recorded "$bin" | tail -n 1)"
 }
 
-e2e_case="the signed win64 launcher under Wine"
+kit_case="the signed win64 launcher under Wine"
 run "$work/signed64.exe" from-the-configuration
-e2e_case="the win64 launcher packed from the signed one, under Wine"
+kit_case="the win64 launcher packed from the signed one, under Wine"
 run "$work/repacked64.exe" from-the-second-configuration
 
-e2e_finish || exit 1
-[ -z "${skipped:-}" ] || exit 77
+kit_finish

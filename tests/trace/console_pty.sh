@@ -2,27 +2,14 @@
 # Drives the console probe on a pseudo terminal: a traced line, an empty line, then "--PRESS A KEY--"
 # answered by a single key without Enter.
 set -u
-probe=$1
-run=("$probe")
-[ "${KARVELO_WINDOWS:-0}" = 1 ] && run=("$KARVELO_SOURCE_DIR/scripts/wine-run" "$probe")
-work=$(mktemp -d)
-out=$work/out
-feeder=
-trap 'kill $feeder 2>/dev/null; rm -rf "$work"' EXIT
-mkfifo "$work/keys"
-# The key goes in only after the prompt can be on screen; no newline follows it, and the input
-# stays open afterwards so that no end-of-file reaches the terminal.
-( sleep 3; printf 'k'; sleep 60 ) >"$work/keys" &
-feeder=$!
-timeout 30 script -qfec "$(printf '%q ' "${run[@]}")" /dev/null <"$work/keys" >"$out" 2>&1
-status=$?
-fail() { echo "FAIL: $1"; echo "--- output:"; cat -A "$out"; exit 1; }
-[ $status -eq 0 ] || fail "probe ended with status $status (124 means it still waited for a key)"
+source "$KARVELO_SOURCE_DIR/tests/helpers/kit.sh"
+kit_case="the probe on a terminal"
+kit_on_terminal 30 "${kit_runner[@]}" "$1"
+kit_expect_status
 # Each traced line ends in CR LF (the terminal adds a CR of its own); Wine's console also wraps
-# its output in cursor show/hide sequences. Compare the plain lines.
-plain=$(sed -e 's/\x1b\[[0-9;?]*[A-Za-z]//g' "$out")
-[[ "$plain" == *$'first traced line\r'* ]] || fail "the line end is not CR LF"
-lines=${plain//$'\r'/}
-expected=$'first traced line\n\n--PRESS A KEY--\nkey was read'
-[[ "$lines" == *"$expected"* ]] || fail "expected the traced line, an empty line, the prompt, then the end of the wait"
-echo "PASS"
+# its output in cursor show/hide sequences.
+[[ "$(sed -e 's/\x1b\[[0-9;?]*[A-Za-z]//g' "$kit_raw")" == *$'first traced line\r'* ]] ||
+  kit_fail "the line end is not CR LF:"$'\n'"$(cat -A "$kit_raw")"
+[[ "$kit_output" == *$'first traced line\n\n--PRESS A KEY--\nkey was read'* ]] ||
+  kit_fail "expected the traced line, an empty line, the prompt, then the end of the wait:"$'\n'"$kit_output"
+kit_finish
