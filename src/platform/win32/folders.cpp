@@ -2,6 +2,8 @@
 // (GetFinalPathNameByHandleW). Paths are UTF-8 on the launcher's side.
 #include <windows.h>
 
+#include <cwchar>
+
 #include "format/utf8.h"
 #include "platform/files.h"
 
@@ -9,7 +11,8 @@ namespace platform {
 
 namespace {
 
-std::wstring wide(const std::string& text) {
+// UTF-16 kept as std::u16string: std::wstring would link the library's whole wide-string instance.
+std::u16string wide(const std::string& text) {
     std::u16string units;
     for (std::size_t at = 0; at < text.size();) {
         char32_t code = 0;
@@ -21,8 +24,10 @@ std::wstring wide(const std::string& text) {
         format::appendUtf16(units, code);
         at += length;
     }
-    return std::wstring(units.begin(), units.end());
+    return units;
 }
+
+const wchar_t* systemText(const std::u16string& text) { return reinterpret_cast<const wchar_t*>(text.c_str()); }
 
 std::string narrow(const wchar_t* units, int length) {
     const int bytes = WideCharToMultiByte(CP_UTF8, 0, units, length, nullptr, 0, nullptr, nullptr);
@@ -46,20 +51,20 @@ struct FolderSearchTraits {
 std::vector<std::string> listSubdirectories(const std::string& directory, std::size_t maxEntries) {
     std::vector<std::string> names;
     WIN32_FIND_DATAW found;
-    const ScopedHandle<FolderSearchTraits> search(FindFirstFileW(wide(directory + "\\*").c_str(), &found));
+    const ScopedHandle<FolderSearchTraits> search(FindFirstFileW(systemText(wide(directory + "\\*")), &found));
     if (!search) {
         return names;
     }
     std::size_t read = 0;
     do {
-        const std::wstring name = found.cFileName;
-        if (name == L"." || name == L"..") {
+        const wchar_t* name = found.cFileName;
+        if (name[0] == L'.' && (name[1] == L'\0' || (name[1] == L'.' && name[2] == L'\0'))) {
             continue;
         }
         ++read;
         // A junction or a directory link carries the directory attribute as well.
         if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-            names.push_back(narrow(name.c_str(), static_cast<int>(name.size())));
+            names.push_back(narrow(name, static_cast<int>(wcslen(name))));
         }
     } while (read < maxEntries && FindNextFileW(search.get(), &found));
     return names;
@@ -67,7 +72,7 @@ std::vector<std::string> listSubdirectories(const std::string& directory, std::s
 
 std::string resolvedPath(const std::string& path) {
     // Opening a directory takes FILE_FLAG_BACKUP_SEMANTICS; no access right is needed to ask its name.
-    const KernelHandle file(CreateFileW(wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+    const KernelHandle file(CreateFileW(systemText(wide(path)), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (!file.valid()) {
         return path;
