@@ -50,6 +50,8 @@ expect_found() {  # expect_found <home> <version> <traced> <tried>
 }
 
 while IFS='|' read -r case home version traced tried; do
+  # The 32-bit launcher runs here on 32-bit Windows, which has no 32-bit program directory of its own.
+  if [ "${WINEARCH:-}" = win32 ] && [[ $case == *"64-bit launcher"* ]]; then continue; fi
   kit_case=$case
   expect_found "$home" "$version" "$traced" "$tried"
 done <<EOT
