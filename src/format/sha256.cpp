@@ -1,10 +1,16 @@
 // SHA-256: 64-byte blocks, each mixed into eight 32-bit words in 64 rounds.
-#include "sha256.h"
+#include "format/sha256.h"
 
 #include <algorithm>
 #include <cstring>
 
-namespace pack {
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#include <immintrin.h>
+#define KARVELO_SHA_EXTENSIONS 1
+#endif
+
+namespace format {
 
 namespace {
 
@@ -19,6 +25,60 @@ constexpr std::uint32_t kRound[64] = {
     0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2};
 
 std::uint32_t rotr(std::uint32_t x, int n) { return (x >> n) | (x << (32 - n)); }
+
+#ifdef KARVELO_SHA_EXTENSIONS
+// The processor's SHA extensions do the rounds several times faster than the portable code, which
+// matters for an archive of tens of megabytes; used only where the processor reports them.
+bool haveShaExtensions() {
+    static const bool have = [] {
+        unsigned a = 0, b = 0, c = 0, d = 0;
+        if (!__get_cpuid(1, &a, &b, &c, &d)) return false;
+        const bool ssse3 = (c >> 9) & 1, sse41 = (c >> 19) & 1;
+        if (!__get_cpuid_count(7, 0, &a, &b, &c, &d)) return false;
+        return ssse3 && sse41 && ((b >> 29) & 1);
+    }();
+    return have;
+}
+
+// The state is kept as ABEF and CDGH, the order the round instruction takes.
+__attribute__((target("sha,sse4.1,ssse3"))) void shaExtensionBlocks(std::uint32_t* state, const unsigned char* p,
+                                                                    std::size_t blocks) {
+    const __m128i byteSwap = _mm_set_epi64x(0x0c0d0e0f08090a0bLL, 0x0405060700010203LL);
+    __m128i dcba = _mm_loadu_si128(reinterpret_cast<const __m128i*>(state));
+    __m128i hgfe = _mm_loadu_si128(reinterpret_cast<const __m128i*>(state + 4));
+    const __m128i cdab = _mm_shuffle_epi32(dcba, 0xb1);
+    const __m128i efgh = _mm_shuffle_epi32(hgfe, 0x1b);
+    __m128i abef = _mm_alignr_epi8(cdab, efgh, 8);
+    __m128i cdgh = _mm_blend_epi16(efgh, cdab, 0xf0);
+    for (; blocks; --blocks, p += 64) {
+        const __m128i savedAbef = abef, savedCdgh = cdgh;
+        __m128i w[4];
+        for (int g = 0; g < 16; ++g) {
+            if (g < 4) {
+                w[g] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * g)), byteSwap);
+            } else {
+                // W[t] = s1(W[t-2]) + W[t-7] + s0(W[t-15]) + W[t-16], four words at a time.
+                const __m128i sum = _mm_add_epi32(_mm_sha256msg1_epu32(w[g & 3], w[(g + 1) & 3]),
+                                                  _mm_alignr_epi8(w[(g + 3) & 3], w[(g + 2) & 3], 4));
+                w[g & 3] = _mm_sha256msg2_epu32(sum, w[(g + 3) & 3]);
+            }
+            __m128i message =
+                _mm_add_epi32(w[g & 3], _mm_loadu_si128(reinterpret_cast<const __m128i*>(kRound + 4 * g)));
+            cdgh = _mm_sha256rnds2_epu32(cdgh, abef, message);
+            message = _mm_shuffle_epi32(message, 0x0e);
+            abef = _mm_sha256rnds2_epu32(abef, cdgh, message);
+        }
+        abef = _mm_add_epi32(abef, savedAbef);
+        cdgh = _mm_add_epi32(cdgh, savedCdgh);
+    }
+    const __m128i feba = _mm_shuffle_epi32(abef, 0x1b);
+    const __m128i dchg = _mm_shuffle_epi32(cdgh, 0xb1);
+    dcba = _mm_blend_epi16(feba, dchg, 0xf0);
+    hgfe = _mm_alignr_epi8(dchg, feba, 8);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(state), dcba);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(state + 4), hgfe);
+}
+#endif
 
 }  // namespace
 
@@ -71,6 +131,13 @@ void Sha256::add(const unsigned char* data, std::size_t size) {
         block(pending);
         pendingSize = 0;
     }
+#ifdef KARVELO_SHA_EXTENSIONS
+    if (size >= 64 && haveShaExtensions()) {
+        shaExtensionBlocks(state.data(), data, size / 64);
+        data += size / 64 * 64;
+        size %= 64;
+    }
+#endif
     for (; size >= 64; data += 64, size -= 64) block(data);
     std::memcpy(pending, data, size);
     pendingSize = size;
@@ -98,4 +165,4 @@ std::string sha256Hex(const unsigned char* data, std::size_t size) {
     return sha.hex();
 }
 
-}  // namespace pack
+}  // namespace format
