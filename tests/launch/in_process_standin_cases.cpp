@@ -151,8 +151,10 @@ TEST(StandinInProcessTest, LaunchesWithTheOptionsInOrderAndCallsMain) {
                "Look for com/acme/Main", "CLASS FOUND", "VM CALLED !!", "VM DESTROYED !!"}));
     EXPECT_EQ(StandinHome::record(library), (Lines{"library " + library,
                                                    "GetDefaultJavaVMInitArgs version=0x10002",
-                                                   "CreateJavaVM version=0x10002 nOptions=7 ignoreUnrecognized=0",
+                                                   "CreateJavaVM version=0x10002 nOptions=9 ignoreUnrecognized=0",
                                                    "option -Djava.class.path=" + classPath,
+                                                   "option -Dsun.java.command=com.acme.Main -title My App a b",
+                                                   "option -Dsun.java.launcher=SUN_STANDARD",
                                                    "option -Dapp.mode=JVMDLL:registry",
                                                    "option -Dapp.dir=" + exe + "data",
                                                    "option -Xmx64m",
