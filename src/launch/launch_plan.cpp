@@ -204,7 +204,7 @@ std::string classPathText(const LaunchPlan& plan, MissingArchive rule) {
 }
 
 std::vector<std::string> argumentList(const LaunchPlan& plan) {
-    return StringTools::split(plan.arguments, " \t\n\r", "\"'", true);
+    return StringTools::splitArguments(plan.arguments);
 }
 
 std::vector<std::string> inProcessVmOptions(const std::vector<std::string>& options) {
@@ -252,8 +252,8 @@ std::string childCommandLine(const LaunchPlan& plan, const std::string& exePath)
     }
     traceVmOptions(vmOptions);
     const std::string classPath = commandLineWord(classPathText(plan, MissingArchive::emptyEntry), always);
-    return commandLineWord(exePath) + " " + options + " -classpath " + classPath + " " + plan.mainClass + " " +
-           plan.arguments;
+    return commandLineWord(exePath) + " " + options + " -classpath " + classPath + " " +
+           commandLineWord(plan.mainClass) + " " + plan.arguments;
 }
 
 std::vector<std::string> childArguments(const LaunchPlan& plan, const std::string& exePath) {
@@ -271,10 +271,10 @@ std::vector<std::string> childArguments(const LaunchPlan& plan, const std::strin
     words.insert(words.end(), plan.vmOptions.begin(), plan.vmOptions.end());
     words.push_back("-classpath");
     words.push_back(classPathText(plan, MissingArchive::emptyEntry));
-    // The main class and the arguments are text on the command line: the child reads them as its C
-    // runtime splits them (the first word here only stands for the program).
-    const std::vector<std::string> tail = platform::splitCommandLine("vm " + plan.mainClass + " " + plan.arguments);
-    words.insert(words.end(), tail.begin() + 1, tail.end());
+    words.push_back(plan.mainClass);
+    // The arguments are text on the command line: the child reads them as its C runtime splits them.
+    const std::vector<std::string> arguments = StringTools::splitArguments(plan.arguments);
+    words.insert(words.end(), arguments.begin(), arguments.end());
     return words;
 }
 

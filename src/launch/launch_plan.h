@@ -66,8 +66,8 @@ enum class MissingArchive {
 // The archive copy, the home archives, the configured entries, each followed by the separator.
 std::string classPathText(const LaunchPlan& plan, MissingArchive rule);
 
-// The argument list of the in-process launches: blanks separate, double quotes and apostrophes group,
-// backslash escapes.
+// The argument list of the in-process launches, split as the VM's C runtime splits a child's
+// (StringTools::splitArguments), so that `main` gets the same arguments either way.
 std::vector<std::string> argumentList(const LaunchPlan& plan);
 
 // The VM options as the invocation interface takes them: the options that the java tool takes as two

@@ -73,7 +73,8 @@ std::vector<std::string> listSubdirectories(const std::string& directory, std::s
 std::string resolvedPath(const std::string& path);
 
 // At most `maxBytes` from the start of the file, read in one go; nullopt when the file cannot be
-// opened or read.
+// opened or read, or is not a regular file (a FIFO, a device, a directory): it is opened without
+// waiting for a writer, and nothing else is read from it.
 std::optional<std::string> readFileStart(const std::string& path, std::size_t maxBytes);
 
 }  // namespace platform

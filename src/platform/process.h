@@ -85,6 +85,11 @@ public:
     // Blocks until the child has ended, without time-out, and returns its exit code; -1 when no
     // child was created.
     std::int32_t wait();
+    // Waits at most `milliseconds` for the child to end: its exit code, or nullopt while it is still
+    // running (and when no child was created).
+    std::optional<std::int32_t> waitFor(std::uint32_t milliseconds);
+    // Ends a child that is still running, at once, and waits for it to be gone.
+    void terminate();
 
     struct State;
 

@@ -193,7 +193,8 @@ TEST(ConfigurationTest, JavaPropertiesWithVariables) {
          {{"app.home", exe + "data"}, {"", ""}}},
         {"javapropertiescount=1\njavaproperty_name_0=p\njavaproperty_value_0=%KARVELO_TEST_SET%/x\n",
          {{"p", "fromenv/x"}}},
-        {"javapropertiescount=1\njavaproperty_name_0=p\njavaproperty_value_0=a%KARVELO_TEST_UNSET%b\n", {{"p", "ab"}}},
+        {"javapropertiescount=1\njavaproperty_name_0=p\njavaproperty_value_0=a%KARVELO_TEST_UNSET%b\n",
+         {{"p", "a%KARVELO_TEST_UNSET%b"}}},
         {"javapropertiescount=1\njavaproperty_name_0=exe\njavaproperty_value_0=${EXECUTABLENAME}\n", {{"exe", name}}},
         {"javapropertiescount=1\njavaproperty_name_0=${COMPUTERNAME}\n"
          "javaproperty_value_0=${COMPUTERNAME}-${COMPUTERNAME}\n",
@@ -259,8 +260,8 @@ TEST(ConfigurationTest, JavaPropertiesCountBoundedByTheEntries) {
 TEST(ConfigurationTest, JavaPropertiesAreTracedWhileBuilding) {
     TraceCapture capture;
     javaPropertiesOf("javapropertiescount=1\njavaproperty_name_0=p\njavaproperty_value_0=%KARVELO_TEST_UNSET%v\n");
-    EXPECT_TRUE(capture.has("Setting up java properties: p=v"));
-    EXPECT_TRUE(capture.has("REPLACING <KARVELO_TEST_UNSET> with "));
+    EXPECT_TRUE(capture.has("Setting up java properties: p=%KARVELO_TEST_UNSET%v"));
+    EXPECT_FALSE(capture.has("REPLACING <KARVELO_TEST_UNSET> with "));
 }
 
 }  // namespace

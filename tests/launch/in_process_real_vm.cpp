@@ -129,7 +129,7 @@ TEST(RealVmInProcess, StartsTheEmbeddedSampleApplication) {
         "classpath=lib/extra.jar\n"
         "maxheap=67108864\n"
         "initialheap=16777216\n"
-        "arguments=-title \"My App\" 'a b'\n"
+        "arguments=-title \"My App\" 'a b' C:\\\\data\\\\x.txt \"\" 'c\\\\'\n"
         "javapropertiescount=2\n"
         "javaproperty_name_0=sample.mode\n"
         "javaproperty_value_0=${VMSPAWNTYPE}:${VMSELECTION}\n"
@@ -177,10 +177,16 @@ TEST(RealVmInProcess, StartsTheEmbeddedSampleApplication) {
     EXPECT_TRUE(contains(printed, "java version: " + jdkReleaseVersion(jdkHome)));
     EXPECT_TRUE(contains(printed, "property sample.mode=JVMDLL:registry"));
     EXPECT_TRUE(contains(printed, "property sample.greeting=hello world"));
-    EXPECT_TRUE(contains(printed, "argument count: 3"));
+    // Split as a child VM's C runtime splits them: apostrophes are ordinary, backslashes literal,
+    // an empty quoted argument kept.
+    EXPECT_TRUE(contains(printed, "argument count: 7"));
     EXPECT_TRUE(contains(printed, "argument 0: <-title>"));
     EXPECT_TRUE(contains(printed, "argument 1: <My App>"));
-    EXPECT_TRUE(contains(printed, "argument 2: <a b>"));
+    EXPECT_TRUE(contains(printed, "argument 2: <'a>"));
+    EXPECT_TRUE(contains(printed, "argument 3: <b'>"));
+    EXPECT_TRUE(contains(printed, "argument 4: <C:\\data\\x.txt>"));
+    EXPECT_TRUE(contains(printed, "argument 5: <>"));
+    EXPECT_TRUE(contains(printed, "argument 6: <'c\\'>"));
     EXPECT_TRUE(contains(printed, "SAMPLE ENDED"));
     // The collector may keep part of the heap back from maxMemory, never more than -Xmx64m.
     const auto heapLine = std::find_if(printed.begin(), printed.end(),

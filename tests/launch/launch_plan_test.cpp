@@ -182,6 +182,43 @@ TEST(LaunchPlanRenderings, TheArgumentVectorIsWhatTheCommandLineSays) {
                             "T.jar" + sep + "C1" + sep, "com.acme.Main"));
 }
 
+// A quote inside a value stays inside it: the child reads back each property, option and the main
+// class as one word, and no option of the value's making.
+TEST(LaunchPlanRenderings, QuotesInValuesCannotAddOptions) {
+    LaunchPlan plan = fullPlan(VMGeneration::vm12Plus);
+    plan.properties = {JavaProperty("v", "v\" \"-XX:OnOutOfMemoryError=touch PWNED"),
+                       JavaProperty("say", "say \"hi\" there"), JavaProperty("d", "C:\\d\\"),
+                       JavaProperty("e", "a\\\"b\\")};
+    plan.vmOptions = {"-Dopt=it's \"quoted\"", "--enable-preview"};
+    plan.mainClass = "com.acme.Main";
+    const std::string exe = "C:\\Program Files\\jre\\bin\\javaw.exe";
+    const std::vector<std::string> words = platform::splitCommandLine(childCommandLine(plan, exe));
+    const std::vector<std::string> expected = {exe,
+                                               "-Dv=v\" \"-XX:OnOutOfMemoryError=touch PWNED",
+                                               "-Dsay=say \"hi\" there",
+                                               "-Dd=C:\\d\\",
+                                               "-De=a\\\"b\\",
+                                               "-Xmx16m",
+                                               "-Xms4m",
+                                               "-Dopt=it's \"quoted\"",
+                                               "--enable-preview",
+                                               "-classpath",
+                                               "T.jar" + sep + "C1" + sep,
+                                               "com.acme.Main",
+                                               "one",
+                                               "two three"};
+    EXPECT_EQ(words, expected);
+    EXPECT_EQ(childArguments(plan, exe), expected);
+    // A main class is one word too, whatever it holds.
+    plan.mainClass = "com.acme.Main -XX:OnOutOfMemoryError=touch";
+    plan.arguments = "";
+    for (const std::vector<std::string>& child :
+         {platform::splitCommandLine(childCommandLine(plan, exe)), childArguments(plan, exe)}) {
+        EXPECT_EQ(child.back(), plan.mainClass);
+        EXPECT_EQ(child.size(), expected.size() - 2);
+    }
+}
+
 TEST(LaunchPlanRenderings, EveryFieldInEachRendering) {
     const std::string cp = "T.jar" + sep + "C1" + sep;
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 
 #include "helpers/fake_vm.h"
 #include "helpers/fixture_directory.h"
@@ -189,6 +190,42 @@ TEST_F(ChildProcessTest, OutputFileStillHeldElsewhereIsReadAndRemoved) {
     EXPECT_TRUE(platform::deleteFile(outputPath));
     holder.close();
     EXPECT_FALSE(platform::pathExists(outputPath));
+}
+
+// A child that does not end in time is left running by waitFor and ended by terminate.
+TEST_F(ChildProcessTest, WaitForGivesUpInTimeAndTerminateEndsTheChild) {
+    FakeVm::install(tool);
+    FakeVm::setSetting(tool, "delay-ms.txt", "20000");
+    platform::ChildProcess hanging = platform::ChildProcess::start({tool, "-version"}, detachedOptions);
+    ASSERT_TRUE(hanging.created());
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(hanging.waitFor(300), std::nullopt);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
+    hanging.terminate();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_NE(hanging.waitFor(0), std::nullopt);
+
+    FakeVm::setSetting(tool, "delay-ms.txt", "0");
+    FakeVm::setSetting(tool, "exit-code.txt", "3");
+    platform::ChildProcess quick = platform::ChildProcess::start({tool, "-version"}, detachedOptions);
+    ASSERT_TRUE(quick.created());
+    EXPECT_EQ(quick.waitFor(30000), 3);
+    EXPECT_EQ(quick.wait(), 3);
+    EXPECT_EQ(platform::ChildProcess().waitFor(0), std::nullopt);
+}
+
+// Only a regular file is read, up to the cap: a directory is refused, a large file costs its cap.
+TEST_F(ChildProcessTest, ReadFileStartReadsARegularFileUpToItsCap) {
+    fixture.makeFile("release", "JAVA_VERSION=\"17\"\n");
+    std::filesystem::resize_file(fixture.path("release"), 1ull << 30);
+    fixture.makeDirectory("folder");
+    const auto start = std::chrono::steady_clock::now();
+    const std::optional<std::string> head = platform::readFileStart(fixture.path("release"), 65536);
+    ASSERT_TRUE(head.has_value());
+    EXPECT_EQ(head->size(), 65536u);
+    EXPECT_EQ(head->substr(0, 18), "JAVA_VERSION=\"17\"\n");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_EQ(platform::readFileStart(fixture.path("folder"), 65536), std::nullopt);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 
 extern char** environ;
@@ -263,6 +264,39 @@ std::int32_t ChildProcess::wait() {
         }
     }
     return state->exitCode;
+}
+
+std::optional<std::int32_t> ChildProcess::waitFor(std::uint32_t milliseconds) {
+    if (!created()) {
+        return std::nullopt;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (!state->waited) {
+        int status = 0;
+        const pid_t ended = ::waitpid(state->pid, &status, WNOHANG);
+        if (ended == state->pid) {
+            state->waited = true;
+            state->interrupts.reset();
+            state->exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            break;
+        }
+        if (ended < 0 && errno != EINTR) {
+            return wait();
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return std::nullopt;
+        }
+        // Short enough that a quick child costs no noticeable delay.
+        ::usleep(5000);
+    }
+    return state->exitCode;
+}
+
+void ChildProcess::terminate() {
+    if (created() && !state->waited) {
+        ::kill(state->pid, SIGKILL);
+        wait();
+    }
 }
 
 std::vector<std::string> splitCommandLine(const std::string& commandLine) {

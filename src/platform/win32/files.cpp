@@ -134,7 +134,11 @@ std::optional<std::string> readFileStart(const std::string& path, std::size_t ma
     // Others may still hold the file open for writing (see ChildOutputFile::createNew).
     KernelHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.valid()) {
+    // Only a file on disk: a pipe, the console or another device could keep the read waiting.
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!file.valid() || GetFileType(file.get()) != FILE_TYPE_DISK ||
+        !GetFileInformationByHandle(file.get(), &information) ||
+        (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         return std::nullopt;
     }
     std::string text(maxBytes, '\0');
