@@ -1,9 +1,10 @@
-# karvelo_add_launcher(NAME <name> CONFIG <properties file> [JAR <jar>] [ICON <ico>] [LAUNCHER <target>]
+# karvelo_add_launcher(NAME <name> CONFIG <properties file> [JAR <jar>] [ICON <ico>] [SPLASH <image>]
+#                      [LAUNCHER <target>]
 #                      [PRODUCT_NAME <text>] [PRODUCT_VERSION <1.2.3>] [FILE_VERSION <1.2.3>]
 #                      [COMPANY <text>] [DESCRIPTION <text>] [COPYRIGHT <text>] [DEPENDS <targets>...])
 # Makes ${CMAKE_BINARY_DIR}/<name> (plus the build's executable suffix): a copy of the build's
 # launcher `karvelo` carrying that configuration, archive and icon (Windows builds only: the native
-# launcher has none), rebuilt when any of them changes. The target is called <name>_packing; DEPENDS
+# launcher has none) and splash image (PNG, GIF or JPEG), rebuilt when any of them changes. The target is called <name>_packing; DEPENDS
 # names targets that produce the inputs. The version values become the executable's version
 # information (Windows builds), as karvelo-pack's --product-name ... --copyright options. LAUNCHER packs another marked program in place of `karvelo`
 # (tests use it to read the resources back).
@@ -32,7 +33,7 @@ endif()
 
 function(karvelo_add_launcher)
   set(version_keys PRODUCT_NAME PRODUCT_VERSION FILE_VERSION COMPANY DESCRIPTION COPYRIGHT)
-  cmake_parse_arguments(L "" "NAME;CONFIG;JAR;ICON;LAUNCHER;${version_keys}" "DEPENDS" ${ARGN})
+  cmake_parse_arguments(L "" "NAME;CONFIG;JAR;ICON;SPLASH;LAUNCHER;${version_keys}" "DEPENDS" ${ARGN})
   if(NOT L_NAME OR NOT L_CONFIG)
     message(FATAL_ERROR "karvelo_add_launcher needs NAME and CONFIG")
   endif()
@@ -46,7 +47,7 @@ function(karvelo_add_launcher)
   if(NOT WIN32)
     unset(L_ICON)
   endif()
-  foreach(kind JAR ICON)
+  foreach(kind JAR ICON SPLASH)
     if(L_${kind})
       get_filename_component(file ${L_${kind}} ABSOLUTE)
       string(TOLOWER ${kind} option)

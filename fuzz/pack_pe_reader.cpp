@@ -4,6 +4,10 @@
 // seeds include crafted trees and trailers that once multiplied what was read; the low memory limit
 // turns such a blow-up into a failure.
 // clang-format off
+<<<<<<< HEAD
+=======
+// fuzz-sources: tools/pack/pe_image.cpp tools/pack/native_image.cpp src/format/native_trailer.cpp tools/pack/icon_file.cpp tools/pack/resources.cpp tools/pack/show.cpp src/format/sha256.cpp tools/pack/version_info.cpp tools/pack/packer.cpp src/format/properties_text.cpp
+>>>>>>> pack-features
 // fuzz-rss-mb: 512
 // clang-format on
 #include <algorithm>

@@ -1,4 +1,5 @@
-// The launcher's own resources: the type and ids under which its configuration and archive travel.
+// The launcher's own resources: the type and ids under which its configuration, archive and splash
+// image travel.
 #pragma once
 
 namespace format {
@@ -8,5 +9,9 @@ inline constexpr const char* resourceType = "JAVA";
 inline constexpr int configurationId = 103;
 // The application's archive (a JAR).
 inline constexpr int archiveId = 102;
+// The archive's SHA-256 as 64 lower-case hex digits, written whenever the archive is.
+inline constexpr int archiveDigestId = 104;
+// A splash screen image (PNG, GIF or JPEG).
+inline constexpr int splashImageId = 105;
 
 }  // namespace format

@@ -14,8 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "format/sha256.h"
 #include "helpers/system_command.h"
-#include "sha256.h"
+#include "inflate.h"
+#include "jar_file.h"
+#include "native_image.h"
+#include "pe_image.h"
 
 namespace fs = std::filesystem;
 
@@ -286,6 +290,10 @@ std::string makeJar(const std::string& entryText) {
 // A ZIP archive without entries: the end record alone.
 const std::string kEmptyZip = std::string("PK\5\6", 4) + std::string(18, '\0');
 
+std::string digestOf(const std::string& bytes) {
+    return format::sha256Hex(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+}
+
 class Packing : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -301,7 +309,12 @@ protected:
         writeFile(dir / name, bytes);
         return dir / name;
     }
-    RunResult pack(const std::vector<std::string>& args) { return run(packer, args, dir / "pack-errors.txt"); }
+    // Packs; the packer's standard output (what it took from the manifest) in `output`.
+    RunResult pack(const std::vector<std::string>& args) {
+        RunResult r = run(packer, args, dir / "pack-errors.txt", dir / "pack-output.txt");
+        fs::remove(dir / "pack-output.txt");
+        return r;
+    }
     RunResult show(const fs::path& executable) {
         return run(packer, {"--show", executable.string()}, dir / "show-errors.txt", dir / "show.txt");
     }
@@ -336,6 +349,9 @@ TEST_F(Packing, PackedLauncherReadsItsConfigurationAndArchiveThroughTheLauncherC
     EXPECT_EQ(seen["102.bin"], jar);
     EXPECT_EQ(seen["store.txt"], "mainclassname=demo.Main\nembedded=true\nlastError=\n");
     EXPECT_EQ(seen["jar-copy.jar"], jar);
+    EXPECT_EQ(r.output, "");
+    // The archive's digest beside it: 64 lower-case hex digits, nothing else.
+    EXPECT_EQ(readCarried(readFile(packed)).resources.at("JAVA/104"), digestOf(jar));
 }
 
 TEST_F(Packing, PackingAgainReplacesTheJavaResourcesAndKeepsEverythingElse) {
@@ -373,6 +389,9 @@ TEST_F(Packing, PackingAgainReplacesTheJavaResourcesAndKeepsEverythingElse) {
     EXPECT_EQ(c.resources.size(), a.resources.size());
     EXPECT_EQ(b.resources.size(), a.resources.size());
     EXPECT_EQ(b.resources.at("JAVA/102"), kEmptyZip);
+    EXPECT_EQ(a.resources.at("JAVA/104"), digestOf(jarA));
+    EXPECT_EQ(b.resources.at("JAVA/104"), digestOf(kEmptyZip));
+    EXPECT_EQ(c.resources.at("JAVA/104"), digestOf(jarB));
     if (windows) {
         // The resource section packed before is rebuilt in place, not added again.
         EXPECT_EQ(b.sections, a.sections);
@@ -396,7 +415,7 @@ TEST_F(Packing, TheLauncherKeepsItsManifestAndTakesTheIcon) {
     EXPECT_EQ(after.resources.at("JAVA/102"), jar);
     if (!windows) {
         EXPECT_NE(r.errors.find("WARNING: the native launcher has no icon"), std::string::npos) << r.errors;
-        EXPECT_EQ(after.resources.size(), 2u);
+        EXPECT_EQ(after.resources.size(), 3u);
         return;
     }
     EXPECT_EQ(r.errors, "");
@@ -568,13 +587,94 @@ TEST(Sha256, GivesTheStandardsTestDigestsWhateverPiecesTheInputComesIn) {
     for (const auto& v : vectors) {
         SCOPED_TRACE(v.message.substr(0, 8) + " (" + std::to_string(v.message.size()) + " bytes)");
         const auto* bytes = reinterpret_cast<const unsigned char*>(v.message.data());
-        EXPECT_EQ(pack::sha256Hex(bytes, v.message.size()), v.digest);
+        EXPECT_EQ(format::sha256Hex(bytes, v.message.size()), v.digest);
         for (const std::size_t piece : {1, 7, 63, 64, 65, 4096}) {
-            pack::Sha256 sha;
+            format::Sha256 sha;
             for (std::size_t at = 0; at < v.message.size(); at += piece)
                 sha.add(bytes + at, std::min(piece, v.message.size() - at));
             EXPECT_EQ(sha.hex(), v.digest) << "in pieces of " << piece;
         }
+    }
+}
+
+// Raw DEFLATE streams of the three block kinds, and damaged ones: each inflates to the bytes it
+// holds or is refused, never read past.
+TEST(Inflate, InflatesEachBlockKindAndRefusesDamagedData) {
+    const std::string dynamicText = [] {
+        std::string t;
+        for (int i = 0; i < 12; ++i)
+            t += "Add-Opens: java.base/java.lang" + std::to_string(i) + " java.desktop/sun.awt" +
+                 std::to_string(i * 7 % 13) + "\r\n";
+        return t;
+    }();
+    const std::string dynamicBlock(
+        "\x85\xd2\xcb\x09\x80\x30\x10\x04\xd0\xbb\x60\x0f\x36\xe0\x27\xfe\xf5\x66\x05\xd6\xb0\x92\x20\xa8\x44\x21\x7e"
+        "\xda\x57\xf4\x3a\x38\xb7\x65\xe1\xb1\xb0\x33\x9d\xd6\x61\xbf\x19\xeb\xda\x60\x92\x53\xa2\x41\x9c\x89\xdf\x69"
+        "\x11\x3b\x26\xdf\x52\x1b\x37\xef\xeb\x16\xbb\xc3\x46\x72\xed\x89\xef\x75\xbf\x4c\x41\x56\x31\x96\x42\xa6\x18"
+        "\xcb\x20\xab\x19\xcb\x21\x4b\x19\x2b\x20\x6b\x18\x2b\x21\xcb\x18\xab\xf0\x4b\x68\x02\x35\x74\x39\x63\x0d\x3e"
+        "\x47\x23\x50\xb8\x28\x05\x75\xb8\x29\xea\x49\xe1\x06",
+        121);
+    const std::string fixedBlock("\xcb\x48\xcd\xc9\xc9\x57\xc8\x40\x27\x01", 10);
+    const struct {
+        const char* what;
+        std::string stream;
+        std::size_t limit;
+        std::string inflated;  // "" with `refusal` set
+        std::string refusal;
+    } cases[] = {
+        {"a stored block", std::string("\x01\x03\x00\xfc\xff" "abc", 8), 100, "abc", ""},
+        {"a fixed-code block", fixedBlock, 100, "hello hello hello hello", ""},
+        {"a dynamic-code block", dynamicBlock, 1000, dynamicText, ""},
+        {"cut off", dynamicBlock.substr(0, 60), 1000, "", "the data ends inside a block"},
+        {"nothing at all", "", 100, "", "the data ends inside a block"},
+        {"the reserved block type", "\x07", 100, "", "reserved type 3"},
+        {"a stored length without its complement", std::string("\x01\x03\x00\x00\x00" "abc", 8), 100, "",
+         "its complement differ"},
+        {"a stored block longer than the data", std::string("\x01\x09\x00\xf6\xff" "abc", 8), 100, "",
+         "runs past the end"},
+        // A fixed block whose first code is a match: nothing before it to copy.
+        {"a distance before the start", std::string("\x03\x02", 2), 100, "", "back past the start"},
+        {"more than the limit", fixedBlock, 22, "", "more than 22 bytes"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const pack::ByteView in{reinterpret_cast<const unsigned char*>(c.stream.data()), c.stream.size()};
+        try {
+            const pack::Bytes out = pack::inflate(in, c.limit);
+            EXPECT_EQ(c.refusal, "");
+            EXPECT_EQ(std::string(out.begin(), out.end()), c.inflated);
+        } catch (const pack::PackError& e) {
+            EXPECT_NE(c.refusal, "") << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.refusal), std::string::npos) << e.what();
+        }
+    }
+}
+
+// The manifest's main section as the JDK reads it: names in any case, continuation lines (a line of
+// the 72-byte rule cut in the middle of a word or of a UTF-8 character), any line end.
+TEST(ManifestAttributes, JoinContinuationLinesAndEndAtTheMainSection) {
+    const struct {
+        const char* what;
+        std::string text;
+        std::map<std::string, std::string> attributes;
+    } cases[] = {
+        {"CR LF, a value cut mid-word",
+         "Manifest-Version: 1.0\r\nAdd-Opens: java.base/java.lang java.desktop/sun.a\r\n wt\r\n\r\nName: x\r\n"
+         "Main-Class: not.This\r\n",
+         {{"manifest-version", "1.0"}, {"add-opens", "java.base/java.lang java.desktop/sun.awt"}}},
+        {"LF, names in other cases, the last of two wins",
+         "main-CLASS: a.B\nMAIN-class: c.D\nClass-Path: lib/a.jar\n  lib/b.jar\n",
+         {{"main-class", "c.D"}, {"class-path", "lib/a.jar lib/b.jar"}}},
+        {"CR alone, a UTF-8 character cut in two, no final line end",
+         "Implementation-Title: Zo\xc3\r \xab app\rMain-Class: demo.Main",
+         {{"implementation-title", "Zo\xc3\xab app"}, {"main-class", "demo.Main"}}},
+        {"lines that are no attribute", "no colon here\n: no name\nMain-Class: m.M\n", {{"main-class", "m.M"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(pack::manifestMainAttributes(
+                      pack::ByteView{reinterpret_cast<const unsigned char*>(c.text.data()), c.text.size()}),
+                  c.attributes);
     }
 }
 
@@ -605,7 +705,7 @@ void Packing::checkShownLauncher(const std::string& target) {
     std::string digest;
     if (windows) {
         // sha256sum is not at hand under Wine; the digest code is checked against the standard's above.
-        digest = pack::sha256Hex(reinterpret_cast<const unsigned char*>(jar.data()), jar.size());
+        digest = format::sha256Hex(reinterpret_cast<const unsigned char*>(jar.data()), jar.size());
     } else {
         const RunResult sum = run("sha256sum", {jarFile.string()}, dir / "sum-errors.txt", dir / "sum.txt");
         ASSERT_EQ(sum.exitCode, 0) << sum.errors;
@@ -616,6 +716,8 @@ void Packing::checkShownLauncher(const std::string& target) {
         {"launcher", "yes"},
         {"archive", std::to_string(jar.size()) + " bytes"},
         {"archive sha256", digest},
+        {"archive digest resource", digest},
+        {"splash", "none"},
         {"signed", "no"},
         {"configuration", std::to_string(config.size()) + " bytes, as stored:"},
     };
@@ -672,9 +774,97 @@ void Packing::checkShownLauncher(const std::string& target) {
     ASSERT_EQ(bare.exitCode, 0) << bare.errors;
     const Shown bareShown = parseShown(bare.output);
     EXPECT_EQ(bareShown.lines.at("archive"), "none");
+    EXPECT_EQ(bareShown.lines.at("archive digest resource"), "none");
+    EXPECT_EQ(bareShown.lines.at("splash"), "none");
     EXPECT_EQ(bareShown.lines.at("configuration"), "none");
     EXPECT_EQ(bareShown.lines.at("launcher"), "yes");
     EXPECT_EQ(bareShown.lines.at("subsystem"), pe ? "windows" : "none (a native executable)");
+}
+
+// `launcherFile` (a PE or native executable) with its "JAVA"-like resources replaced by `resources`,
+// written with the packer's own writers: executables no packing makes, to see which resources the
+// launcher's lookup takes.
+struct CraftedResource {
+    std::string type;
+    std::uint32_t id;
+    std::uint16_t language;
+    std::string bytes;
+};
+
+std::string craftExecutable(const std::string& launcherFile, const std::vector<CraftedResource>& resources) {
+    const std::string bytes = readFile(launcherFile);
+    const pack::ByteView view{reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()};
+    std::vector<pack::Resource> list;
+    auto add = [&](const CraftedResource& c) {
+        pack::Resource r;
+        r.type = pack::ResourceName::name(c.type);
+        r.name = pack::ResourceName::number(c.id);
+        r.language = c.language;
+        r.data = pack::ByteView{reinterpret_cast<const unsigned char*>(c.bytes.data()), c.bytes.size()};
+        list.push_back(r);
+    };
+    pack::Pieces out;
+    if (bytes.compare(0, 2, "MZ") == 0) {
+        const pack::PeImage image(view);
+        for (const pack::Resource& r : image.readResources())
+            if (!r.type.named) list.push_back(r);
+        for (const CraftedResource& c : resources) add(c);
+        std::vector<std::string> notes;
+        image.rebuild(list, pack::kSubsystemWindowsGui, out, notes);
+    } else {
+        const pack::NativeImage image(view);
+        for (const CraftedResource& c : resources) add(c);
+        image.rebuild(list, out);
+    }
+    std::string crafted;
+    for (const auto& p : out.list()) crafted.append(reinterpret_cast<const char*>(p.data), p.size);
+    return crafted;
+}
+
+// --show reports the archive and the configuration the launcher of that format finds: natively the
+// trailer's first entry of exactly "JAVA" and the id; on Windows the resource loader's lookup, which
+// upper-cases the type asked for and compares it with the stored names as they are, and takes the
+// language-neutral version first.
+TEST_F(Packing, ShowReportsTheResourcesTheLauncherOfThatFormatUses) {
+    const std::string config = "mainclassname=Upper\n", other = "mainclassname=lower\n";
+    struct Case {
+        const char* what;
+        std::vector<CraftedResource> resources;
+        std::string only;  // "native" or "pe" for what only that format can hold
+    };
+    const std::vector<Case> cases = {
+        {"lower-case type first", {{"java", 102, 0, "LOWER"}, {"JAVA", 102, 0, "UPPER"}, {"java", 103, 0, other}, {"JAVA", 103, 0, config}}, ""},
+        {"upper-case type first", {{"JAVA", 102, 0, "UPPER"}, {"java", 102, 0, "LOWER"}, {"JAVA", 103, 0, config}, {"java", 103, 0, other}}, ""},
+        {"only other spellings", {{"Java", 102, 0, "MIXED"}, {"java", 103, 0, other}}, ""},
+        {"the same resource twice", {{"JAVA", 102, 0, "FIRST"}, {"JAVA", 102, 0, "SECOND"}}, "native"},
+        {"a neutral and a German version", {{"JAVA", 102, 1031, "GERMAN"}, {"JAVA", 102, 0, "NEUTRAL"}}, "pe"},
+    };
+    const bool pe = readFile(probe).compare(0, 2, "MZ") == 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.only.empty() && c.only != (pe ? "pe" : "native")) continue;
+        const fs::path crafted = dir / exe("crafted");
+        writeFile(crafted, craftExecutable(probe, c.resources));
+        fs::permissions(crafted, fs::status(probe).permissions());
+        auto seen = probeRun(crafted);
+        const RunResult r = show(crafted);
+        ASSERT_EQ(r.exitCode, 0) << r.errors;
+        const Shown shown = parseShown(r.output);
+        if (seen.count("102.bin")) {
+            const std::string& archive = seen["102.bin"];
+            EXPECT_EQ(shown.lines.at("archive"), std::to_string(archive.size()) + " bytes") << archive;
+            EXPECT_EQ(shown.lines.at("archive sha256"),
+                      format::sha256Hex(reinterpret_cast<const unsigned char*>(archive.data()), archive.size()))
+                << "the launcher reads " << archive;
+        } else {
+            EXPECT_EQ(shown.lines.at("archive"), "none");
+        }
+        if (seen.count("103.bin")) {
+            EXPECT_EQ(shown.configuration, seen["103.bin"]);
+        } else {
+            EXPECT_EQ(shown.lines.at("configuration"), "none");
+        }
+    }
 }
 
 TEST_F(Packing, ShowTellsWhatAPackedLauncherCarries) { checkShownLauncher(launcher); }
@@ -741,6 +931,165 @@ TEST_F(Packing, ShowRefusesWhatIsNoExecutableNamingIt) {
         EXPECT_NE(r.errors.find(c.path.string()), std::string::npos) << r.errors;
         EXPECT_NE(r.errors.find(c.message), std::string::npos) << r.errors;
         EXPECT_EQ(r.output, "");
+    }
+}
+
+// A splash image (PNG, GIF or JPEG, by its signature) travels as "JAVA" 105 and --show tells its
+// kind and size; packing again without one drops it. Anything else is refused, naming the file.
+TEST_F(Packing, SplashImageIsCarriedAndShownAndBadImagesAreRefused) {
+    const fs::path config = file("app.properties", "mainclassname=demo.Main\n");
+    const struct {
+        const char* kind;
+        std::string bytes;
+    } images[] = {{"PNG", std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16)},
+                  {"GIF", "GIF89a\x01\x00\x01\x00"},
+                  {"JPEG", std::string("\xff\xd8\xff\xe0\0\x10JFIF\0", 11)}};
+    std::string previous = probe;
+    for (const auto& image : images) {
+        SCOPED_TRACE(image.kind);
+        const fs::path packed = dir / exe(std::string("splash-") + image.kind);
+        const RunResult r = pack({"--launcher", previous, "--config", config.string(), "--splash",
+                                  file("splash.img", image.bytes).string(), "-o", packed.string()});
+        ASSERT_EQ(r.exitCode, 0) << r.errors;
+        EXPECT_EQ(readCarried(readFile(packed)).resources.at("JAVA/105"), image.bytes);
+        EXPECT_EQ(parseShown(show(packed).output).lines["splash"],
+                  std::string(image.kind) + ", " + std::to_string(image.bytes.size()) + " bytes");
+        previous = packed.string();
+    }
+    const fs::path repacked = dir / exe("no-splash");
+    ASSERT_EQ(pack({"--launcher", previous, "--config", config.string(), "-o", repacked.string()}).exitCode, 0);
+    EXPECT_EQ(readCarried(readFile(repacked)).resources.count("JAVA/105"), 0u);
+    EXPECT_EQ(parseShown(show(repacked).output).lines["splash"], "none");
+
+    const fs::path text = file("splash.txt", "not an image\n");
+    const fs::path empty = file("empty.png", "");
+    // Sparse, with a PNG signature: refused from its size, not read.
+    const fs::path huge = file("huge.png", images[0].bytes);
+    fs::resize_file(huge, (16u << 20) + 1);
+    const fs::path directory = dir / "a-directory.png";
+    fs::create_directories(directory);
+    std::vector<std::pair<fs::path, std::string>> refused = {
+        {text, "the splash image " + text.string() + " is not a PNG, GIF or JPEG image"},
+        {empty, "the splash image " + empty.string() + " is not a PNG, GIF or JPEG image"},
+        {huge, "the splash image " + huge.string() + " is too large: 16777217 bytes, 16777216 at most"},
+        {directory, "cannot read the splash image " + directory.string() + ": it is a directory"},
+    };
+    if (!windows) {
+        const fs::path fifo = dir / "fifo.png";
+        ASSERT_EQ(std::system(("mkfifo '" + fifo.string() + "'").c_str()), 0);
+        refused.push_back({fifo, "cannot read the splash image " + fifo.string() + ": it is not a regular file"});
+    }
+    const fs::path out = dir / exe("out");
+    fs::remove(dir / "pack-errors.txt");
+    const auto filesBefore = std::distance(fs::directory_iterator(dir), fs::directory_iterator());
+    for (const auto& [image, message] : refused) {
+        SCOPED_TRACE(image.string());
+        const RunResult r =
+            pack({"--launcher", probe, "--config", config.string(), "--splash", image.string(), "-o", out.string()});
+        fs::remove(dir / "pack-errors.txt");
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_NE(r.errors.find("karvelo-pack: error: " + message), std::string::npos) << r.errors;
+        EXPECT_FALSE(fs::exists(out));
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), filesBefore);
+    }
+}
+
+// The JDK's own jar tool, of the JDK the build uses ("" when not found).
+std::string jarTool() {
+    const char* build = std::getenv("KARVELO_BUILD_DIR");
+    if (!build) return "";
+    std::ifstream cache(fs::path(build) / "CMakeCache.txt");
+    for (std::string line; std::getline(cache, line);)
+        if (line.rfind("KARVELO_JDK_HOME:", 0) == 0) {
+            const fs::path tool = fs::path(line.substr(line.find('=') + 1)) / "bin" / "jar";
+            return fs::exists(tool) ? tool.string() : "";
+        }
+    return "";
+}
+
+// JARs made by the jar tool, stored and deflated, whose manifests carry what `java -jar` reads:
+// the packer takes them into the configuration it stores, says so, and --no-manifest leaves it.
+TEST_F(Packing, TheJarsManifestFillsInTheConfiguration) {
+    if (windows) GTEST_SKIP() << "the JARs are made by the native JDK's jar tool";
+    const std::string tool = jarTool();
+    ASSERT_NE(tool, "") << "no jar tool in the build's JDK";
+    const std::string png = std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16) + std::string(40, 'p');
+    const std::string gif = "GIF89a\x01\x00\x01\x00";
+    fs::create_directories(dir / "content/demo");
+    fs::create_directories(dir / "content/img");
+    writeFile(dir / "content/demo/Main.txt", "class placeholder\n");
+    writeFile(dir / "content/img/splash.png", png);
+    // Add-Opens is longer than a manifest line: the jar tool cuts it into continuation lines.
+    writeFile(dir / "manifest.txt",
+              "Main-Class: demo.Main\n"
+              "Add-Opens: java.base/java.lang java.desktop/sun.awt java.base/java.util java.base/java.util.concurrent\n"
+              "Add-Exports: java.base/sun.nio.ch\n"
+              "Enable-Native-Access: ALL-UNNAMED\n"
+              "Class-Path: lib/a.jar lib/b%20c.jar\n"
+              "SplashScreen-Image: img/splash.png\n");
+    for (const char* kind : {"stored", "deflated"}) {
+        const std::string command = "'" + tool + "' --create " + (std::string(kind) == "stored" ? "--no-compress " : "") +
+                                    "--file '" + (dir / (std::string(kind) + ".jar")).string() + "' --manifest '" +
+                                    (dir / "manifest.txt").string() + "' -C '" + (dir / "content").string() + "' .";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    }
+    const std::string options =
+        "--add-opens java.base/java.lang=ALL-UNNAMED --add-opens java.desktop/sun.awt=ALL-UNNAMED "
+        "--add-opens java.base/java.util=ALL-UNNAMED --add-opens java.base/java.util.concurrent=ALL-UNNAMED "
+        "--add-exports java.base/sun.nio.ch=ALL-UNNAMED --enable-native-access=ALL-UNNAMED";
+    const struct {
+        const char* what;
+        const char* jar;
+        std::string config;
+        std::vector<std::string> extra;
+        std::string added;  // the entries appended to the configuration
+        std::string splash;
+        std::vector<std::string> said;
+    } cases[] = {
+        {"embedded, nothing configured", "deflated", "embedjar=true\n", {},
+         "mainclassname=demo.Main\njvmoptions=" + options + "\nclasspath=lib/a.jar;lib/b c.jar\n", png,
+         {"karvelo-pack: from the manifest of " + (dir / "deflated.jar").string() +
+              ": mainclassname=demo.Main (Main-Class)\n",
+          "jvmoptions gains " + options, "classpath gains lib/a.jar;lib/b c.jar (Class-Path of the embedded JAR",
+          "splash image img/splash.png, PNG, 56 bytes (SplashScreen-Image)"}},
+        {"stored, own main class and options, not embedded, no final line end", "stored",
+         "mainclassname=own.Main\njvmoptions=-Xss2m --add-opens=java.base/java.lang=ALL-UNNAMED\nclasspath=app.jar", {},
+         "\njvmoptions=-Xss2m --add-opens=java.base/java.lang=ALL-UNNAMED " + options.substr(options.find(" --add-opens java.desktop") + 1) + "\n",
+         png, {"jvmoptions gains --add-opens java.desktop/sun.awt=ALL-UNNAMED"}},
+        {"only Enable-Native-Access missing", "deflated", "embedjar=true\nmainclassname=own.Main\njvmoptions=--add-opens java.base/java.lang=ALL-UNNAMED --add-opens java.desktop/sun.awt=ALL-UNNAMED --add-opens java.base/java.util=ALL-UNNAMED --add-opens=java.base/java.util.concurrent=ALL-UNNAMED --add-exports java.base/sun.nio.ch=ALL-UNNAMED\nclasspath=lib/a.jar;lib/b c.jar\n",
+         {"--splash", file("own.gif", gif).string()},
+         "jvmoptions=--add-opens java.base/java.lang=ALL-UNNAMED --add-opens java.desktop/sun.awt=ALL-UNNAMED --add-opens java.base/java.util=ALL-UNNAMED --add-opens=java.base/java.util.concurrent=ALL-UNNAMED --add-exports java.base/sun.nio.ch=ALL-UNNAMED --enable-native-access=ALL-UNNAMED\n",
+         gif, {"jvmoptions gains --enable-native-access=ALL-UNNAMED (Enable-Native-Access)\n"}},
+        {"--splash wins over SplashScreen-Image", "deflated", "mainclassname=own.Main\n",
+         {"--splash", file("own.gif", gif).string()}, "jvmoptions=" + options + "\n", gif,
+         {"jvmoptions gains " + options + " (Add-Opens, Add-Exports, Enable-Native-Access)\n"}},
+        {"--no-manifest", "stored", "embedjar=true\n", {"--no-manifest"}, "", "", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path packed = dir / "manifest-packed";
+        std::vector<std::string> args = {"--launcher", probe,    "--config", file("app.properties", c.config).string(),
+                                         "--jar",      (dir / (std::string(c.jar) + ".jar")).string(), "-o",
+                                         packed.string()};
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        const RunResult r = pack(args);
+        ASSERT_EQ(r.exitCode, 0) << r.errors;
+        EXPECT_EQ(r.errors.find("the manifest of"), std::string::npos) << r.errors;
+        for (const std::string& said : c.said) EXPECT_NE(r.output.find(said), std::string::npos) << r.output;
+        if (c.said.empty()) {
+            EXPECT_EQ(r.output, "");
+        }
+        const std::string stored = c.config + c.added;
+        auto seen = probeRun(packed);
+        EXPECT_EQ(seen["103.bin"], stored);
+        EXPECT_EQ(parseShown(show(packed).output).configuration, stored);
+        const Carried carried = readCarried(readFile(packed));
+        EXPECT_EQ(carried.resources.count("JAVA/105") ? carried.resources.at("JAVA/105") : "", c.splash);
+        // The options reach the VM as the launcher reads them.
+        if (c.added.find("jvmoptions") != std::string::npos) {
+            EXPECT_NE(seen["vm-options.txt"].find("java.base/sun.nio.ch=ALL-UNNAMED"), std::string::npos)
+                << seen["vm-options.txt"];
+        }
     }
 }
 

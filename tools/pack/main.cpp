@@ -12,10 +12,15 @@ namespace {
 
 const char* kUsage =
     "usage: karvelo-pack --launcher <karvelo executable> --config <properties file>\n"
-    "                    [--jar <application jar>] [--icon <icon file>] [version options] -o <output executable>\n"
+    "                    [--jar <application jar>] [--icon <icon file>] [--splash <image>] [--no-manifest]\n"
+    "                    [version options] -o <output executable>\n"
     "       karvelo-pack --show <executable>\n"
-    "Writes the configuration as resource JAVA #103 and the archive as resource JAVA #102 (an empty\n"
-    "ZIP without --jar) into a copy of the launcher (a Windows PE32/PE32+ launcher or the native one).\n"
+    "Writes the configuration as resource JAVA #103, the archive as resource JAVA #102 (an empty ZIP\n"
+    "without --jar) and its SHA-256 as JAVA #104 into a copy of the launcher (a Windows PE32/PE32+\n"
+    "launcher or the native one); --splash writes a PNG, GIF or JPEG image (16 MB at most) as JAVA #105.\n"
+    "From the JAR's manifest, unless --no-manifest: Main-Class when the configuration has no\n"
+    "mainclassname; Add-Opens, Add-Exports and Enable-Native-Access as VM options in jvmoptions;\n"
+    "with embedjar=true its Class-Path entries in classpath; SplashScreen-Image without --splash.\n"
     "Version options (Windows launchers; any of them replaces the version information):\n"
     "  --product-name <text> --product-version <1.2.3> --file-version <1.2.3>\n"
     "  --company <text> --description <text> --copyright <text>\n"
@@ -40,6 +45,7 @@ int main(int argc, char** argv) {
                  {"--config", &options.config},
                  {"--jar", &options.jar},
                  {"--icon", &options.icon},
+                 {"--splash", &options.splash},
                  {"-o", &options.output},
                  {"--output", &options.output},
                  {"--product-name", &options.version.productName},
@@ -54,6 +60,11 @@ int main(int argc, char** argv) {
         if (arg == "-h" || arg == "--help") {
             std::fputs(kUsage, stdout);
             return 0;
+        }
+        if (arg == "--no-manifest") {
+            if (!options.readManifest) return usage(arg + " given twice");
+            options.readManifest = false;
+            continue;
         }
         std::string value;
         bool inlineValue = false;
@@ -77,7 +88,8 @@ int main(int argc, char** argv) {
     }
     if (!show.empty()) {
         for (const Option& o : known)
-            if (o.value != &show && !o.value->empty()) return usage("--show takes no other option");
+            if ((o.value != &show && !o.value->empty()) || !options.readManifest)
+                return usage("--show takes no other option");
         std::string text;
         try {
             text = pack::showExecutable(show);
@@ -100,9 +112,9 @@ int main(int argc, char** argv) {
     if (options.config.empty()) return usage("--config is required");
     if (options.output.empty()) return usage("-o is required");
 
-    std::vector<std::string> warnings;
+    std::vector<std::string> warnings, notes;
     try {
-        pack::pack(options, warnings);
+        pack::pack(options, warnings, notes);
     } catch (const std::bad_alloc&) {
         std::fprintf(stderr, "karvelo-pack: error: not enough memory to pack %s into %s\n", options.launcher.c_str(),
                      options.output.c_str());
@@ -111,6 +123,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "karvelo-pack: error: %s\n", e.what());
         return 1;
     }
+    for (const std::string& n : notes) std::printf("karvelo-pack: %s\n", n.c_str());
     for (const std::string& w : warnings) std::fprintf(stderr, "karvelo-pack: WARNING: %s\n", w.c_str());
     return 0;
 }

@@ -14,11 +14,15 @@
 
 #include "format/properties_text.h"
 #include "format/resource_ids.h"
+#include "format/sha256.h"
 #include "icon_file.h"
+#include "jar_file.h"
+#include "manifest_defaults.h"
 #include "native_image.h"
 #include "pe_image.h"
 #include "resources.h"
 #include "show.h"
+#include "splash_image.h"
 
 namespace fs = std::filesystem;
 
@@ -96,6 +100,22 @@ Bytes readEnd(const std::string& path, const std::string& what, std::uint64_t& s
     in.read(reinterpret_cast<char*>(end.data()), static_cast<std::streamsize>(end.size()));
     if (!in) throw PackError("cannot read the " + what + " " + path + ": it changed while being read");
     return end;
+}
+
+// The SHA-256 of a whole file, read through one buffer.
+std::string fileDigest(const std::string& path, std::uint64_t size) {
+    File in(std::fopen(path.c_str(), "rb"));
+    if (!in) throw PackError("cannot read the archive " + path + ": " + std::strerror(errno));
+    format::Sha256 sha;
+    Bytes buffer(1 << 20);
+    for (std::uint64_t left = size; left;) {
+        const std::size_t chunk = static_cast<std::size_t>(std::min<std::uint64_t>(left, buffer.size()));
+        if (std::fread(buffer.data(), 1, chunk, in.get()) != chunk)
+            throw PackError("cannot read the archive " + path + ": it changed while being read");
+        sha.add(buffer.data(), chunk);
+        left -= chunk;
+    }
+    return sha.hex();
 }
 
 bool sameFile(const std::string& a, const std::string& b) {
@@ -276,12 +296,12 @@ std::string showExecutable(const std::string& path) {
     }
 }
 
-void pack(const PackOptions& options, std::vector<std::string>& warnings) {
+void pack(const PackOptions& options, std::vector<std::string>& warnings, std::vector<std::string>& notes) {
     const fs::path output(options.output);
     if (output.filename().empty()) throw PackError("the output " + options.output + " names no file");
     for (const auto& [input, what] :
          {std::pair{options.launcher, "launcher"}, std::pair{options.config, "configuration"},
-          std::pair{options.jar, "archive"}, std::pair{options.icon, "icon"}})
+          std::pair{options.jar, "archive"}, std::pair{options.icon, "icon"}, std::pair{options.splash, "splash image"}})
         if (!input.empty() && sameFile(input, options.output))
             throw PackError("the output " + options.output + " is the " + std::string(what) +
                             " itself; choose another output");
@@ -304,6 +324,17 @@ void pack(const PackOptions& options, std::vector<std::string>& warnings) {
     if (!options.jar.empty()) jarEnd = readEnd(options.jar, "archive", jar.size, kZipEndSearch);
     FileData icon;
     if (!options.icon.empty()) icon = readFile(options.icon, "icon", kMaxIcon);
+    FileData splashFile;
+    ByteView splash;
+    std::string splashKind;
+    if (!options.splash.empty()) {
+        splashFile = readFile(options.splash, "splash image", kMaxSplashImage);
+        splash = splashFile.view();
+        splashKind = imageKind(splash);
+        if (splashKind.empty())
+            throw PackError("the splash image " + options.splash +
+                            " is not a PNG, GIF or JPEG image (it does not start with their signature)");
+    }
 
     if (config.size == 0) throw PackError("the configuration " + options.config + " is empty");
     if (!std::memchr(config.bytes.get(), '=', config.size))
@@ -319,13 +350,62 @@ void pack(const PackOptions& options, std::vector<std::string>& warnings) {
     if (config.size >= 3 && text[0] == 0xef && text[1] == 0xbb && text[2] == 0xbf)
         warnings.push_back("the configuration " + options.config +
                            " starts with a UTF-8 byte-order mark: it becomes part of the first key");
-    if (configurationValue(config.view(), "mainclassname").empty())
-        warnings.push_back("the configuration " + options.config +
-                           " sets no mainclassname: the launcher will have no class to start");
     if (!options.jar.empty() && !isZipArchive(ByteView{jarEnd.data(), jarEnd.size()}, jar.size))
         throw PackError("the archive " + options.jar + " is not a JAR (ZIP) file");
     if (jar.size > 0x7fffffffu) throw PackError("the archive " + options.jar + " is too large (2 GB at most)");
     const bool embedded = configurationValue(config.view(), "embedjar") == "true";
+
+    // The JAR's manifest fills in what `java -jar` would take from it; the configuration as written
+    // stays, with the entries added after it.
+    Bytes configuration(config.bytes.get(), config.bytes.get() + config.size);
+    Bytes manifestSplash;
+    if (!options.jar.empty() && options.readManifest) {
+        const std::string from = "the manifest of " + options.jar + ": ";
+        try {
+            JarFile archive(options.jar);
+            if (const ZipEntry* entry = archive.find(kManifestName)) {
+                const Bytes manifest = archive.read(*entry, kMaxManifest);
+                ManifestDefaults defaults =
+                    manifestDefaults(manifestMainAttributes(ByteView{manifest.data(), manifest.size()}), config.view(),
+                                     embedded);
+                if (!defaults.additions.empty()) {
+                    if (configuration.back() != '\n') configuration.push_back('\n');
+                    configuration.insert(configuration.end(), defaults.additions.begin(), defaults.additions.end());
+                }
+                for (const std::string& note : defaults.notes) notes.push_back("from " + from + note);
+                for (const std::string& warning : defaults.warnings) warnings.push_back(from + warning);
+                if (options.splash.empty() && !defaults.splashEntry.empty()) {
+                    const std::string what = "its SplashScreen-Image " + defaults.splashEntry;
+                    const ZipEntry* image = archive.find(defaults.splashEntry);
+                    if (!image) {
+                        warnings.push_back(from + what + " is not in the JAR: no splash image");
+                    } else {
+                        try {
+                            manifestSplash = archive.read(*image, kMaxSplashImage);
+                            splash = ByteView{manifestSplash.data(), manifestSplash.size()};
+                            splashKind = imageKind(splash);
+                            if (splashKind.empty()) {
+                                warnings.push_back(from + what + " is not a PNG, GIF or JPEG image: no splash image");
+                                splash = ByteView{};
+                            } else {
+                                notes.push_back("from " + from + "splash image " + defaults.splashEntry + ", " +
+                                                splashKind + ", " + std::to_string(splash.size) +
+                                                " bytes (SplashScreen-Image)");
+                            }
+                        } catch (const PackError& e) {
+                            warnings.push_back(from + what + " cannot be read (" + e.what() + "): no splash image");
+                        }
+                    }
+                }
+            }
+        } catch (const PackError& e) {
+            warnings.push_back(from + "cannot be read (" + e.what() + "); nothing is taken from it");
+        }
+    }
+    const ByteView configurationView{configuration.data(), configuration.size()};
+    if (configurationValue(configurationView, "mainclassname").empty())
+        warnings.push_back("the configuration " + options.config +
+                           " sets no mainclassname: the launcher will have no class to start");
     if (embedded && options.jar.empty())
         warnings.push_back("the configuration " + options.config +
                            " sets embedjar=true but no --jar is given: the launcher will find no archive");
@@ -340,14 +420,21 @@ void pack(const PackOptions& options, std::vector<std::string>& warnings) {
     if (!isPe && !NativeImage::looksLikeElf(launcher.view()))
         throw PackError(options.launcher + " is not a Karvelo launcher: neither a Windows nor an ELF executable");
 
+    // The archive's digest travels with it, so that no reader has to compute it.
+    const std::string digest = options.jar.empty() ? format::sha256Hex(kEmptyZip, sizeof kEmptyZip)
+                                                   : fileDigest(options.jar, jar.size);
+
     Pieces out;
     Bytes iconGroup;
     auto withNew = [&](std::vector<Resource> resources) {
-        resources.push_back(javaResource(format::configurationId, config.view()));
+        resources.push_back(javaResource(format::configurationId, configurationView));
         if (!options.jar.empty())
             resources.push_back(javaResource(format::archiveId, ByteView{}, &jar));
         else
             resources.push_back(javaResource(format::archiveId, ByteView{kEmptyZip, sizeof kEmptyZip}));
+        resources.push_back(javaResource(format::archiveDigestId,
+                                         ByteView{reinterpret_cast<const unsigned char*>(digest.data()), digest.size()}));
+        if (splash.size) resources.push_back(javaResource(format::splashImageId, splash));
         return resources;
     };
     try {
@@ -376,7 +463,7 @@ void pack(const PackOptions& options, std::vector<std::string>& warnings) {
             }
             // Windows gives a console program its console and lets a command interpreter wait for
             // it; a console application is marked so, with the launcher's own reading of the key.
-            const bool console = format::parseInteger(configurationValue(config.view(), "skel_Console")) != 0;
+            const bool console = format::parseInteger(configurationValue(configurationView, "skel_Console")) != 0;
             image.rebuild(resources, console ? kSubsystemWindowsCui : kSubsystemWindowsGui, out, warnings);
         } else {
             const NativeImage image(launcher.view());

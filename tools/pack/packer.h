@@ -14,15 +14,18 @@ struct PackOptions {
     std::string launcher;
     std::string config;
     std::string jar;   // "" for none
-    std::string icon;  // "" for none
+    std::string icon;    // "" for none
+    std::string splash;  // "" for none (the JAR's SplashScreen-Image, if any)
+    bool readManifest = true;  // take defaults from the JAR's manifest
     std::string output;
     VersionTexts version;  // written as the VERSIONINFO resource when any is given
 };
 
 // Writes the packed launcher to options.output through a temporary file in the same directory,
-// renamed into place only when complete. Warnings that do not stop packing go to `warnings`.
-// Throws PackError; the output is then untouched and no temporary file is left.
-void pack(const PackOptions& options, std::vector<std::string>& warnings);
+// renamed into place only when complete. Warnings that do not stop packing go to `warnings`, what
+// was taken from the JAR's manifest to `notes`. Throws PackError; the output is then untouched and
+// no temporary file is left.
+void pack(const PackOptions& options, std::vector<std::string>& warnings, std::vector<std::string>& notes);
 
 // What the executable at `path` carries (see describeExecutable), after a "file:" line naming it.
 // Throws PackError, naming the file, for one that cannot be read or is not an executable.

@@ -198,6 +198,77 @@ std::vector<Resource> PeImage::readResources() const {
     return result;
 }
 
+std::optional<Resource> PeImage::loaderResource(const std::string& type, std::uint32_t id,
+                                                std::uint32_t& languages) const {
+    languages = 0;
+    const std::vector<Resource> all = readResources();  // checks the whole tree first
+    if (all.empty()) return std::nullopt;
+    const PeSection& s = sectionList[sectionOf(resourceRva)];
+    const unsigned char* base = file.data + s.pointerToRawData + (resourceRva - s.virtualAddress);
+    struct Directory {
+        std::uint32_t named, numbered;
+    };
+    auto directory = [&](std::uint32_t at) { return Directory{readU16(base + at + 12), readU16(base + at + 14)}; };
+    // The loader's binary search over the numbered entries of the directory at `at`.
+    auto byId = [&](std::uint32_t at, std::uint32_t wanted, bool wantDirectory) -> std::optional<std::uint32_t> {
+        const Directory d = directory(at);
+        for (std::int64_t low = d.named, high = std::int64_t(d.named) + d.numbered - 1; low <= high;) {
+            const std::int64_t middle = (low + high) / 2;
+            const unsigned char* e = base + at + 16 + 8 * middle;
+            const std::uint32_t entryId = readU16(e);
+            if (entryId == wanted) {
+                if (((readU32(e + 4) & kSubdirectory) != 0) != wantDirectory) return std::nullopt;
+                return readU32(e + 4) & ~kSubdirectory;
+            }
+            if (entryId > wanted) high = middle - 1;
+            else low = middle + 1;
+        }
+        return std::nullopt;
+    };
+    // The type: the name asked for in upper case, against each stored name as it is.
+    std::u16string wanted;
+    for (unsigned char c : type) wanted.push_back(c >= 'a' && c <= 'z' ? c - 32 : c);
+    std::optional<std::uint32_t> typeDirectory;
+    const Directory root = directory(0);
+    for (std::int64_t low = 0, high = std::int64_t(root.named) - 1; low <= high;) {
+        const std::int64_t middle = (low + high) / 2;
+        const unsigned char* e = base + 16 + 8 * middle;
+        const std::uint32_t nameAt = readU32(e) & ~kSubdirectory;
+        const std::uint32_t length = readU16(base + nameAt);
+        int order = 0;
+        for (std::uint32_t i = 0; i < length && order == 0; ++i) {
+            const char16_t stored = static_cast<char16_t>(readU16(base + nameAt + 2 + 2 * i));
+            const char16_t asked = i < wanted.size() ? wanted[i] : u'\0';
+            order = asked < stored ? -1 : asked > stored ? 1 : 0;
+            if (asked == u'\0') break;
+        }
+        if (order == 0 && wanted.size() == length) {
+            if (readU32(e + 4) & kSubdirectory) typeDirectory = readU32(e + 4) & ~kSubdirectory;
+            break;
+        }
+        if (order < 0) high = middle - 1;
+        else low = middle + 1;
+    }
+    if (!typeDirectory) return std::nullopt;
+    const std::optional<std::uint32_t> nameDirectory = byId(*typeDirectory, id, true);
+    if (!nameDirectory) return std::nullopt;
+    const Directory versions = directory(*nameDirectory);
+    languages = versions.named + versions.numbered;
+    Resource r;
+    std::optional<std::uint32_t> leaf = byId(*nameDirectory, 0, false);
+    if (!leaf && languages > 0 && !(readU32(base + *nameDirectory + 20) & kSubdirectory)) {
+        leaf = readU32(base + *nameDirectory + 20);
+        r.language = static_cast<std::uint16_t>(readU32(base + *nameDirectory + 16));
+    }
+    if (!leaf) return std::nullopt;
+    r.type = ResourceName::name(type);
+    r.name = ResourceName::number(id);
+    const std::uint32_t rva = readU32(base + *leaf), size = readU32(base + *leaf + 4);
+    r.data = ByteView{file.data + rvaToOffset(rva, size), size};
+    r.codePage = readU32(base + *leaf + 8);
+    return r;
+}
+
 bool PeImage::codeContains(const std::string& needle) const {
     const int resourceSection = resourceRva ? sectionOf(resourceRva) : -1;
     const std::boyer_moore_horspool_searcher searcher(needle.begin(), needle.end());

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,12 @@ public:
 
     // Every resource of the image, in directory order; throws PackError for a damaged directory.
     std::vector<Resource> readResources() const;
+    // The resource FindResource(null, "#<id>", type) of the system's loader gives, or none: the type
+    // upper-cased and looked up by binary search among the stored type names, compared as they are
+    // stored; the id by binary search; then the language-neutral version, else the only one. With
+    // several versions and none neutral the user's language decides: `languages` tells how many
+    // there are and the first is returned. Throws PackError for a damaged directory.
+    std::optional<Resource> loaderResource(const std::string& type, std::uint32_t id, std::uint32_t& languages) const;
     // True when `needle` occurs in the raw data of a section other than the resource section.
     bool codeContains(const std::string& needle) const;
     // The whole file with its resources replaced by `resources` (which may view this file) and

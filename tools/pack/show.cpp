@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <optional>
 #include <vector>
 
 #include "format/resource_ids.h"
@@ -11,7 +13,8 @@
 #include "packer.h"
 #include "pe_image.h"
 #include "resources.h"
-#include "sha256.h"
+#include "splash_image.h"
+#include "format/sha256.h"
 #include "version_info.h"
 
 namespace pack {
@@ -32,12 +35,30 @@ std::string oneLine(std::string text) {
 
 void line(std::string& out, const std::string& key, const std::string& value) { out += key + ": " + value + "\n"; }
 
-const Resource* javaResource(const std::vector<Resource>& resources, int id) {
-    const ResourceName java = ResourceName::name(format::resourceType);
-    for (const Resource& r : resources)
-        if (sameNameIgnoringCase(r.type, java) && !r.name.named && r.name.id == static_cast<std::uint32_t>(id))
-            return &r;
-    return nullptr;
+// The "JAVA" resource of an id as the launcher of the file's format finds it, with a note when which
+// one it finds depends on the machine; none when it finds none.
+using JavaLookup = std::function<std::optional<Resource>(int id, std::string& note)>;
+
+JavaLookup peLookup(const PeImage& image) {
+    return [&image](int id, std::string& note) {
+        std::uint32_t languages = 0;
+        std::optional<Resource> found = image.loaderResource(format::resourceType, static_cast<std::uint32_t>(id), languages);
+        if (found && found->language != 0 && languages > 1)
+            note = " (one of " + std::to_string(languages) +
+                   " language versions, none language-neutral: Windows picks one by the user's language; this is the "
+                   "first)";
+        return found;
+    };
+}
+
+// The native launcher takes the trailer's first entry whose type is exactly "JAVA".
+JavaLookup nativeLookup(const std::vector<Resource>& resources) {
+    return [&resources](int id, std::string&) -> std::optional<Resource> {
+        const ResourceName java = ResourceName::name(format::resourceType);
+        for (const Resource& r : resources)
+            if (r.type == java && !r.name.named && r.name.id == static_cast<std::uint32_t>(id)) return r;
+        return std::nullopt;
+    };
 }
 
 std::vector<const Resource*> ofType(const std::vector<Resource>& resources, std::uint32_t type) {
@@ -47,17 +68,45 @@ std::vector<const Resource*> ofType(const std::vector<Resource>& resources, std:
     return found;
 }
 
-void describeArchive(std::string& out, const std::vector<Resource>& resources) {
-    const Resource* archive = javaResource(resources, format::archiveId);
+void describeArchive(std::string& out, const JavaLookup& find) {
+    std::string note;
+    const std::optional<Resource> archive = find(format::archiveId, note);
     if (!archive) {
         line(out, "archive", "none");
+        std::string ignored;
+        const std::optional<Resource> stored = find(format::archiveDigestId, ignored);
+        line(out, "archive digest resource", stored ? std::to_string(stored->data.size) + " bytes, without an archive" : "none");
         return;
     }
     const ByteView data = archive->data;
     // The end record alone: what the packer writes when no JAR is given.
     const bool empty = data.size == 22 && readU32(data.data) == 0x06054b50u && readU16(data.data + 10) == 0;
-    line(out, "archive", std::to_string(data.size) + " bytes" + (empty ? " (an empty ZIP: no JAR embedded)" : ""));
-    line(out, "archive sha256", sha256Hex(data.data, data.size));
+    line(out, "archive",
+         std::to_string(data.size) + " bytes" + (empty ? " (an empty ZIP: no JAR embedded)" : "") + note);
+    const std::string digest = format::sha256Hex(data.data, data.size);
+    line(out, "archive sha256", digest);
+    const std::optional<Resource> stored = find(format::archiveDigestId, note);
+    if (!stored) {
+        line(out, "archive digest resource", "none");
+        return;
+    }
+    const std::string text(reinterpret_cast<const char*>(stored->data.data), stored->data.size);
+    line(out, "archive digest resource",
+         text == digest ? text : oneLine(text.substr(0, 80)) + " (does not match the archive: a launcher trusting it "
+                                                              "would name its copy wrongly)");
+}
+
+// The splash image: its kind by signature, and its size.
+void describeSplash(std::string& out, const JavaLookup& find) {
+    std::string note;
+    const std::optional<Resource> image = find(format::splashImageId, note);
+    if (!image) {
+        line(out, "splash", "none");
+        return;
+    }
+    const std::string kind = imageKind(image->data);
+    line(out, "splash", (kind.empty() ? std::string("not a PNG, GIF or JPEG image") : kind) + ", " +
+                            std::to_string(image->data.size) + " bytes" + note);
 }
 
 // The sizes the first icon group lists (the icon the file shows), from its 14-byte entries.
@@ -126,13 +175,14 @@ void describeManifest(std::string& out, const std::vector<Resource>& resources) 
     }
 }
 
-void describeConfiguration(std::string& out, const std::vector<Resource>& resources) {
-    const Resource* config = javaResource(resources, format::configurationId);
+void describeConfiguration(std::string& out, const JavaLookup& find) {
+    std::string note;
+    const std::optional<Resource> config = find(format::configurationId, note);
     if (!config) {
         line(out, "configuration", "none");
         return;
     }
-    line(out, "configuration", std::to_string(config->data.size) + " bytes, as stored:");
+    line(out, "configuration", std::to_string(config->data.size) + " bytes" + note + ", as stored:");
     out.append(reinterpret_cast<const char*>(config->data.data), config->data.size);
     if (config->data.size && config->data.data[config->data.size - 1] != '\n') out += "\n";
 }
@@ -165,14 +215,16 @@ std::string describePe(ByteView file) {
          subsystem == kSubsystemWindowsGui   ? "windows"
          : subsystem == kSubsystemWindowsCui ? "console"
                                              : "other (" + std::to_string(subsystem) + ")");
-    describeArchive(out, resources);
+    const JavaLookup find = peLookup(image);
+    describeArchive(out, find);
+    describeSplash(out, find);
     describeIcons(out, resources);
     describeVersion(out, resources);
     describeManifest(out, resources);
     const std::uint32_t signature = image.certificateTableSize();
     line(out, "signed",
          signature ? "yes (a certificate table of " + std::to_string(signature) + " bytes; not verified here)" : "no");
-    describeConfiguration(out, resources);
+    describeConfiguration(out, find);
     return out;
 }
 
@@ -190,12 +242,14 @@ std::string describeElf(ByteView file) {
              ")");
     line(out, "launcher", image.codeContains(launcherMark()) ? "yes" : "no (it does not carry the launcher mark)");
     line(out, "subsystem", "none (a native executable)");
-    describeArchive(out, resources);
+    const JavaLookup find = nativeLookup(resources);
+    describeArchive(out, find);
+    describeSplash(out, find);
     line(out, "icons", "none");
     line(out, "version", "none");
     line(out, "manifest", "none");
     line(out, "signed", "no");
-    describeConfiguration(out, resources);
+    describeConfiguration(out, find);
     return out;
 }
 

@@ -1,10 +1,10 @@
 // SHA-256: 64-byte blocks, each mixed into eight 32-bit words in 64 rounds.
-#include "sha256.h"
+#include "format/sha256.h"
 
 #include <algorithm>
 #include <cstring>
 
-namespace pack {
+namespace format {
 
 namespace {
 
@@ -98,4 +98,4 @@ std::string sha256Hex(const unsigned char* data, std::size_t size) {
     return sha.hex();
 }
 
-}  // namespace pack
+}  // namespace format

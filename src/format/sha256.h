@@ -1,4 +1,5 @@
-// SHA-256 (FIPS 180-4), for the digests --show prints.
+// SHA-256 (FIPS 180-4): the digest of the embedded archive, written by karvelo-pack beside the archive
+// and printed by --show, and computed by whoever must check or name an archive without it.
 #pragma once
 
 #include <array>
@@ -6,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-namespace pack {
+namespace format {
 
 class Sha256 {
 public:
@@ -24,6 +25,7 @@ private:
     std::uint64_t totalBytes = 0;
 };
 
+// The digest of `size` bytes as 64 lower-case hex digits.
 std::string sha256Hex(const unsigned char* data, std::size_t size);
 
-}  // namespace pack
+}  // namespace format
