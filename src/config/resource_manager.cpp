@@ -51,11 +51,7 @@ ResourceManager::ResourceManager(const std::string& category, int propertiesId, 
     currentDirectory = currentdir.empty() ? executableDirectory : FileTools::concPath(executableDirectory, currentdir);
 }
 
-ResourceManager::~ResourceManager() {
-    for (const std::string& path : temporaryFiles) {
-        platform::deleteFile(path);
-    }
-}
+ResourceManager::~ResourceManager() = default;
 
 std::string ResourceManager::getProperty(const std::string& key) const {
     return properties.get(key);

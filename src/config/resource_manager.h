@@ -5,11 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "config/archive_copy.h"
 #include "config/property_set.h"
-
-namespace platform {
-class OutputFile;
-}
 
 // One Java system property handed to a VM as -D<name>=<value>.
 class JavaProperty {
@@ -41,20 +38,16 @@ public:
 
     // The embedded archive and the class path.
     bool isJarEmbedded() const;
-    // A fresh copy of the archive in the temporary directory, created exclusively under a new name
-    // temp<N>.jar; "" when the archive is not embedded. The name is returned also when no copy
-    // could be written.
-    std::string saveJarInTempFile();
-    // Writes the archive to `path` (created or truncated) and records it for deletion.
-    void saveJarInFile(const std::string& path);
+    // Makes the archive's one copy of this run (config/archive_copy.h), before any VM is tried;
+    // false, with `reason` set, when none could be made.
+    bool makeArchiveCopy(std::string& reason);
+    // The copy's path; "" until one was made.
+    const std::string& archiveCopyPath() const { return archiveCopy.path(); }
     std::vector<std::string> getClassPathElements() const;
     // The class path entries, each followed by the class path separator.
     std::string getClassPathText() const;
 
 private:
-    // Writes the archive into the open file and records `path`; an incomplete copy is deleted.
-    void writeJarCopy(platform::OutputFile& file, const std::string& path);
-
     std::string category;
     PropertySet properties;
     std::string currentDirectory;
@@ -63,6 +56,6 @@ private:
     std::string lastError;
     const unsigned char* jarData = nullptr;
     std::uint32_t jarSize = 0;
-    std::vector<std::string> temporaryFiles;
+    ArchiveCopy archiveCopy;
     std::vector<JavaProperty> javaProperties;
 };

@@ -40,6 +40,12 @@ int main(int argc, char** argv) {
             platform::setEnvironmentVariable(name, std::string(argv[1]));
         }
     }
+    // The user's directory for the archive's copy.
+    if (argc > 2) {
+        for (const char* name : {"LOCALAPPDATA", "XDG_CACHE_HOME"}) {
+            platform::setEnvironmentVariable(name, std::string(argv[2]));
+        }
+    }
     std::string archive;
     for (int id : {format::configurationId, format::archiveId}) {
         const auto resource = platform::findResource(format::resourceType, id);
@@ -74,11 +80,15 @@ int main(int argc, char** argv) {
         say("javaproperty " + property.getName() + "=" + property.getValue());
     }
     say("classpath=" + store->getClassPathText());
+    // Made twice: the second finds the first's copy.
     for (int i = 0; i < 2; ++i) {
-        const std::string copy = store->saveJarInTempFile();
-        if (copy.empty()) {
+        std::string reason;
+        if (!store->isJarEmbedded()) {
             say("copy: none");
+        } else if (!store->makeArchiveCopy(reason)) {
+            say("copy: failed: " + reason);
         } else {
+            const std::string copy = store->archiveCopyPath();
             say("copy: " + copy + (readFile(copy) == archive && FileTools::fileExists(copy) ? " holds the archive" : " differs"));
         }
     }

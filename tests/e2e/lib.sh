@@ -23,11 +23,12 @@ e2e_prefix() {  # e2e_prefix <build dir> <name>
   e2e_wineserver -p
 }
 
-# A native run's surroundings: a temporary directory of its own (in the kit's work directory), the
-# file the sample application reports into, and none of the variables that would point the
+# A native run's surroundings: a temporary directory and a user's cache directory (for the archive's
+# copy) of its own (in the kit's work directory), the file the sample application reports into, and none of the variables that would point the
 # launcher at another VM or a desktop.
 e2e_native_setup() {
   export TMPDIR=$kit_work/tmp
+  export XDG_CACHE_HOME=$kit_work/cache
   export SAMPLE_OUTPUT=$kit_work/sample-output
   mkdir -p "$TMPDIR"
   unset JAVA_HOME JRE_HOME JDK_HOME DISPLAY WAYLAND_DISPLAY

@@ -11,6 +11,7 @@
 #include "config/resource_manager.h"
 #include "format/resource_ids.h"
 #include "launchers/launch_plan.h"
+#include "platform/environment.h"
 #include "platform/resources.h"
 
 namespace {
@@ -27,6 +28,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string dir = std::string(argv[1]) + "/";
+    // The archive's copy goes below the probe's directory, not into the user's.
+    for (const char* name : {"LOCALAPPDATA", "XDG_CACHE_HOME"}) {
+        platform::setEnvironmentVariable(name, dir + "cache");
+    }
     for (int id : {format::configurationId, format::archiveId}) {
         const auto resource = platform::findResource(format::resourceType, id);
         if (resource)
@@ -47,7 +52,8 @@ int main(int argc, char** argv) {
         for (const std::string& text : vmOptions.texts()) options += text + "\n";
         writeFile(dir + "vm-options.txt", options);
     }
-    const std::string copy = store.saveJarInTempFile();
+    std::string reason;
+    const std::string copy = store.isJarEmbedded() && store.makeArchiveCopy(reason) ? store.archiveCopyPath() : "";
     if (!copy.empty()) {
         std::ifstream in(copy, std::ios::binary);
         writeFile(dir + "jar-copy.jar", std::string(std::istreambuf_iterator<char>(in), {}));
