@@ -8,10 +8,12 @@
 #include <optional>
 
 #include "format/resource_ids.h"
+#include "format/sha256.h"
 #include "helpers/chosen_resources.h"
 #include "helpers/fake_vm.h"
 #include "helpers/fixture_directory.h"
 #include "helpers/trace_capture.h"
+#include "helpers/user_directory.h"
 #include "helpers/variable_override.h"
 #include "platform/conventions.h"
 #include "platform/environment.h"
@@ -32,7 +34,12 @@ protected:
     }
     std::unique_ptr<ResourceManager> store(const std::string& text) {
         ChosenResources resources(text, "PK archive");
-        return std::make_unique<ResourceManager>(format::resourceType, format::configurationId, format::archiveId);
+        auto made = std::make_unique<ResourceManager>(format::resourceType, format::configurationId, format::archiveId);
+        std::string reason;
+        if (made->isJarEmbedded()) {
+            EXPECT_TRUE(made->makeArchiveCopy(reason)) << reason;
+        }
+        return made;
     }
 
     // jview found through the PATH, as the system looks up a bare program name.
@@ -43,7 +50,10 @@ protected:
 
     FixtureDirectory fixture;
     TemporaryDirectoryOverride temporaryDirectory{fixture.path("tmp")};
+    UserDirectory user;
     std::string tmp = fixture.path("tmp") + platform::directorySeparator;
+    // The archive's copy, named by the digest of "PK archive".
+    std::string copy = user.archives() + format::sha256Hex(reinterpret_cast<const unsigned char*>("PK archive"), 10).substr(0, 32) + ".jar";
     std::string exeDir = FileTools::getExecutableDirectory();
     std::optional<VariableOverride> path;
     MicrosoftVMLauncher launcher;
@@ -61,16 +71,14 @@ TEST_F(MicrosoftVMTest, JviewCommandLine) {
         "javaproperty_name_1=sample.dir\njavaproperty_value_1=C:\\\\dir\\\\\n");
     TraceCapture capture;
     EXPECT_TRUE(launcher.runProc(*resources, ConsoleUse::none));
-    const std::string temp0 = tmp + "temp0.jar";
     const std::string program = exeDir + "program.jar";
     const std::string comm = exeDir + "lib\\comm.jar";
     // A trailing backslash is passed as it is; no arguments follow the main class.
     const std::string commandLine = fixture.path("msvm") +
                                     "\\jview.exe  \"/d:sample.how=jview/PROC\" \"/d:sample.dir=C:\\dir\\\" /cp:p \"" +
-                                    temp0 + ";" + program + ";" + comm + ";\" JFrame";
+                                    copy + ";" + program + ";" + comm + "\" JFrame";
     EXPECT_EQ(capture.lines(), (Lines{
                                    "Running JVIEW new process",
-                                   "Created temporary filename to hold the jar (" + temp0 + ")",
                                    "ClassPath element 0=" + program,
                                    "ClassPath element 1=" + comm,
                                    "CLASSNAME = <JFrame>",
@@ -94,8 +102,8 @@ TEST_F(MicrosoftVMTest, SampleLineWithoutProperties) {
         std::string classPath;
     };
     const Case cases[] = {
-        {"embedjar=true\nclasspath=program.jar\n", tmp + "temp0.jar;" + exeDir + "program.jar;"},
-        {"classpath=program.jar\n", exeDir + "program.jar;"},
+        {"embedjar=true\nclasspath=program.jar\n", copy + ";" + exeDir + "program.jar"},
+        {"classpath=program.jar\n", exeDir + "program.jar"},
         {"", ""},
     };
     for (const Case& k : cases) {
