@@ -47,6 +47,14 @@ e2e_wine_setup() {  # e2e_wine_setup <build dir> <name> [registry lines...]
   mkdir -p "$C/e2etemp" "$C/app"
 }
 
+# The Windows path of the archive's copy a launcher carrying <jar> makes in the prefix's user
+# directory (%LOCALAPPDATA%\Karvelo\archives).
+e2e_archive_copy() {  # e2e_archive_copy <unix path of the archive>
+  local user
+  user=$(ls "$C/users" | grep -vx -e Public -e public | head -n 1)
+  printf '%s' "C:\\users\\$user\\AppData\\Local\\Karvelo\\archives\\$(sha256sum "$1" | cut -c1-32).jar"
+}
+
 e2e_wineserver() {
   "$KARVELO_WINESERVER" "$@"
 }
