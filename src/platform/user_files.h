@@ -3,6 +3,7 @@
 // run so that another launcher's cleanup leaves them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -76,8 +77,26 @@ struct RunDirectory {
 };
 RunDirectory createRunDirectory(const std::string& parent, const std::string& prefix, std::string& reason);
 
-// Removes, with the files in them, the directories `parent` + `prefix` + ... of this user that no
-// running launcher holds.
+// The random part of a run directory's name: this many lower-case letters and digits.
+inline constexpr std::size_t runNameLength = 12;
+
+// Whether `name` is `prefix` followed by a random part as createRunDirectory makes it, so that no
+// other directory that happens to begin with the prefix is taken for a run's.
+inline bool isRunDirectoryName(const std::string& name, const std::string& prefix) {
+    if (name.size() != prefix.size() + runNameLength || name.compare(0, prefix.size(), prefix) != 0) {
+        return false;
+    }
+    for (std::size_t i = prefix.size(); i < name.size(); ++i) {
+        const char c = name[i];
+        if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Removes, with the files in them, the run directories (isRunDirectoryName) in `parent` of this user
+// that no running launcher holds.
 void removeEndedRunDirectories(const std::string& parent, const std::string& prefix);
 
 // Random letters and digits for names nobody can guess.

@@ -200,8 +200,11 @@ TEST(ArchiveCopyTest, AReusedCopyDoesNotSweepTheDirectory) {
 TEST(ArchiveCopyTest, RunDirectoriesOfEndedRunsGoAndThoseOfRunningOnesStay) {
     Places dirs;
     // An ended run: nobody holds its directory any more.
-    dirs.fixture.makeFile("temp/karvelo-ended1234/" + copyName, archive);
+    dirs.fixture.makeFile("temp/karvelo-ended1234567/" + copyName, archive);
     dirs.fixture.makeFile("temp/karvelo-notarun.txt", "a file, not a run directory");
+    // Directories that only begin like a run's are somebody else's.
+    dirs.fixture.makeFile("temp/karvelo-fixture-12/x", "another program's");
+    dirs.fixture.makeFile("temp/karvelo-ABCDEFGHIJKL/x", "another program's");
     dirs.fixture.makeFile("temp/other/" + copyName, archive);
     std::string reason;
     platform::RunDirectory running = platform::createRunDirectory(dirs.temp(), "karvelo-", reason);
@@ -210,12 +213,13 @@ TEST(ArchiveCopyTest, RunDirectoriesOfEndedRunsGoAndThoseOfRunningOnesStay) {
                           archive);
     platform::removeEndedRunDirectories(dirs.temp(), "karvelo-");
     const std::string runningName = std::filesystem::path(running.path).parent_path().filename().string();
-    std::vector<std::string> expected{runningName, "karvelo-notarun.txt", "other"};
+    std::vector<std::string> expected{runningName, "karvelo-ABCDEFGHIJKL", "karvelo-fixture-12", "karvelo-notarun.txt", "other"};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(filesIn(dirs.fixture.path("temp")), expected);
     running.hold.release();
     platform::removeEndedRunDirectories(dirs.temp(), "karvelo-");
-    EXPECT_EQ(filesIn(dirs.fixture.path("temp")), (std::vector<std::string>{"karvelo-notarun.txt", "other"}));
+    EXPECT_EQ(filesIn(dirs.fixture.path("temp")),
+              (std::vector<std::string>{"karvelo-ABCDEFGHIJKL", "karvelo-fixture-12", "karvelo-notarun.txt", "other"}));
 }
 
 TEST(ArchiveCopyTest, AnEmptyArchiveGivesAnEmptyCopy) {

@@ -162,7 +162,7 @@ bool removeDirectory(const std::string& path) { return rmdir(path.c_str()) == 0;
 RunDirectory createRunDirectory(const std::string& parent, const std::string& prefix, std::string& reason) {
     reason = "no free name in " + parent;
     for (int attempt = 0; attempt < 16; ++attempt) {
-        const std::string path = parent + prefix + randomName(12);
+        const std::string path = parent + prefix + randomName(runNameLength);
         if (mkdir(path.c_str(), 0700) != 0) {
             if (errno == EEXIST) {
                 continue;
@@ -188,7 +188,7 @@ void removeEndedRunDirectories(const std::string& parent, const std::string& pre
     std::vector<std::string> candidates;
     while (const dirent* found = readdir(dir.get())) {
         const std::string name = found->d_name;
-        if (name.compare(0, prefix.size(), prefix) == 0 && name.size() > prefix.size()) {
+        if (isRunDirectoryName(name, prefix)) {
             candidates.push_back(parent + name);
         }
     }

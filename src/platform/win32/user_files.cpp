@@ -158,7 +158,7 @@ bool removeDirectory(const std::string& path) { return RemoveDirectoryA(path.c_s
 RunDirectory createRunDirectory(const std::string& parent, const std::string& prefix, std::string& reason) {
     reason = "no free name in " + parent;
     for (int attempt = 0; attempt < 16; ++attempt) {
-        const std::string path = parent + prefix + randomName(12);
+        const std::string path = parent + prefix + randomName(runNameLength);
         if (!CreateDirectoryA(path.c_str(), nullptr)) {
             if (GetLastError() == ERROR_ALREADY_EXISTS) {
                 continue;
@@ -185,7 +185,8 @@ void removeEndedRunDirectories(const std::string& parent, const std::string& pre
         }
         do {
         const DWORD attributes = found.dwFileAttributes;
-        if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+        if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0 &&
+            isRunDirectoryName(found.cFileName, prefix)) {
             candidates.push_back(parent + found.cFileName);
         }
         } while (FindNextFileA(find.get(), &found));
