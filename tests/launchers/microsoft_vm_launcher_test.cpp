@@ -49,8 +49,9 @@ protected:
     }
 
     FixtureDirectory fixture;
-    TemporaryDirectoryOverride temporaryDirectory{fixture.path("tmp")};
+    // Before the temporary directory moves to one that is made only in the constructor's body.
     UserDirectory user;
+    TemporaryDirectoryOverride temporaryDirectory{fixture.path("tmp")};
     std::string tmp = fixture.path("tmp") + platform::directorySeparator;
     // The archive's copy, named by the digest of "PK archive".
     std::string copy = user.archives() + format::sha256Hex(reinterpret_cast<const unsigned char*>("PK archive"), 10).substr(0, 32) + ".jar";
