@@ -311,8 +311,11 @@ TEST_P(RealVmCheckedJni, NoCallWithAnExceptionPending) {
     const CheckedCase& c = GetParam();
     VariableOverride checks("JAVA_TOOL_OPTIONS", std::string("-Xcheck:jni"));
     ChosenResources resources(std::string(c.configuration) + "embedjar=true\n", readFile(casesJar));
+    UserDirectory user;
     ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
     Configuration config = readConfiguration(store);
+    std::string reason;
+    ASSERT_TRUE(store.makeArchiveCopy(reason)) << reason;
     VmCandidate vm = buildJdk();
     TraceCapture capture;
     StdoutToFile output(true);
@@ -348,8 +351,11 @@ TEST(RealVmInProcess, ExactStrings) {
         "mainclassname=cases.InProcessCases\nembedjar=true\n"
         "arguments=codepoints d\xC3\xA9j\xC3\xA0 \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80 a\xFFz\n",
         readFile(casesJar));
+    UserDirectory user;
     ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
     Configuration config = readConfiguration(store);
+    std::string reason;
+    ASSERT_TRUE(store.makeArchiveCopy(reason)) << reason;
     VmCandidate vm = buildJdk();
     StdoutToFile output;
     const bool started = runInProcess(vm, config, store, "registry").ran();
@@ -369,8 +375,9 @@ struct EndCase {
 class RealVmEndsTheProcess : public ::testing::TestWithParam<EndCase> {};
 
 // A VM that ends the process, in its creation or through System.exit: the process ends through the
-// driver's end and exit handler, so the console has its last line and key wait and the archive
-// copy is gone. The run happens in a child process, set up as the driver sets up its own.
+// driver's end and exit handler, so the console has its last line and key wait and the run's private
+// directory, where the archive's copy goes when the user has no directory for it, is gone with the
+// copy. The run happens in a child process, set up as the driver sets up its own.
 TEST_P(RealVmEndsTheProcess, CleanupRunsAndTheConsoleSaysSo) {
     if (!firstVmOfTheProcess()) {
         GTEST_SKIP() << secondVmNote;
@@ -380,6 +387,9 @@ TEST_P(RealVmEndsTheProcess, CleanupRunsAndTheConsoleSaysSo) {
     fs::remove_all(temporary);
     fs::create_directories(temporary);
     VariableOverride tmpdir("TMPDIR", temporary.string());
+    // A user directory below a file cannot be made.
+    std::ofstream((temporary / "file").string()) << "x";
+    VariableOverride cache("XDG_CACHE_HOME", (temporary / "file").string());
     const std::string consoleFile = (temporary / "console.txt").string();
     const std::string configuration = std::string(c.configuration) + "embedjar=true\n";
     const std::string jar = readFile(casesJar);
@@ -395,6 +405,11 @@ TEST_P(RealVmEndsTheProcess, CleanupRunsAndTheConsoleSaysSo) {
             globalConfiguration = std::make_unique<Configuration>(readConfiguration(*globalResourceManager));
             globalTraceConsole = std::make_unique<TraceConsole>();
             ApplicationExit::setProcessEnd(launcher::endProcessWithTheVm);
+            std::string reason;
+            if (!globalResourceManager->makeArchiveCopy(reason) ||
+                globalResourceManager->archiveCopyPath().rfind(temporary.string(), 0) != 0) {
+                std::_Exit(98);  // the copy belongs in the run's private directory
+            }
             VmCandidate vm = buildJdk();
             runInProcess(vm, *globalConfiguration, *globalResourceManager, "registry");
             std::_Exit(99);  // the VM ended the process before
@@ -407,8 +422,9 @@ TEST_P(RealVmEndsTheProcess, CleanupRunsAndTheConsoleSaysSo) {
                                         "--PRESS A KEY--\r", "KEY\r"}));
     std::vector<std::string> left;
     for (const fs::directory_entry& entry : fs::directory_iterator(temporary)) {
-        if (entry.path().extension() == ".jar") {
-            left.push_back(entry.path().filename().string());
+        const std::string name = entry.path().filename().string();
+        if (name != "file" && name != "console.txt") {
+            left.push_back(name);
         }
     }
     EXPECT_TRUE(left.empty()) << left.front();

@@ -128,7 +128,7 @@ TEST(LaunchPlanRenderings, TheArgumentVectorIsWhatTheCommandLineSays) {
     EXPECT_NE(std::find(words.begin(), words.end(), "-Dsay=say \"hi\" there"), words.end());
     EXPECT_THAT(jviewArguments(fullPlan(VMGeneration::vm11), "jview"),
                 ElementsAre("jview", "/d:app.dir=C:\\d\\", "/d:app.how=registry-PROC", "/cp:p",
-                            "T.jar" + sep + "C1" + sep, "com.acme.Main"));
+                            "T.jar" + sep + "C1", "com.acme.Main"));
 }
 
 TEST(LaunchPlanRenderings, EveryFieldInEachRendering) {
