@@ -22,6 +22,7 @@
 #include "helpers/build_jdk.h"
 #include "helpers/chosen_resources.h"
 #include "helpers/trace_capture.h"
+#include "helpers/user_directory.h"
 #include "helpers/variable_override.h"
 #include "app/driver.h"
 #include "launch/application_exit.h"
@@ -136,8 +137,11 @@ TEST(RealVmInProcess, StartsTheEmbeddedSampleApplication) {
         "javaproperty_name_1=sample.greeting\n"
         "javaproperty_value_1=hello world\n",
         sampleJar);
+    UserDirectory user;
     ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
     Configuration config = readConfiguration(store);
+    std::string reason;
+    ASSERT_TRUE(store.makeArchiveCopy(reason)) << reason;
     VmCandidate vm = buildJdk();
     TraceCapture capture;
     StdoutToFile output;
@@ -162,13 +166,10 @@ TEST(RealVmInProcess, StartsTheEmbeddedSampleApplication) {
     EXPECT_EQ(tracedAtStart.back(), "CLASS FOUND");
 
     const std::vector<std::string> traces = capture.lines();
-    const std::string prefix = "Created temporary filename to hold the jar (";
     ASSERT_FALSE(traces.empty());
-    const auto copyLine =
-        std::find_if(traces.begin(), traces.end(), [&](const std::string& line) { return line.rfind(prefix, 0) == 0; });
-    ASSERT_NE(copyLine, traces.end());
-    const std::string archive = copyLine->substr(prefix.size(), copyLine->size() - prefix.size() - 1);
-    const std::string classPath = archive + ":" + FileTools::getExecutableDirectory() + "lib/extra.jar:";
+    const std::string archive = store.archiveCopyPath();
+    EXPECT_EQ(archive.rfind(user.archives(), 0), 0u) << archive;
+    const std::string classPath = archive + ":" + FileTools::getExecutableDirectory() + "lib/extra.jar";
     EXPECT_TRUE(contains(traces, "Classpath: -Djava.class.path=" + classPath));
     EXPECT_EQ(traces.back(), "VM DESTROYED !!");
 
@@ -253,7 +254,7 @@ TEST(RealVmInProcess, ClassPathWildcardsAbsoluteEntriesAndTheJavaToolsProperties
     const std::vector<std::string> traces = capture.lines();
     EXPECT_TRUE(contains(traces, "Class path wildcard " + dir + "/lib/*: 2 archives"));
     EXPECT_TRUE(contains(traces, "Class path wildcard " + dir + "/empty/*: 0 archives"));
-    const std::string classPath = ":" + dir + "/lib/OTHER.JAR:" + dir + "/lib/cases.jar:" + dir + "/absolute.jar:";
+    const std::string classPath = dir + "/lib/OTHER.JAR:" + dir + "/lib/cases.jar:" + dir + "/absolute.jar";
     EXPECT_TRUE(contains(printed, "java.class.path=" + classPath));
     EXPECT_TRUE(contains(printed, "sun.java.command=cases.InProcessCases javatool a b c"));
     EXPECT_TRUE(contains(printed, "sun.java.launcher=SUN_STANDARD"));
@@ -353,8 +354,11 @@ TEST_P(RealVmCheckedJni, NoCallWithAnExceptionPending) {
     const CheckedCase& c = GetParam();
     VariableOverride checks("JAVA_TOOL_OPTIONS", std::string("-Xcheck:jni"));
     ChosenResources resources(std::string(c.configuration) + "embedjar=true\n", readFile(casesJar));
+    UserDirectory user;
     ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
     Configuration config = readConfiguration(store);
+    std::string reason;
+    ASSERT_TRUE(store.makeArchiveCopy(reason)) << reason;
     VmCandidate vm = buildJdk();
     TraceCapture capture;
     StdoutToFile output(true);
@@ -390,8 +394,11 @@ TEST(RealVmInProcess, ExactStrings) {
         "mainclassname=cases.InProcessCases\nembedjar=true\n"
         "arguments=codepoints d\xC3\xA9j\xC3\xA0 \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80 a\xFFz\n",
         readFile(casesJar));
+    UserDirectory user;
     ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
     Configuration config = readConfiguration(store);
+    std::string reason;
+    ASSERT_TRUE(store.makeArchiveCopy(reason)) << reason;
     VmCandidate vm = buildJdk();
     StdoutToFile output;
     const bool started = runInProcess(vm, config, store, "registry").ran();
@@ -411,8 +418,9 @@ struct EndCase {
 class RealVmEndsTheProcess : public ::testing::TestWithParam<EndCase> {};
 
 // A VM that ends the process, in its creation or through System.exit: the process ends through the
-// driver's end and exit handler, so the console has its last line and key wait and the archive
-// copy is gone. The run happens in a child process, set up as the driver sets up its own.
+// driver's end and exit handler, so the console has its last line and key wait and the run's private
+// directory, where the archive's copy goes when the user has no directory for it, is gone with the
+// copy. The run happens in a child process, set up as the driver sets up its own.
 TEST_P(RealVmEndsTheProcess, CleanupRunsAndTheConsoleSaysSo) {
     if (!firstVmOfTheProcess()) {
         GTEST_SKIP() << secondVmNote;
@@ -422,6 +430,9 @@ TEST_P(RealVmEndsTheProcess, CleanupRunsAndTheConsoleSaysSo) {
     fs::remove_all(temporary);
     fs::create_directories(temporary);
     VariableOverride tmpdir("TMPDIR", temporary.string());
+    // A user directory below a file cannot be made.
+    std::ofstream((temporary / "file").string()) << "x";
+    VariableOverride cache("XDG_CACHE_HOME", (temporary / "file").string());
     const std::string consoleFile = (temporary / "console.txt").string();
     const std::string configuration = std::string(c.configuration) + "embedjar=true\n";
     const std::string jar = readFile(casesJar);
@@ -437,6 +448,11 @@ TEST_P(RealVmEndsTheProcess, CleanupRunsAndTheConsoleSaysSo) {
             globalConfiguration = std::make_unique<Configuration>(readConfiguration(*globalResourceManager));
             globalTraceConsole = std::make_unique<TraceConsole>();
             ApplicationExit::setProcessEnd(launcher::endProcessWithTheVm);
+            std::string reason;
+            if (!globalResourceManager->makeArchiveCopy(reason) ||
+                globalResourceManager->archiveCopyPath().rfind(temporary.string(), 0) != 0) {
+                std::_Exit(98);  // the copy belongs in the run's private directory
+            }
             VmCandidate vm = buildJdk();
             runInProcess(vm, *globalConfiguration, *globalResourceManager, "registry");
             std::_Exit(99);  // the VM ended the process before
@@ -449,8 +465,9 @@ TEST_P(RealVmEndsTheProcess, CleanupRunsAndTheConsoleSaysSo) {
                                         "--PRESS A KEY--\r", "KEY\r"}));
     std::vector<std::string> left;
     for (const fs::directory_entry& entry : fs::directory_iterator(temporary)) {
-        if (entry.path().extension() == ".jar") {
-            left.push_back(entry.path().filename().string());
+        const std::string name = entry.path().filename().string();
+        if (name != "file" && name != "console.txt") {
+            left.push_back(name);
         }
     }
     EXPECT_TRUE(left.empty()) << left.front();

@@ -78,7 +78,9 @@ TEST(LaunchPlanRenderings, TheJavaToolsPropertiesYieldToConfiguredOnes) {
 
 const std::string sep = platform::classPathSeparator;
 
-TEST(LaunchPlanClassPath, TheTwoRulesForAMissingArchiveCopy) {
+// No empty entry anywhere (Java reads one as the current directory); only a class path without a
+// single entry keeps a form of its own.
+TEST(LaunchPlanClassPath, EntriesJoinedWithoutAnEmptyOne) {
     const struct {
         const char* name;
         std::string archive;
@@ -87,28 +89,18 @@ TEST(LaunchPlanClassPath, TheTwoRulesForAMissingArchiveCopy) {
         std::string sunVm;  // MissingArchive::emptyEntry
         std::string jview;  // MissingArchive::noEntry
     } cases[] = {
-        {"archive and entries",
-         "T",
-         std::nullopt,
-         {"C1", "C2"},
-         "T" + sep + "C1" + sep + "C2" + sep,
-         "T" + sep + "C1" + sep + "C2" + sep},
-        {"no archive", "", std::nullopt, {"C1", "C2"}, sep + "C1" + sep + "C2" + sep, "C1" + sep + "C2" + sep},
-        {"archive, no entries", "T", std::nullopt, {}, "T" + sep, "T" + sep},
+        {"archive and entries", "T", std::nullopt, {"C1", "C2"}, "T" + sep + "C1" + sep + "C2", "T" + sep + "C1" + sep + "C2"},
+        {"no archive", "", std::nullopt, {"C1", "C2"}, "C1" + sep + "C2", "C1" + sep + "C2"},
+        {"archive, no entries", "T", std::nullopt, {}, "T", "T"},
         {"nothing at all", "", std::nullopt, {}, sep, ""},
         {"home archives",
          "T",
          std::vector<std::string>{"H1", "H2"},
          {"C1"},
-         "T" + sep + "H1" + sep + "H2" + sep + sep + "C1" + sep,
-         "T" + sep + "H1" + sep + "H2" + sep + sep + "C1" + sep},
-        {"home listed, none found",
-         "T",
-         std::vector<std::string>{},
-         {"C1"},
-         "T" + sep + sep + "C1" + sep,
-         "T" + sep + sep + "C1" + sep},
-        {"no archive, home listed", "", std::vector<std::string>{"H1"}, {}, sep + "H1" + sep + sep, "H1" + sep + sep},
+         "T" + sep + "H1" + sep + "H2" + sep + "C1",
+         "T" + sep + "H1" + sep + "H2" + sep + "C1"},
+        {"home listed, none found", "T", std::vector<std::string>{}, {"C1"}, "T" + sep + "C1", "T" + sep + "C1"},
+        {"no archive, home listed", "", std::vector<std::string>{"H1"}, {}, "H1", "H1"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -179,7 +171,7 @@ TEST(LaunchPlanRenderings, TheArgumentVectorIsWhatTheCommandLineSays) {
     EXPECT_NE(std::find(words.begin(), words.end(), "-Dsay=say \"hi\" there"), words.end());
     EXPECT_THAT(jviewArguments(fullPlan(VMGeneration::vm11), "jview"),
                 ElementsAre("jview", "/d:app.dir=C:\\d\\", "/d:app.how=registry-PROC", "/cp:p",
-                            "T.jar" + sep + "C1" + sep, "com.acme.Main"));
+                            "T.jar" + sep + "C1", "com.acme.Main"));
 }
 
 // A quote inside a value stays inside it: the child reads back each property, option and the main
@@ -203,7 +195,7 @@ TEST(LaunchPlanRenderings, QuotesInValuesCannotAddOptions) {
                                                "-Dopt=it's \"quoted\"",
                                                "--enable-preview",
                                                "-classpath",
-                                               "T.jar" + sep + "C1" + sep,
+                                               "T.jar" + sep + "C1",
                                                "com.acme.Main",
                                                "one",
                                                "two three"};
@@ -220,7 +212,7 @@ TEST(LaunchPlanRenderings, QuotesInValuesCannotAddOptions) {
 }
 
 TEST(LaunchPlanRenderings, EveryFieldInEachRendering) {
-    const std::string cp = "T.jar" + sep + "C1" + sep;
+    const std::string cp = "T.jar" + sep + "C1";
 
     EXPECT_EQ(
         childCommandLine(fullPlan(VMGeneration::vm12Plus), "C:\\jre\\bin\\javaw.exe"),
@@ -261,6 +253,8 @@ TEST(LaunchPlanRenderings, EveryFieldInEachRendering) {
     EXPECT_EQ(record.properties[2], nullptr);
     EXPECT_EQ(std::string(record.classpath), "D" + sep + cp);
     EXPECT_EQ(record.javaStackSize, 77);
+    // Without a default class path the entries stand alone.
+    EXPECT_EQ(Jdk11Settings(fullPlan(VMGeneration::vm11), nullptr).classPathText(), cp);
 
     EXPECT_THAT(argumentList(fullPlan(VMGeneration::vm12Plus)), ElementsAre("one", "two three"));
 }
@@ -397,7 +391,7 @@ TEST(LaunchPlanVmOptions, AfterTheHeapOptionsInEachRendering) {
     LaunchPlan plan = fullPlan(VMGeneration::vm12Plus);
     plan.vmOptions = {"--add-opens", "java.base/java.lang=ALL-UNNAMED", "-Dapp.title=My App", "-splash:s.png",
                       "-Xmx32m"};
-    const std::string cp = "T.jar" + sep + "C1" + sep;
+    const std::string cp = "T.jar" + sep + "C1";
     {
         TraceCapture capture;
         const std::string line = childCommandLine(plan, "java");

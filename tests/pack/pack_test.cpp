@@ -327,7 +327,9 @@ protected:
         const RunResult r = run(packed.string(), {out.string()}, dir / "probe-errors.txt");
         EXPECT_EQ(r.exitCode, 0) << r.errors;
         std::map<std::string, std::string> files;
-        for (const auto& e : fs::directory_iterator(out)) files[e.path().filename().string()] = readFile(e.path());
+        for (const auto& e : fs::directory_iterator(out)) {
+            if (e.is_regular_file()) files[e.path().filename().string()] = readFile(e.path());  // not its cache
+        }
         return files;
     }
     fs::path dir;
