@@ -332,19 +332,10 @@ INSTANTIATE_TEST_SUITE_P(
                                   "java/lang/OutOfMemoryError"}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
-// The arguments are made from UTF-16, converted from the ANSI code page of the process.
-TEST(StandinInProcessTest, ArgumentsFromTheAnsiCodePage) {
-    std::string text;
-    Lines expected;
-    if (GetACP() == CP_UTF8) {
-        text = "d\xC3\xA9j\xC3\xA0 \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80";
-        expected = {"d\\u00E9j\\u00E0", "\\u65E5\\u672C", "\\uD83D\\uDE00"};
-    } else if (GetACP() == 1252) {
-        text = "d\xE9j\xE0 \x80uro";
-        expected = {"d\\u00E9j\\u00E0", "\\u20ACuro"};
-    } else {
-        GTEST_SKIP() << "a code page this case has no table for: " << GetACP();
-    }
+// The arguments are made from UTF-16, converted from the launcher's UTF-8 whatever the ANSI code page.
+TEST(StandinInProcessTest, ArgumentsFromUtf8) {
+    const std::string text = "d\xC3\xA9j\xC3\xA0 \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80";
+    const Lines expected = {"d\\u00E9j\\u00E0", "\\u65E5\\u672C", "\\uD83D\\uDE00"};
     ChosenResources resources("mainclassname=com.acme.Main\narguments=" + text + "\n");
     ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
     StandinHome vmHome;

@@ -1,22 +1,12 @@
-// The launcher's text as UTF-16: accents, CJK, a character beyond the Basic Multilingual Plane, and
-// bytes that are not text.
+// The launcher's text (UTF-8 on every system, whatever the Windows code page) as UTF-16: accents,
+// CJK, a character beyond the Basic Multilingual Plane, and bytes that are not text.
 #include "platform/text.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/conventions.h"
-
 namespace {
 
-const bool windows = platform::directorySeparator == '\\';
-
 TEST(TextTest, WellFormedTextKeepsEveryCharacter) {
-    if (windows) {
-        // The ANSI code page under the test runner is not UTF-8; its ASCII part is the same everywhere.
-        EXPECT_EQ(platform::toUtf16("plain -x=1"), u"plain -x=1");
-        EXPECT_EQ(platform::toUtf16(""), u"");
-        return;
-    }
     const struct {
         const char* bytes;
         std::u16string units;
@@ -34,9 +24,6 @@ TEST(TextTest, WellFormedTextKeepsEveryCharacter) {
 }
 
 TEST(TextTest, EachStrayByteBecomesOneReplacement) {
-    if (windows) {
-        GTEST_SKIP() << "Windows converts from the ANSI code page, where every byte is a character";
-    }
     const struct {
         const char* bytes;
         std::u16string units;

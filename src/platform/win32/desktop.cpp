@@ -1,10 +1,12 @@
-// Win32 desktop: MessageBoxA and ShellExecuteA.
+// Win32 desktop: MessageBoxW and ShellExecuteW.
 #include "platform/desktop.h"
 
 // clang-format off
 #include <windows.h>
 #include <shellapi.h>  // needs windows.h before it
 // clang-format on
+
+#include "platform/win32/wide_text.h"
 
 namespace platform {
 
@@ -16,10 +18,13 @@ bool askOkCancel(const std::string& text, const std::string& caption) {
     if (seamAnswer) {
         return seamAnswer(text, caption);
     }
-    return MessageBoxA(nullptr, text.c_str(), caption.c_str(), MB_OKCANCEL | MB_ICONQUESTION) == IDOK;
+    return MessageBoxW(nullptr, win32::widen(text).data(), win32::widen(caption).data(),
+                       MB_OKCANCEL | MB_ICONQUESTION) == IDOK;
 }
 
-void shellOpen(const std::string& address) { ShellExecuteA(nullptr, "open", address.c_str(), nullptr, "", SW_HIDE); }
+void shellOpen(const std::string& address) {
+    ShellExecuteW(nullptr, L"open", win32::widen(address).data(), nullptr, L"", SW_HIDE);
+}
 
 void setQuestionBoxTestSeam(std::function<bool(const std::string&, const std::string&)> answer) {
     seamAnswer = std::move(answer);
