@@ -1,8 +1,11 @@
 // The launcher's text (UTF-8 on every system, whatever the Windows code page) as UTF-16: accents,
-// CJK, a character beyond the Basic Multilingual Plane, and bytes that are not text.
+// CJK, a character beyond the Basic Multilingual Plane, and bytes that are not text; and what of it
+// the system's ANSI code page holds.
 #include "platform/text.h"
 
 #include <gtest/gtest.h>
+
+#include "platform/conventions.h"
 
 namespace {
 
@@ -40,6 +43,16 @@ TEST(TextTest, EachStrayByteBecomesOneReplacement) {
     for (const auto& c : cases) {
         EXPECT_EQ(platform::toUtf16(c.bytes), c.units) << c.bytes;
     }
+}
+
+// A program without a UTF-8 manifest reads its command line in the system's ANSI code page: plain
+// ASCII reaches it whole everywhere, a character of no ANSI code page (an emoji) never. POSIX passes
+// bytes as they are.
+TEST(TextTest, WhatTheSystemCodePageHolds) {
+    const bool windows = platform::directorySeparator == '\\';
+    EXPECT_TRUE(platform::fitsSystemCodePage(""));
+    EXPECT_TRUE(platform::fitsSystemCodePage("C:\\app\\lib\\app.jar"));
+    EXPECT_EQ(platform::fitsSystemCodePage("C:\\app\\\xF0\x9F\x98\x80.jar"), !windows);
 }
 
 }  // namespace

@@ -54,6 +54,16 @@ bool pathExists(const std::string& path) {
     return GetFileAttributesW(win32::widen(path).data()) != INVALID_FILE_ATTRIBUTES;
 }
 
+std::optional<std::string> shortPathName(const std::string& path) {
+    const win32::WideText wide = win32::widen(path);
+    const std::string shortName = win32::readGrowing(
+        [&wide](wchar_t* buffer, DWORD size) { return GetShortPathNameW(wide.data(), buffer, size); });
+    if (shortName.empty() || shortName == path) {
+        return std::nullopt;
+    }
+    return shortName;
+}
+
 std::optional<std::string> findOnPath(const std::string& name) {
     const std::string entries =
         win32::readGrowing([](wchar_t* buffer, DWORD size) { return GetEnvironmentVariableW(L"PATH", buffer, size); });

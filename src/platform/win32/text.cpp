@@ -25,6 +25,24 @@ std::u16string toUtf16(const std::string& text) {
     return result;
 }
 
+bool fitsSystemCodePage(const std::string& text) {
+    // The system locale's code page, not the process's: the manifest makes this one's UTF-8.
+    DWORD codePage = 0;
+    if (GetLocaleInfoW(LOCALE_SYSTEM_DEFAULT, LOCALE_IDEFAULTANSICODEPAGE | LOCALE_RETURN_NUMBER,
+                       reinterpret_cast<LPWSTR>(&codePage), sizeof(codePage) / sizeof(wchar_t)) == 0) {
+        codePage = CP_ACP;
+    }
+    if (codePage == CP_UTF8 || text.empty()) {
+        return true;
+    }
+    const win32::WideText wide = win32::widen(text);
+    // No best fit: a character that would become a look-alike (Ł as L) does not fit either.
+    BOOL defaultUsed = FALSE;
+    const int size =
+        WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, wide.data(), -1, nullptr, 0, nullptr, &defaultUsed);
+    return size > 0 && !defaultUsed;
+}
+
 namespace win32 {
 
 WideText widen(const std::string& text) {
