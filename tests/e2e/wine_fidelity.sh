@@ -86,7 +86,9 @@ for codepage in system process; do
   expect_console_line " - Current directory: $winapp\\"
   [[ "$e2e_output" == *$'VM CALLED !!\nVM DESTROYED !!'* ]] || e2e_fail "the application did not run:"$'\n'"$e2e_output"
   expect_found "$vm/bin/server/jvm.dll.record" 'class path file ' 2
-  e2e_expect_no_files_left "$app/tmp"
+  # The VM holds the archive copy open, without delete sharing, until the launcher's process ends:
+  # the copy is left for a later run to remove.
+  rm -f "$app/tmp/"*
 done
 
 # Started by a program that passes a STARTUPINFO of its own: the application's window is shown as
