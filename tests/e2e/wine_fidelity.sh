@@ -86,8 +86,8 @@ for codepage in system process; do
   expect_console_line " - Current directory: $winapp\\"
   [[ "$e2e_output" == *$'VM CALLED !!\nVM DESTROYED !!'* ]] || e2e_fail "the application did not run:"$'\n'"$e2e_output"
   expect_found "$vm/bin/server/jvm.dll.record" 'class path file ' 2
-  # The VM holds the archive copy open, without delete sharing, until the launcher's process ends:
-  # the copy is left for a later run to remove.
+  # The VM holds the archive copy open, without delete sharing, until the launcher's process ends,
+  # so the launcher's exit cannot delete it: it stays behind (nothing removes it yet).
   rm -f "$app/tmp/"*
 done
 
