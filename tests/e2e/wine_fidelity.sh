@@ -126,9 +126,10 @@ if command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
   for _ in $(seq 50); do [ -s "$e2e_work/display" ] && break; sleep 0.1; done
   export DISPLAY=:$(head -n 1 "$e2e_work/display")
   (
-    timeout 60 "$KARVELO_SOURCE_DIR/scripts/wine-run" "$build/e2e_box_inspector.exe" 40 >"$e2e_work/box" 2>&1
-    window=$(xdotool search --name '^No Java\?$' 2>/dev/null | head -n 1)
-    [ -n "$window" ] && xdotool windowfocus --sync "$window" key Escape
+    timeout 60 "$KARVELO_SOURCE_DIR/scripts/wine-run" "$build/e2e_box_inspector.exe" 40 'Java VM error' \
+      >"$e2e_work/box" 2>/dev/null
+    window=$(xdotool search --name '^Java VM error$' 2>/dev/null | head -n 1)
+    [ -n "$window" ] && xdotool windowfocus --sync "$window" key Return
   ) &
   inspector=$!
 fi
@@ -139,9 +140,9 @@ e2e_expect_status
 grep -qxF 'VM: Invalid maximum heap size: -Xmx12q' <<<"$e2e_output" ||
   e2e_fail "the VM's line is not traced:"$'\n'"$e2e_output"
 if [ -n "$xvfb" ]; then
-  box=$(tr -d '\r' <"$e2e_work/box")
-  [[ "$box" == *$'text: The Java VM could not start:\nInvalid maximum heap size: -Xmx12q'* ]] ||
-    e2e_fail "the box does not tell the VM's text:"$'\n'"$box"
+  box=$(tr -d '\r' <"$e2e_work/box" | grep -v '^button ')
+  e2e_expect_equal "what the box shows" "$(printf '%s\n' 'caption: Java VM error' 'owner: none' \
+    'text: The Java VM could not start:' 'Invalid maximum heap size: -Xmx12q' 'icon: error')" "$box"
 fi
 
 e2e_finish
