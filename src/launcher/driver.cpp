@@ -6,6 +6,7 @@
 #include "discovery/jvm_search_manager.h"
 #include "format/resource_ids.h"
 #include "launchers/application_exit.h"
+#include "launchers/vm_output.h"
 #include "platform/desktop.h"
 #include "platform/system.h"
 #include "support/string_tools.h"
@@ -35,6 +36,14 @@ void endProcessWithTheVm(int vmExitCode) {
     traceWaitForKey();
     const bool pass = globalResourceManager != nullptr && passesApplicationExitCode(*globalResourceManager);
     std::exit(pass ? vmExitCode : 0);
+}
+
+void abortProcessWithTheVm() {
+    trace("The VM aborted the process");
+    const bool pass = globalResourceManager != nullptr && passesApplicationExitCode(*globalResourceManager);
+    // Only the archive copies are the launcher's to clean up; the VM is in no state for more.
+    globalResourceManager.reset();
+    std::_Exit(pass ? 1 : 0);
 }
 
 void exitHandler() {
@@ -68,6 +77,8 @@ int WinMain(void*, void*, const char* commandLine, int) {
 
     ApplicationExit::forget();
     ApplicationExit::setProcessEnd(endProcessWithTheVm);
+    ApplicationExit::setProcessAbort(abortProcessWithTheVm);
+    VmOutput::forget();
     bool started = false;
     {
         JVMSearchManager search(&resources);
@@ -80,16 +91,32 @@ int WinMain(void*, void*, const char* commandLine, int) {
         started = search.run(options);
         if (!started) {
             trace("Displaying error message to user...");
-            const std::string message = resources.getProperty("skel_Message");
-            const std::string url = resources.getProperty("skel_URL");
-            if (platform::askOkCancel(message, "No Java?")) {
-                platform::shellOpen(url);
+            // A VM that said why it could not start is told about in its own words: another VM
+            // would not help.
+            std::string vmText = VmOutput::text();
+            while (!vmText.empty() && vmText.back() == '\n') {
+                vmText.pop_back();
+            }
+            if (!vmText.empty()) {
+                const std::string message = "The Java VM could not start:\n" + vmText;
+                if (consoleApplication(resources)) {
+                    platform::writeStandardError(message + "\n");
+                } else {
+                    platform::showError(message, "Java VM error");
+                }
+            } else {
+                const std::string message = resources.getProperty("skel_Message");
+                const std::string url = resources.getProperty("skel_URL");
+                if (platform::askOkCancel(message, "No Java?")) {
+                    platform::shellOpen(url);
+                }
             }
         }
         trace("NORMAL EXIT");
         traceWaitForKey();
     }
     ApplicationExit::setProcessEnd(nullptr);
+    ApplicationExit::setProcessAbort(nullptr);
     if (!passesApplicationExitCode(resources)) {
         return 0;
     }

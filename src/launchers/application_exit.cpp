@@ -6,6 +6,7 @@ namespace ApplicationExit {
 namespace {
 std::optional<int> code;
 ProcessEnd processEnd = nullptr;
+ProcessAbort processAbort = nullptr;
 }  // namespace
 
 void record(int value) { code = value; }
@@ -19,6 +20,14 @@ void setProcessEnd(ProcessEnd end) { processEnd = end; }
 void vmEndsProcess(int vmExitCode) {
     if (processEnd != nullptr) {
         processEnd(vmExitCode);
+    }
+}
+
+void setProcessAbort(ProcessAbort abort) { processAbort = abort; }
+
+void vmAborts() {
+    if (processAbort != nullptr) {
+        processAbort();
     }
 }
 

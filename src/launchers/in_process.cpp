@@ -9,6 +9,7 @@
 #include "launchers/launch_plan.h"
 #include "launchers/launch_rules.h"
 #include "launchers/sun_jvm_launcher.h"
+#include "launchers/vm_output.h"
 #include "platform/library.h"
 #include "support/string_tools.h"
 #include "trace/trace_console.h"
@@ -20,8 +21,8 @@ namespace {
 void JNICALL vmExitHook(jint code) { ApplicationExit::vmEndsProcess(code); }
 
 // The VM's abort hook: a fatal error, or (in some VMs) a creation given up. The VM aborts after it
-// returns, so the process's end is taken here, with the exit code of an abandoned run.
-void JNICALL vmAbortHook() { ApplicationExit::vmEndsProcess(1); }
+// returns, so the process's end is taken here, at once.
+void JNICALL vmAbortHook() { ApplicationExit::vmAborts(); }
 
 }  // namespace
 
@@ -79,6 +80,7 @@ bool SunJVMLauncher::runInProcess(ResourceManager& resourceManager, const std::s
     options.writeInto(initArgs);
     // The hooks follow the launcher's options; they carry functions, not texts.
     std::vector<JavaVMOption> withHooks(initArgs.options, initArgs.options + initArgs.nOptions);
+    withHooks.push_back({const_cast<char*>("vfprintf"), reinterpret_cast<void*>(&VmOutput::printHook)});
     withHooks.push_back({const_cast<char*>("exit"), reinterpret_cast<void*>(&vmExitHook)});
     withHooks.push_back({const_cast<char*>("abort"), reinterpret_cast<void*>(&vmAbortHook)});
     initArgs.options = withHooks.data();

@@ -9,6 +9,7 @@
 #include "launchers/jdk11_init_args.h"
 #include "launchers/launch_plan.h"
 #include "launchers/sun_jvm_launcher.h"
+#include "launchers/vm_output.h"
 #include "platform/conventions.h"
 #include "platform/library.h"
 #include "support/file_tools.h"
@@ -57,6 +58,8 @@ bool SunJVMLauncher::runInProcess11(ResourceManager& resourceManager, const std:
     Jdk11Settings settings(plan, initArgs.classpath);
     trace("CLASSPATH = " + settings.classPathText());
     settings.writeInto(initArgs);
+    // What the VM prints is traced and kept for the account of a failed start.
+    initArgs.vfprintf = &VmOutput::printHook;
 
     JavaVM* vm = nullptr;
     JNIEnv* env = nullptr;

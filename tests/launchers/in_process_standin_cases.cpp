@@ -144,12 +144,13 @@ TEST(StandinInProcessTest, LaunchesWithTheOptionsInOrderAndCallsMain) {
                "Look for com/acme/Main", "CLASS FOUND", "VM CALLED !!", "VM DESTROYED !!"}));
     EXPECT_EQ(StandinHome::record(library), (Lines{"library " + library,
                                                    "GetDefaultJavaVMInitArgs version=0x10002",
-                                                   "CreateJavaVM version=0x10002 nOptions=7 ignoreUnrecognized=0",
+                                                   "CreateJavaVM version=0x10002 nOptions=8 ignoreUnrecognized=0",
                                                    "option -Djava.class.path=" + classPath,
                                                    "option -Dapp.mode=JVMDLL:registry",
                                                    "option -Dapp.dir=" + exe + "data",
                                                    "option -Xmx64m",
                                                    "option -Xms0",
+                                                   "option vfprintf hook",
                                                    "option exit hook",
                                                    "option abort hook",
                                                    "class path file " + exe + "program.jar missing",
@@ -351,21 +352,23 @@ TEST(StandinInProcessTest, ArgumentsFromUtf8) {
     EXPECT_EQ(passed, expected);
 }
 
-std::vector<int> endsTaken;
-void recordEnd(int code) { endsTaken.push_back(code); }
+std::vector<std::string> endsTaken;
+void recordEnd(int code) { endsTaken.push_back("end " + std::to_string(code)); }
+void recordAbort() { endsTaken.push_back("abort"); }
 
-// The exit and abort hooks go to the process's end with the VM's code (1 for an abort); here the
-// end only records, so the stand-in goes on and its creation fails.
+// The exit hook goes to the process's end with the VM's code, the abort hook to the process's abort;
+// here both only record, so the stand-in goes on and its creation fails.
 TEST(StandinInProcessTest, TheVmsHooksLeadToTheProcessEnd) {
     const struct {
         const char* control;
-        int code;
-    } cases[] = {{"exit_in_create=3\n", 3}, {"abort_in_create=1\n", 1}};
+        const char* end;
+    } cases[] = {{"exit_in_create=3\n", "end 3"}, {"abort_in_create=1\n", "abort"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.control);
         InProcess::forgetVmCreationForTests();
         endsTaken.clear();
         ApplicationExit::setProcessEnd(recordEnd);
+        ApplicationExit::setProcessAbort(recordAbort);
         ChosenResources resources("mainclassname=com.acme.Main\n");
         ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
         StandinHome vmHome;
@@ -374,7 +377,8 @@ TEST(StandinInProcessTest, TheVmsHooksLeadToTheProcessEnd) {
         SunJVMLauncher vm = candidate(vmHome.home, library, "1.5.0");
         EXPECT_FALSE(vm.runInProcess(store, "registry"));
         ApplicationExit::setProcessEnd(nullptr);
-        EXPECT_EQ(endsTaken, std::vector<int>{c.code});
+        ApplicationExit::setProcessAbort(nullptr);
+        EXPECT_EQ(endsTaken, std::vector<std::string>{c.end});
     }
 }
 
@@ -490,7 +494,7 @@ TEST(StandinInProcess11Test, LaunchesWithTheOneOneRecord) {
                                                    "field maxHeapSize=16777216",
                                                    "field verifyMode=1",
                                                    "field classpath=" + classPath,
-                                                   "field vfprintf=null",
+                                                   "field vfprintf=set",
                                                    "field exit=null",
                                                    "field abort=null",
                                                    "field enableClassGC=1",
