@@ -74,6 +74,7 @@ bool SunJVMLauncher::runInProcess(ResourceManager& resourceManager, const std::s
     trace("CREATEJAVAVM FN LOADED");
 
     plan.readClassPath(resourceManager, "");
+    plan.usePathsFor(PathUse::inProcessOption);
     JniOptions options(plan);
     trace("Classpath: " + options.classPathOption());
     JavaVMInitArgs initArgs{};

@@ -17,7 +17,8 @@
 #include "trace/trace_console.h"
 
 bool SunJVMLauncher::runInProcess11(ResourceManager& resourceManager, const std::string& origin) {
-    const LaunchPlan plan = LaunchPlan::make(resourceManager, {origin, SpawnType::inProcess, VMGeneration::vm11, ""});
+    LaunchPlan plan = LaunchPlan::make(resourceManager, {origin, SpawnType::inProcess, VMGeneration::vm11, ""});
+    plan.usePathsFor(PathUse::inProcessOption);
     const std::vector<std::string> arguments = argumentList(plan);
 
     if (!InProcess::mayCreateVm()) {

@@ -27,11 +27,12 @@ bool MicrosoftVMLauncher::runProc(ResourceManager& resourceManager, ConsoleUse c
         return false;
     }
 
-    const LaunchPlan plan =
-        LaunchPlan::make(resourceManager, {"jview", SpawnType::childProcess, VMGeneration::vm11, ""});
+    LaunchPlan plan = LaunchPlan::make(resourceManager, {"jview", SpawnType::childProcess, VMGeneration::vm11, ""});
     trace("CLASSNAME = <" + plan.mainClass + ">");
 
-    const std::string commandLine = jviewCommandLine(plan, *jview);
+    // jview, as the Sun VMs' tools, reads its command line in the system's ANSI code page.
+    plan.usePathsFor(PathUse::childCommandLine);
+    const std::string commandLine = jviewCommandLine(plan, pathForVm(*jview, PathUse::childCommandLine));
     trace("EXELINE: " + commandLine);
     platform::ChildProcess child = LaunchRules::startChild(commandLine, console);
     trace("JVIEW result = " + StringTools::toString(child.created() ? 1 : 0));

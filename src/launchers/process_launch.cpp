@@ -90,11 +90,13 @@ bool SunJVMLauncher::runExe(const std::string& exePath, HomeArchives homeArchive
                             ConsoleUse console, VMGeneration generation, const std::string& origin) {
     trace("Running new proc for " + exePath);
     const std::string home = homeArchives == HomeArchives::add ? javaHome : "";
-    const LaunchPlan plan = LaunchPlan::make(resourceManager, {origin, SpawnType::childProcess, generation, home});
+    LaunchPlan plan = LaunchPlan::make(resourceManager, {origin, SpawnType::childProcess, generation, home});
     trace("ADDCP= " + StringTools::joinTerminated(plan.classPath, platform::classPathSeparator));
     trace("CLASSNAME = <" + plan.mainClass + ">");
 
-    const std::string commandLine = childCommandLine(plan, exePath);
+    // The VM reads its command line in the system's ANSI code page.
+    plan.usePathsFor(PathUse::childCommandLine);
+    const std::string commandLine = childCommandLine(plan, pathForVm(exePath, PathUse::childCommandLine));
     platform::ChildProcess child = LaunchRules::startChild(commandLine, console);
     trace("COMMAND LINE: " + commandLine);
     trace("RESULT: " + StringTools::toString(child.created() ? 1 : 0));

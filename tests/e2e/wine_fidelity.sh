@@ -59,6 +59,18 @@ expect_found() {  # expect_found <record file> <prefix> <count>
   e2e_expect_equal "class path files the VM missed" "" "$(grep ' missing$' <<<"$lines")"
 }
 
+# Each path outside the code page goes to the VM by its short name, which is ASCII.
+expect_short_names() {  # expect_short_names <long path>...
+  local long line short
+  for long in "$@"; do
+    line=$(grep -aF "Short name for $long: " <<<"$e2e_output" | head -n 1)
+    short=${line#"Short name for $long: "}
+    if [ -z "$line" ] || ! [[ "$short" =~ ^[\ -~]+$ ]]; then
+      e2e_fail "no ASCII short name traced for $long: '$line'"
+    fi
+  done
+}
+
 # The debug console shows the trace in UTF-8 on the terminal, whatever the console's code page.
 expect_console_line() {  # expect_console_line <line>
   if [[ "$e2e_output" != *"$1"* ]]; then
@@ -73,6 +85,7 @@ rm -f "$vm/bin/standin-record.txt"
 run_launcher child
 e2e_expect_status
 expect_console_line " - Current directory: $winapp\\"
+expect_short_names "$winapp\\tmp\\temp0.jar" "$winapp\\lib\\app.jar"
 expect_found "$vm/bin/standin-record.txt" 'class path file: ' 2
 e2e_expect_no_files_left "$app/tmp"
 
@@ -84,6 +97,7 @@ for codepage in system process; do
   run_launcher inprocess
   e2e_expect_status
   expect_console_line " - Current directory: $winapp\\"
+  expect_short_names "$winapp\\tmp\\temp0.jar" "$winapp\\lib\\app.jar"
   [[ "$e2e_output" == *$'VM CALLED !!\nVM DESTROYED !!'* ]] || e2e_fail "the application did not run:"$'\n'"$e2e_output"
   expect_found "$vm/bin/server/jvm.dll.record" 'class path file ' 2
   # The VM holds the archive copy open, without delete sharing, until the launcher's process ends,
