@@ -6,6 +6,7 @@
 #include "discovery/jvm_search_manager.h"
 #include "format/resource_ids.h"
 #include "launch/application_exit.h"
+#include "launch/vm_output.h"
 #include "platform/desktop.h"
 #include "platform/system.h"
 #include "support/string_tools.h"
@@ -21,6 +22,14 @@ void endProcessWithTheVm(int vmExitCode) {
     traceWaitForKey();
     const bool pass = globalConfiguration != nullptr && globalConfiguration->passesExitCode;
     std::exit(pass ? vmExitCode : 0);
+}
+
+void abortProcessWithTheVm() {
+    trace("The VM aborted the process");
+    const bool pass = globalConfiguration != nullptr && globalConfiguration->passesExitCode;
+    // Only the archive copies are the launcher's to clean up; the VM is in no state for more.
+    globalResourceManager.reset();
+    std::_Exit(pass ? 1 : 0);
 }
 
 void exitHandler() {
@@ -56,6 +65,8 @@ int WinMain(void*, void*, const char* commandLine, int) {
     platform::setCurrentDirectory(configuration.currentDirectory);
 
     ApplicationExit::setProcessEnd(endProcessWithTheVm);
+    ApplicationExit::setProcessAbort(abortProcessWithTheVm);
+    VmOutput::forget();
     LaunchOutcome outcome;
     {
         JVMSearchManager search(configuration, resources);
@@ -68,14 +79,30 @@ int WinMain(void*, void*, const char* commandLine, int) {
         outcome = search.run(options);
         if (!outcome.ran()) {
             trace("Displaying error message to user...");
-            if (platform::askOkCancel(configuration.message, "No Java?")) {
-                platform::shellOpen(configuration.url);
+            // A VM that said why it could not start is told about in its own words: another VM
+            // would not help.
+            std::string vmText = VmOutput::text();
+            while (!vmText.empty() && vmText.back() == '\n') {
+                vmText.pop_back();
+            }
+            if (!vmText.empty()) {
+                const std::string message = "The Java VM could not start:\n" + vmText;
+                if (configuration.console) {
+                    platform::writeStandardError(message + "\n");
+                } else {
+                    platform::showError(message, "Java VM error");
+                }
+            } else {
+                if (platform::askOkCancel(configuration.message, "No Java?")) {
+                    platform::shellOpen(configuration.url);
+                }
             }
         }
         trace("NORMAL EXIT");
         traceWaitForKey();
     }
     ApplicationExit::setProcessEnd(nullptr);
+    ApplicationExit::setProcessAbort(nullptr);
     if (!configuration.passesExitCode) {
         return 0;
     }

@@ -11,6 +11,7 @@
 #include "launch/jdk11_init_args.h"
 #include "launch/launch_plan.h"
 #include "launch/launch_rules.h"
+#include "launch/vm_output.h"
 #include "platform/conventions.h"
 #include "platform/library.h"
 #include "support/file_tools.h"
@@ -26,8 +27,8 @@ namespace {
 void JNICALL vmExitHook(jint code) { ApplicationExit::vmEndsProcess(code); }
 
 // The VM's abort hook: a fatal error, or (in some VMs) a creation given up. The VM aborts after it
-// returns, so the process's end is taken here, with the exit code of an abandoned run.
-void JNICALL vmAbortHook() { ApplicationExit::vmEndsProcess(1); }
+// returns, so the process's end is taken here, at once.
+void JNICALL vmAbortHook() { ApplicationExit::vmAborts(); }
 
 // The library a 1.1 VM is loaded from: the named one, else the one below its home; "" when neither exists.
 std::string vm11Library(const VmCandidate& candidate) {
@@ -44,12 +45,14 @@ std::string vm11Library(const VmCandidate& candidate) {
 bool createVm12(const VMExports& exports, LaunchPlan& plan, const Configuration& configuration, JavaVM*& vm,
                 JNIEnv*& env) {
     plan.readClassPath(configuration, "");
+    plan.usePathsFor(PathUse::inProcessOption);
     JniOptions options(plan);
     trace("Classpath: " + options.classPathOption());
     JavaVMInitArgs initArgs{};
     options.writeInto(initArgs);
     // The hooks follow the launcher's options; they carry functions, not texts.
     std::vector<JavaVMOption> withHooks(initArgs.options, initArgs.options + initArgs.nOptions);
+    withHooks.push_back({const_cast<char*>("vfprintf"), reinterpret_cast<void*>(&VmOutput::printHook)});
     withHooks.push_back({const_cast<char*>("exit"), reinterpret_cast<void*>(&vmExitHook)});
     withHooks.push_back({const_cast<char*>("abort"), reinterpret_cast<void*>(&vmAbortHook)});
     initArgs.options = withHooks.data();
@@ -76,6 +79,8 @@ bool createVm11(const VMExports& exports, const LaunchPlan& plan, const std::str
     Jdk11Settings settings(plan, initArgs.classpath);
     trace("CLASSPATH = " + settings.classPathText());
     settings.writeInto(initArgs);
+    // What the VM prints is traced and kept for the account of a failed start.
+    initArgs.vfprintf = &VmOutput::printHook;
     noteVmCreation();
     if (exports.createJavaVM(&vm, reinterpret_cast<void**>(&env), &initArgs) < 0) {
         trace("Can't create VM " + libraryPath);
@@ -111,6 +116,9 @@ LaunchOutcome runInProcess(const VmCandidate& candidate, const Configuration& co
     // A 1.2 VM's class path is read (and its entries traced) only once the library is there.
     LaunchPlan plan = vm11 ? LaunchPlan::make(configuration, archive, request)
                            : LaunchPlan::withoutClassPath(configuration, archive, request);
+    if (vm11) {
+        plan.usePathsFor(PathUse::inProcessOption);
+    }
     const std::vector<std::string> arguments = argumentList(plan);
     if (!vm11) {
         for (const std::string& argument : arguments) {

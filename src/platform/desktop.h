@@ -1,4 +1,4 @@
-// The user's desktop: the OK/Cancel question box and the shell's "open" of an address.
+// The user's desktop: the OK/Cancel question box, the error box, the shell's "open" of an address.
 #pragma once
 
 #include <functional>
@@ -12,6 +12,15 @@ namespace platform {
 // when a display and zenity are there; otherwise the answer is Cancel.
 bool askOkCancel(const std::string& text, const std::string& caption);
 
+// Shows `text` under `caption` with OK and the error icon, with no owner window, until it is closed.
+// POSIX: on the terminal when there is one; otherwise through `zenity --error` when a display and
+// zenity are there; otherwise on standard error.
+void showError(const std::string& text, const std::string& caption);
+
+// Writes `text` to the process's standard error as it is (a console there gets it in UTF-16);
+// failures are ignored.
+void writeStandardError(const std::string& text);
+
 // Asks the shell to open `address` (verb "open", hidden show command); failures are silent.
 // POSIX: xdg-open (macOS: open) with the address as its one argument, not waited for.
 void shellOpen(const std::string& address);
@@ -19,5 +28,9 @@ void shellOpen(const std::string& address);
 // Test seam for the user's answer: while set, askOkCancel shows nothing and returns what
 // `answer` returns for its text and caption. Pass an empty function to restore the real box.
 void setQuestionBoxTestSeam(std::function<bool(const std::string& text, const std::string& caption)> answer);
+
+// Test seam for the error box: while set, showError shows nothing and hands its text and caption to
+// `shown`. Pass an empty function to restore the real box.
+void setErrorBoxTestSeam(std::function<void(const std::string& text, const std::string& caption)> shown);
 
 }  // namespace platform

@@ -10,4 +10,9 @@ namespace platform {
 // (and each overlong form or surrogate) becomes U+FFFD.
 std::u16string toUtf16(const std::string& text);
 
+// True when every character of `text` has a form of its own in the system's ANSI code page: the code
+// page in which programs without a UTF-8 manifest (the JDK's java.exe and javaw.exe) read their
+// command line, whatever the launcher's own. POSIX: always true.
+bool fitsSystemCodePage(const std::string& text);
+
 }  // namespace platform

@@ -151,14 +151,17 @@ TEST(StandinInProcessTest, LaunchesWithTheOptionsInOrderAndCallsMain) {
                "Look for com/acme/Main", "CLASS FOUND", "VM CALLED !!", "VM DESTROYED !!"}));
     EXPECT_EQ(StandinHome::record(library), (Lines{"library " + library,
                                                    "GetDefaultJavaVMInitArgs version=0x10002",
-                                                   "CreateJavaVM version=0x10002 nOptions=7 ignoreUnrecognized=0",
+                                                   "CreateJavaVM version=0x10002 nOptions=8 ignoreUnrecognized=0",
                                                    "option -Djava.class.path=" + classPath,
                                                    "option -Dapp.mode=JVMDLL:registry",
                                                    "option -Dapp.dir=" + exe + "data",
                                                    "option -Xmx64m",
                                                    "option -Xms0",
+                                                   "option vfprintf hook",
                                                    "option exit hook",
                                                    "option abort hook",
+                                                   "class path file " + exe + "program.jar missing",
+                                                   "class path file " + exe + "lib\\comm.jar missing",
                                                    "created 0",
                                                    "FindClass java/lang/System found",
                                                    "FindClass com/acme/Main found",
@@ -341,19 +344,10 @@ INSTANTIATE_TEST_SUITE_P(
                                   "java/lang/OutOfMemoryError"}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
-// The arguments are made from UTF-16, converted from the ANSI code page of the process.
-TEST(StandinInProcessTest, ArgumentsFromTheAnsiCodePage) {
-    std::string text;
-    Lines expected;
-    if (GetACP() == CP_UTF8) {
-        text = "d\xC3\xA9j\xC3\xA0 \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80";
-        expected = {"d\\u00E9j\\u00E0", "\\u65E5\\u672C", "\\uD83D\\uDE00"};
-    } else if (GetACP() == 1252) {
-        text = "d\xE9j\xE0 \x80uro";
-        expected = {"d\\u00E9j\\u00E0", "\\u20ACuro"};
-    } else {
-        GTEST_SKIP() << "a code page this case has no table for: " << GetACP();
-    }
+// The arguments are made from UTF-16, converted from the launcher's UTF-8 whatever the ANSI code page.
+TEST(StandinInProcessTest, ArgumentsFromUtf8) {
+    const std::string text = "d\xC3\xA9j\xC3\xA0 \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80";
+    const Lines expected = {"d\\u00E9j\\u00E0", "\\u65E5\\u672C", "\\uD83D\\uDE00"};
     ChosenResources resources("mainclassname=com.acme.Main\narguments=" + text + "\n");
     ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
     Configuration config = readConfiguration(store);
@@ -370,21 +364,23 @@ TEST(StandinInProcessTest, ArgumentsFromTheAnsiCodePage) {
     EXPECT_EQ(passed, expected);
 }
 
-std::vector<int> endsTaken;
-void recordEnd(int code) { endsTaken.push_back(code); }
+std::vector<std::string> endsTaken;
+void recordEnd(int code) { endsTaken.push_back("end " + std::to_string(code)); }
+void recordAbort() { endsTaken.push_back("abort"); }
 
-// The exit and abort hooks go to the process's end with the VM's code (1 for an abort); here the
-// end only records, so the stand-in goes on and its creation fails.
+// The exit hook goes to the process's end with the VM's code, the abort hook to the process's abort;
+// here both only record, so the stand-in goes on and its creation fails.
 TEST(StandinInProcessTest, TheVmsHooksLeadToTheProcessEnd) {
     const struct {
         const char* control;
-        int code;
-    } cases[] = {{"exit_in_create=3\n", 3}, {"abort_in_create=1\n", 1}};
+        const char* end;
+    } cases[] = {{"exit_in_create=3\n", "end 3"}, {"abort_in_create=1\n", "abort"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.control);
         InProcess::forgetVmCreationForTests();
         endsTaken.clear();
         ApplicationExit::setProcessEnd(recordEnd);
+        ApplicationExit::setProcessAbort(recordAbort);
         ChosenResources resources("mainclassname=com.acme.Main\n");
         ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
         Configuration config = readConfiguration(store);
@@ -394,7 +390,8 @@ TEST(StandinInProcessTest, TheVmsHooksLeadToTheProcessEnd) {
         VmCandidate vm = candidate(vmHome.home, library, "1.5.0");
         EXPECT_FALSE(runInProcess(vm, config, store, "registry"));
         ApplicationExit::setProcessEnd(nullptr);
-        EXPECT_EQ(endsTaken, std::vector<int>{c.code});
+        ApplicationExit::setProcessAbort(nullptr);
+        EXPECT_EQ(endsTaken, std::vector<std::string>{c.end});
     }
 }
 
@@ -559,7 +556,7 @@ TEST(StandinInProcess11Test, LaunchesWithTheOneOneRecord) {
                                                    "field maxHeapSize=16777216",
                                                    "field verifyMode=1",
                                                    "field classpath=" + classPath,
-                                                   "field vfprintf=null",
+                                                   "field vfprintf=set",
                                                    "field exit=null",
                                                    "field abort=null",
                                                    "field enableClassGC=1",
@@ -571,6 +568,8 @@ TEST(StandinInProcess11Test, LaunchesWithTheOneOneRecord) {
                                                    "property app.mode=JVMDLL",
                                                    "property app.origin=registry",
                                                    "properties end",
+                                                   "class path file C:\\vm11\\lib\\classes.zip missing",
+                                                   "class path file " + exe + "program.jar missing",
                                                    "created 0",
                                                    "FindClass java/lang/System found",
                                                    "FindClass com/acme/Main found",

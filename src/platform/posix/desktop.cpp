@@ -1,4 +1,5 @@
-// POSIX desktop: the question on the terminal or through zenity; xdg-open (macOS: open) for addresses.
+// POSIX desktop: the question and the error on the terminal or through zenity; xdg-open (macOS: open)
+// for addresses.
 #include "platform/desktop.h"
 
 #include <fcntl.h>
@@ -19,6 +20,7 @@ namespace platform {
 namespace {
 
 std::function<bool(const std::string&, const std::string&)> seamAnswer;
+std::function<void(const std::string&, const std::string&)> seamError;
 
 #ifdef __APPLE__
 const char* const openCommand = "open";
@@ -113,6 +115,24 @@ bool askOkCancel(const std::string& text, const std::string& caption) {
     return false;
 }
 
+void showError(const std::string& text, const std::string& caption) {
+    if (seamError) {
+        seamError(text, caption);
+        return;
+    }
+    if (isatty(STDIN_FILENO)) {
+        const Descriptor terminal(open("/dev/tty", O_WRONLY | O_CLOEXEC | O_NOCTTY));
+        writeAll(terminal ? terminal.get() : STDERR_FILENO, caption + "\n" + text + "\n");
+        return;
+    }
+    if (hasDisplay() && runAndWait({"zenity", "--error", "--no-markup", "--title=" + caption, "--text=" + text}) >= 0) {
+        return;
+    }
+    writeAll(STDERR_FILENO, caption + "\n" + text + "\n");
+}
+
+void writeStandardError(const std::string& text) { writeAll(STDERR_FILENO, text); }
+
 void shellOpen(const std::string& address) {
     // The shell cannot open an empty address either; asking xdg-open would only print its usage.
     if (address.empty()) {
@@ -126,6 +146,10 @@ void shellOpen(const std::string& address) {
 
 void setQuestionBoxTestSeam(std::function<bool(const std::string&, const std::string&)> answer) {
     seamAnswer = std::move(answer);
+}
+
+void setErrorBoxTestSeam(std::function<void(const std::string&, const std::string&)> shown) {
+    seamError = std::move(shown);
 }
 
 }  // namespace platform

@@ -24,4 +24,6 @@ std::u16string toUtf16(const std::string& text) {
     return result;
 }
 
+bool fitsSystemCodePage(const std::string&) { return true; }
+
 }  // namespace platform
