@@ -8,6 +8,8 @@
 #include <utility>
 
 #include "launch/vm_version.h"
+#include "platform/conventions.h"
+#include "platform/environment.h"
 #include "platform/files.h"
 #include "trace/trace_console.h"
 
@@ -81,6 +83,7 @@ struct Registered {
     std::string name;  // the sub-key that names the VM, often its version
     std::string home;
     std::string runtimeLib;
+    bool fromDirectory = false;  // found in a VM folder rather than under a key
 };
 
 // The list being built: the entries of the added sources go in once per home.
@@ -97,7 +100,7 @@ public:
         if (home.empty() && entry.runtimeLib.empty()) {
             return;
         }
-        if (!home.empty() && homes.count(homeKey(home)) != 0) {
+        if (!home.empty() && isListed(home)) {
             return;
         }
         VmCandidate candidate;
@@ -112,6 +115,9 @@ public:
         remember(home);
         all.push_back(candidate);
         traceFound(candidate.version);
+        if (entry.fromDirectory) {
+            trace("- from directory " + home);
+        }
     }
 
 private:
@@ -127,9 +133,16 @@ private:
         return "";
     }
 
+    // A home is known by its path as given and by its path with junctions resolved: one VM reached
+    // through a junction (scoop's `current`) and through its own directory counts once.
+    bool isListed(const std::string& home) const {
+        return homes.count(homeKey(home)) != 0 || homes.count(homeKey(platform::resolvedPath(home))) != 0;
+    }
+
     void remember(const std::string& home) {
         if (!home.empty()) {
             homes.insert(homeKey(home));
+            homes.insert(homeKey(platform::resolvedPath(home)));
         }
     }
 
@@ -214,6 +227,59 @@ void readPlace(RegistryRoot root, RegistryView view, bool withClassicKeys, Colle
     }
 }
 
+// The vendors' folders that unzipped and per-user installs go in, below %ProgramFiles% and
+// %LOCALAPPDATA%\Programs.
+const char* const vendorFolders[] = {"Java",      "Eclipse Adoptium", "Eclipse Foundation", "AdoptOpenJDK",
+                                     "Microsoft", "Zulu",             "BellSoft",           "Amazon Corretto",
+                                     "Semeru",    "SapMachine",       "OpenJDK"};
+
+// A folder holds a handful of VMs; a bound keeps a crowded or hostile one from stalling the start.
+constexpr std::size_t folderEntriesRead = 256;
+
+// The directory a variable names, without trailing separators; "" when it is unset or empty.
+std::string directoryOf(const char* variable) {
+    return withoutTrailingSeparators(platform::getEnvironmentVariable(variable).value_or(""));
+}
+
+// The VMs that no key names: unzipped into a vendor's folder of the program directories (the
+// 32-bit launcher reaches the 64-bit one through ProgramW6432), installed per user, downloaded by
+// an IDE into ~\.jdks, or installed by scoop (apps\<name>\current). A directory is a VM home when
+// its release file states JAVA_VERSION and it holds the windowed tool.
+void readVmFolders(Collected& collected) {
+    std::vector<std::string> vendorParents;
+    for (const char* variable : {"ProgramFiles", sizeof(void*) == 8 ? "ProgramFiles(x86)" : "ProgramW6432"}) {
+        vendorParents.push_back(directoryOf(variable));
+    }
+    const std::string localAppData = directoryOf("LOCALAPPDATA");
+    vendorParents.push_back(localAppData.empty() ? "" : localAppData + "\\Programs");
+
+    struct Folder {
+        std::string path;   // the homes are its sub-directories...
+        std::string below;  // ...or this directory below each of them
+    };
+    std::vector<Folder> folders;
+    for (const std::string& parent : vendorParents) {
+        if (!parent.empty()) {
+            for (const char* vendor : vendorFolders) {
+                folders.push_back({parent + "\\" + vendor, ""});
+            }
+        }
+    }
+    if (const std::string profile = directoryOf("USERPROFILE"); !profile.empty()) {
+        folders.push_back({profile + "\\.jdks", ""});
+        folders.push_back({profile + "\\scoop\\apps", "\\current"});
+    }
+
+    for (const Folder& folder : folders) {
+        for (const std::string& name : platform::listSubdirectories(folder.path, folderEntriesRead)) {
+            const std::string home = folder.path + "\\" + name + folder.below;
+            if (VmVersion::releaseFileVersion(home) && platform::pathExists(home + platform::javaWindowedSuffix)) {
+                collected.add({"", home, "", true});
+            }
+        }
+    }
+}
+
 }  // namespace
 
 std::vector<VmCandidate> RegistryJVMFinder::fromInstalled(const std::vector<platform::InstalledVM>& installed) {
@@ -240,6 +306,10 @@ std::vector<VmCandidate> RegistryJVMFinder::findAll() {
     readPlace(RegistryRoot::localMachine, RegistryView::own, false, collected);
     readPlace(RegistryRoot::localMachine, RegistryView::other, true, collected);
     readPlace(RegistryRoot::currentUser, RegistryView::own, true, collected);
+    // Then the VMs installed without a key, in the folders Windows installs and tools use.
+    if (platform::windowsVmFolders) {
+        readVmFolders(collected);
+    }
     // Systems without a registry keep their VMs in standard directories (none on Windows).
     const std::vector<VmCandidate> installed = fromInstalled(platform::listInstalledVMs());
     all.insert(all.end(), installed.begin(), installed.end());

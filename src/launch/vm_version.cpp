@@ -114,16 +114,18 @@ std::optional<std::string> releaseText(const std::string& text) {
 
 std::string releaseFile(const std::string& home) { return home + platform::directorySeparatorText + "release"; }
 
-VersionNumber fromReleaseFile(const std::string& home) {
+std::optional<std::string> releaseFileVersion(const std::string& home) {
     if (home.empty()) {
-        return VersionNumber();
+        return std::nullopt;
     }
     const std::optional<std::string> text = platform::readFileStart(releaseFile(home), releaseFileReadSize);
     if (!text) {
-        return VersionNumber();
+        return std::nullopt;
     }
-    return VersionNumber(releaseText(*text).value_or(""));
+    return releaseText(*text);
 }
+
+VersionNumber fromReleaseFile(const std::string& home) { return VersionNumber(releaseFileVersion(home).value_or("")); }
 
 VersionNumber resolve(const std::string& home, const std::string& origin, const std::vector<ToolProbe>& tools) {
     // Installers of Java 9 and later leave the version in a file: no VM needs to start for it.

@@ -15,6 +15,8 @@ namespace VmVersion {
 std::optional<std::string> releaseText(const std::string& text);
 // The path of the release file of `home`.
 std::string releaseFile(const std::string& home);
+// The JAVA_VERSION text of the release file of `home`; nullopt when there is no home, file or line.
+std::optional<std::string> releaseFileVersion(const std::string& home);
 // The version that the release file of `home` states; unset when there is no home, file or line,
 // or the text is no version.
 VersionNumber fromReleaseFile(const std::string& home);

@@ -20,6 +20,9 @@ inline constexpr const char* vm11LibrarySuffix = "\\bin\\javai.dll";
 inline constexpr const char* jviewExecutable = "jview.exe";
 // Whether the Microsoft VM can exist on this system at all.
 inline constexpr bool microsoftVMSupported = true;
+// Whether the registry method also lists the VM folders of the Windows environment (%ProgramFiles%
+// and the per-user folders); POSIX lists its standard VM directories instead.
+inline constexpr bool windowsVmFolders = true;
 #else
 inline constexpr char directorySeparator = '/';
 inline constexpr const char* directorySeparatorText = "/";
@@ -37,6 +40,7 @@ inline constexpr const char* vm11LibrarySuffix = "/lib/libjavai.so";
 inline constexpr const char* jviewExecutable = "jview";
 // The Microsoft VM was made for Windows only.
 inline constexpr bool microsoftVMSupported = false;
+inline constexpr bool windowsVmFolders = false;
 #endif
 
 }  // namespace platform

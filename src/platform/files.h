@@ -64,6 +64,15 @@ struct DirectoryEntry {
 // `directory` ends with the directory separator. Empty when the directory cannot be read.
 std::vector<DirectoryEntry> listDirectory(const std::string& directory, const std::string& pattern);
 
+// The names of the sub-directories of `directory` (links and junctions to directories included,
+// "." and ".." not), in the order the file system gives them; at most `maxEntries` entries of any
+// kind are read. Empty when the directory cannot be read.
+std::vector<std::string> listSubdirectories(const std::string& directory, std::size_t maxEntries);
+
+// `path` with its links (Windows: junctions and symbolic links) resolved, for telling that two paths
+// name one directory; `path` itself when it cannot be resolved.
+std::string resolvedPath(const std::string& path);
+
 // At most `maxBytes` from the start of the file, read in one go; nullopt when the file cannot be
 // opened or read.
 std::optional<std::string> readFileStart(const std::string& path, std::size_t maxBytes);

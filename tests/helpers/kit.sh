@@ -88,6 +88,9 @@ kit_on_terminal() {  # kit_on_terminal <seconds> <command...>; keys: KIT_PROMPT,
       grep -qF -- "${KIT_PROMPT:---PRESS A KEY--}" "$kit_raw" 2>/dev/null && break
       sleep 0.2
     done
+    # A program writes its prompt before it starts reading: a key sent at once may reach the terminal
+    # while it still echoes.
+    sleep 1
     printf '%s' "${KIT_ANSWER:-k}"
     # A second answer once a second prompt has been seen (KIT_PROMPT2, KIT_ANSWER2).
     if [ -n "${KIT_PROMPT2:-}" ]; then
@@ -95,6 +98,7 @@ kit_on_terminal() {  # kit_on_terminal <seconds> <command...>; keys: KIT_PROMPT,
         grep -qF -- "$KIT_PROMPT2" "$kit_raw" 2>/dev/null && break
         sleep 0.2
       done
+      sleep 1
       printf '%s' "${KIT_ANSWER2:-}"
     fi
     sleep "$seconds"
