@@ -149,8 +149,10 @@ LaunchOutcome runInProcess(const VmCandidate& candidate, const Configuration& co
         return LaunchOutcome::notStarted();
     }
     trace(vm11 ? "VM LOADED!" : "VM12 LOADED!");
+    // Without a VM of this library its directory leaves the DLL search path, before the search goes on.
     VMExports exports;
     if (!findExports(library, exports)) {
+        platform::forgetLibraryDirectory();
         return LaunchOutcome::notStarted();
     }
     trace("CREATEJAVAVM FN LOADED");
@@ -160,6 +162,7 @@ LaunchOutcome runInProcess(const VmCandidate& candidate, const Configuration& co
     const bool created =
         vm11 ? createVm11(exports, plan, libraryPath, vm, env) : createVm12(exports, plan, configuration, vm, env);
     if (!created) {
+        platform::forgetLibraryDirectory();
         return LaunchOutcome::notStarted();
     }
     trace("VM Created !!");

@@ -22,6 +22,7 @@
 #include "launch/process_launch.h"
 #include "launch/vm_candidate.h"
 #include "launch/vm_version.h"
+#include "platform/process.h"
 #include "support/file_tools.h"
 
 namespace {
@@ -343,6 +344,60 @@ INSTANTIATE_TEST_SUITE_P(
                                   {"CLASS FOUND", "Can't find method !"},
                                   "java/lang/OutOfMemoryError"}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+
+struct SearchPathCase {
+    const char* name;
+    VMGeneration generation;
+    const char* library;  // below the VM's home; its DLLs are in bin
+    const char* control;
+    bool withDefaults;
+    bool vmAlive;
+};
+
+class StandinSearchPathTest : public ::testing::TestWithParam<SearchPathCase> {};
+
+// The VM's bin is on the DLL search path while its VM lives, and only then: without a VM the search
+// goes on (to a child process, another library, a box) with the system's own search path.
+TEST_P(StandinSearchPathTest, VmDirectoryOnlyWhileItsVmLives) {
+    const SearchPathCase& c = GetParam();
+    ChosenResources resources("mainclassname=com.acme.Main\n");
+    ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    Configuration config = readConfiguration(store);
+    StandinHome vmHome;
+    const std::string library = vmHome.install(c.library, c.control, c.withDefaults);
+    VmCandidate vm = candidate(vmHome.home, library, c.generation == VMGeneration::vm11 ? "1.1.8" : "1.5.0");
+    TraceCapture capture;
+    EXPECT_FALSE(c.generation == VMGeneration::vm11 ? runInProcess11(vm, config, store, "registry")
+                                                    : runInProcess(vm, config, store, "registry"));
+    EXPECT_TRUE(contains(capture.lines(), c.generation == VMGeneration::vm11 ? "VM LOADED!" : "VM12 LOADED!"));
+    EXPECT_EQ(dllDirectory(), c.vmAlive ? vmHome.home + "\\bin" : "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, StandinSearchPathTest,
+    ::testing::Values(
+        SearchPathCase{"CreateFails", VMGeneration::vm12Plus, "bin\\server\\jvm.dll", "create_result=-6\n", true, false},
+        SearchPathCase{"NoDefaultsExport", VMGeneration::vm12Plus, "bin\\client\\jvm.dll", "", false, false},
+        SearchPathCase{"Vm11CreateFails", VMGeneration::vm11, "bin\\javai.dll", "create_result=-1\n", true, false},
+        SearchPathCase{"MainClassMissing", VMGeneration::vm12Plus, "bin\\server\\jvm.dll",
+                       "classes=java/lang/System;java/lang/String\n", true, true}),
+    [](const ::testing::TestParamInfo<SearchPathCase>& info) { return std::string(info.param.name); });
+
+// A child started while a VM's directory is on the DLL search path would inherit it; it is taken off first.
+TEST(StandinSearchPathChildTest, ChildStartsWithoutTheVmDirectory) {
+    ChosenResources resources("mainclassname=com.acme.Main\n");
+    ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    Configuration config = readConfiguration(store);
+    StandinHome vmHome;
+    const std::string library = vmHome.install("bin\\server\\jvm.dll", "classes=java/lang/System\n");
+    VmCandidate vm = candidate(vmHome.home, library, "1.5.0");
+    EXPECT_FALSE(runInProcess(vm, config, store, "registry"));
+    ASSERT_EQ(dllDirectory(), vmHome.home + "\\bin") << "the VM is alive";
+    platform::ChildProcess child = platform::ChildProcess::start({"cmd.exe", "/c", "exit 0"}, {platform::ChildStreams::detached});
+    ASSERT_TRUE(child.created());
+    child.wait();
+    EXPECT_EQ(dllDirectory(), "");
+}
 
 // The arguments are made from UTF-16, converted from the launcher's UTF-8 whatever the ANSI code page.
 TEST(StandinInProcessTest, ArgumentsFromUtf8) {

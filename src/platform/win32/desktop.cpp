@@ -6,6 +6,7 @@
 #include <shellapi.h>  // needs windows.h before it
 // clang-format on
 
+#include "platform/library.h"
 #include "platform/win32/wide_text.h"
 
 namespace platform {
@@ -52,6 +53,8 @@ void writeStandardError(const std::string& text) {
 }
 
 void shellOpen(const std::string& address) {
+    // What the shell starts would inherit a VM's directory on the DLL search path.
+    forgetLibraryDirectory();
     ShellExecuteW(nullptr, L"open", win32::widen(address).data(), nullptr, L"", SW_HIDE);
 }
 

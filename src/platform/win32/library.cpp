@@ -101,13 +101,15 @@ LibraryHandle loadLibrary(const std::string& path) {
         return LoadLibraryW(widePath.data());
     }
     const std::string dependencies = dependencyDirectory(path);
-    const bool searchSet = SetDllDirectoryW(win32::widen(dependencies).data()) != 0;
+    SetDllDirectoryW(win32::widen(dependencies).data());
     HMODULE module = LoadLibraryExW(widePath.data(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-    if (module == nullptr && searchSet) {
-        SetDllDirectoryW(nullptr);
+    if (module == nullptr) {
+        forgetLibraryDirectory();
     }
     return module;
 }
+
+void forgetLibraryDirectory() { SetDllDirectoryW(nullptr); }
 
 LibraryFunction findLibraryFunction(LibraryHandle library, const char* name) {
     if (library == nullptr) {

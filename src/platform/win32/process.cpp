@@ -5,6 +5,7 @@
 // After windows.h, whose types it uses.
 #include <shellapi.h>
 
+#include "platform/library.h"
 #include "platform/win32/wide_text.h"
 
 namespace platform {
@@ -79,6 +80,8 @@ namespace {
 std::unique_ptr<ChildProcess::State> create(const std::string& commandLine, STARTUPINFOW& startup, bool inherit,
                                             DWORD creationFlags) {
     auto state = std::make_unique<ChildProcess::State>();
+    // The child would inherit a VM's directory on the DLL search path.
+    forgetLibraryDirectory();
     // CreateProcessW may write into the command line, so it gets a copy of its own.
     win32::WideText buffer = win32::widen(commandLine);
     PROCESS_INFORMATION created;
