@@ -20,7 +20,7 @@ reg_import_utf16() {
     printf '\xff\xfe'
     { printf 'Windows Registry Editor Version 5.00\r\n\r\n'; printf '%s\r\n' "$@"; } | iconv -f UTF-8 -t UTF-16LE
   } >"$file"
-  e2e_wine reg import 'C:\fidelity-import.reg' >/dev/null 2>&1 || e2e_fail "reg import failed"
+  e2e_wine reg import 'C:\fidelity-import.reg' >/dev/null 2>&1 || kit_fail "reg import failed"
   rm -f "$file"
 }
 
@@ -31,7 +31,7 @@ app=$C/$dir
 winapp="C:\\$dir"
 mkdir -p "$app/lib" "$app/tmp"
 printf 'PK app' >"$app/lib/app.jar"
-e2e_case=setup
+kit_case=setup
 reg_import_utf16 '[HKEY_CURRENT_USER\Environment]' "\"TEMP\"=\"C:\\\\$dir\\\\tmp\"" "\"TMP\"=\"C:\\\\$dir\\\\tmp\""
 
 vm=$C/vms/jre18
@@ -46,59 +46,59 @@ hex() { printf '%s' "$1" | od -An -tx1 | tr -d ' \n'; }
 run_launcher() {  # run_launcher <name>
   cp "$build/e2e_fidelity_$1.exe" "$app/$1.exe"
   cd "$app" || return
-  e2e_on_terminal 60 "$KARVELO_SOURCE_DIR/scripts/wine-run" "$winapp\\$1.exe"
+  kit_on_terminal 60 "$KARVELO_SOURCE_DIR/scripts/wine-run" "$winapp\\$1.exe"
   cd - >/dev/null || return
-  if [ -n "${E2E_DUMP:-}" ]; then printf '%s\n' "----- $e2e_case" "$e2e_output"; fi
+  if [ -n "${KIT_DUMP:-}" ]; then printf '%s\n' "----- $kit_case" "$kit_output"; fi
 }
 
 # Every class path file of a record found: <count> lines "<prefix><path> found".
 expect_found() {  # expect_found <record file> <prefix> <count>
   local lines
   lines=$(sed -n "s/^$2//p" "$1" 2>/dev/null | tr -d '\r')
-  e2e_expect_equal "class path files the VM found" "$3" "$(grep -c ' found$' <<<"$lines")"
-  e2e_expect_equal "class path files the VM missed" "" "$(grep ' missing$' <<<"$lines")"
+  kit_expect_equal "class path files the VM found" "$3" "$(grep -c ' found$' <<<"$lines")"
+  kit_expect_equal "class path files the VM missed" "" "$(grep ' missing$' <<<"$lines")"
 }
 
 # Each path outside the code page goes to the VM by its short name, which is ASCII.
 expect_short_names() {  # expect_short_names <long path>...
   local long line short
   for long in "$@"; do
-    line=$(grep -aF "Short name for $long: " <<<"$e2e_output" | head -n 1)
+    line=$(grep -aF "Short name for $long: " <<<"$kit_output" | head -n 1)
     short=${line#"Short name for $long: "}
     if [ -z "$line" ] || ! [[ "$short" =~ ^[\ -~]+$ ]]; then
-      e2e_fail "no ASCII short name traced for $long: '$line'"
+      kit_fail "no ASCII short name traced for $long: '$line'"
     fi
   done
 }
 
 # The debug console shows the trace in UTF-8 on the terminal, whatever the console's code page.
 expect_console_line() {  # expect_console_line <line>
-  if [[ "$e2e_output" != *"$1"* ]]; then
+  if [[ "$kit_output" != *"$1"* ]]; then
     local shown
-    shown=$(grep -a 'Current directory: ' <<<"$e2e_output" | head -n 1)
-    e2e_fail "the console does not show the line $(hex "$1"); it shows $(hex "$shown")"
+    shown=$(grep -a 'Current directory: ' <<<"$kit_output" | head -n 1)
+    kit_fail "the console does not show the line $(hex "$1"); it shows $(hex "$shown")"
   fi
 }
 
-e2e_case="a launcher in C:\\$dir started as a child: the VM finds every class path file"
+kit_case="a launcher in C:\\$dir started as a child: the VM finds every class path file"
 rm -f "$vm/bin/standin-record.txt"
 run_launcher child
-e2e_expect_status
+kit_expect_status
 expect_console_line " - Current directory: $winapp\\"
 expect_short_names "$winapp\\tmp\\temp0.jar" "$winapp\\lib\\app.jar"
 expect_found "$vm/bin/standin-record.txt" 'class path file: ' 2
 e2e_expect_no_files_left "$app/tmp"
 
 for codepage in system process; do
-  e2e_case="a launcher in C:\\$dir, the VM in-process decoding its options in the $codepage code page"
+  kit_case="a launcher in C:\\$dir, the VM in-process decoding its options in the $codepage code page"
   rm -f "$vm/bin/server/jvm.dll.record"
   printf 'classes=java/lang/System;java/lang/String;app/Main\noption_code_page=%s\n' "$codepage" \
     >"$vm/bin/server/jvm.dll.control"
   run_launcher inprocess
-  e2e_expect_status
+  kit_expect_status
   expect_console_line " - Current directory: $winapp\\"
   expect_short_names "$winapp\\tmp\\temp0.jar" "$winapp\\lib\\app.jar"
-  [[ "$e2e_output" == *$'VM CALLED !!\nVM DESTROYED !!'* ]] || e2e_fail "the application did not run:"$'\n'"$e2e_output"
+  [[ "$kit_output" == *$'VM CALLED !!\nVM DESTROYED !!'* ]] || kit_fail "the application did not run:"$'\n'"$kit_output"
   expect_found "$vm/bin/server/jvm.dll.record" 'class path file ' 2
   # The VM holds the archive copy open, without delete sharing, until the launcher's process ends,
   # so the launcher's exit cannot delete it: it stays behind (nothing removes it yet).
@@ -111,37 +111,35 @@ cp "$build/e2e_fidelity_hidden.exe" "$app/hidden.exe"
 cp "$build/standin_parent.exe" "$C/parent.exe"
 for row in 'zeroed 1' '7 7'; do
   read -r show expected <<<"$row"
-  e2e_case="started with the STARTUPINFO '$show': the application's window gets $expected"
+  kit_case="started with the STARTUPINFO '$show': the application's window gets $expected"
   rm -f "$vm/bin/standin-record.txt"
   (cd "$app" && timeout 60 "$KARVELO_SOURCE_DIR/scripts/wine-run" 'C:\parent.exe' "$show" "$winapp\\hidden.exe" \
     >/dev/null 2>&1)
-  e2e_status=$?
-  e2e_expect_status
-  e2e_expect_equal "the show command of the application's window" "$expected" \
+  kit_status=$?
+  kit_expect_status
+  kit_expect_equal "the show command of the application's window" "$expected" \
     "$(sed -n 's/^show window: //p' "$vm/bin/standin-record.txt" 2>/dev/null | tr -d '\r')"
 done
 
-e2e_case="the manifest read back"
+kit_case="the manifest read back"
 shown=$("$build/host/karvelo-pack" --show "$build/karvelo.exe" 2>&1)
 for setting in 'manifest commonControls: 6.0.0.0' 'manifest longPathAware: true' 'manifest activeCodePage: UTF-8'; do
-  grep -qxF "$setting" <<<"$shown" || e2e_fail "--show lacks '$setting':"$'\n'"$shown"
+  grep -qxF "$setting" <<<"$shown" || kit_fail "--show lacks '$setting':"$'\n'"$shown"
 done
 
 # An in-process VM that refuses its options says why, through the launcher's hook: traced, and
 # told in the box that ends the search (read under Xvfb when there is one).
-e2e_case="an in-process VM that refuses its options"
+kit_case="an in-process VM that refuses its options"
 mv "$vm/bin/javaw.exe" "$vm/bin/javaw.away"
 printf 'classes=java/lang/System;java/lang/String;app/Main\n' >"$vm/bin/server/jvm.dll.control"
 xvfb=
 if command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$e2e_work/display" >/dev/null 2>&1 &
-  xvfb=$!
-  trap 'e2e_stop_prefix; kill "$xvfb"; rm -rf "$e2e_work" "$WINEPREFIX"' EXIT
-  for _ in $(seq 50); do [ -s "$e2e_work/display" ] && break; sleep 0.1; done
-  export DISPLAY=:$(head -n 1 "$e2e_work/display")
+  e2e_start_display
+  xvfb=$e2e_display
+  export DISPLAY=$e2e_display
   (
     timeout 60 "$KARVELO_SOURCE_DIR/scripts/wine-run" "$build/e2e_box_inspector.exe" 40 'Java VM error' \
-      >"$e2e_work/box" 2>/dev/null
+      >"$kit_work/box" 2>/dev/null
     window=$(xdotool search --name '^Java VM error$' 2>/dev/null | head -n 1)
     [ -n "$window" ] && xdotool windowfocus --sync "$window" key Return
   ) &
@@ -150,13 +148,13 @@ fi
 run_launcher refused
 [ -z "$xvfb" ] || wait "$inspector"
 mv "$vm/bin/javaw.away" "$vm/bin/javaw.exe"
-e2e_expect_status
-grep -qxF 'VM: Invalid maximum heap size: -Xmx12q' <<<"$e2e_output" ||
-  e2e_fail "the VM's line is not traced:"$'\n'"$e2e_output"
+kit_expect_status
+grep -qxF 'VM: Invalid maximum heap size: -Xmx12q' <<<"$kit_output" ||
+  kit_fail "the VM's line is not traced:"$'\n'"$kit_output"
 if [ -n "$xvfb" ]; then
-  box=$(tr -d '\r' <"$e2e_work/box" | grep -v '^button ')
-  e2e_expect_equal "what the box shows" "$(printf '%s\n' 'caption: Java VM error' 'owner: none' \
+  box=$(tr -d '\r' <"$kit_work/box" | grep -v '^button ')
+  kit_expect_equal "what the box shows" "$(printf '%s\n' 'caption: Java VM error' 'owner: none' \
     'text: The Java VM could not start:' 'Invalid maximum heap size: -Xmx12q' 'icon: error')" "$box"
 fi
 
-e2e_finish
+kit_finish
