@@ -1,8 +1,9 @@
 // The VM's printed lines: traced one by one, kept for the account of a VM that could not start.
 #include "launch/vm_output.h"
 
-#include <vector>
+#include <optional>
 
+#include "platform/text.h"
 #include "trace/trace_console.h"
 
 namespace VmOutput {
@@ -14,22 +15,12 @@ bool partialTraced = false;
 }  // namespace
 
 jint JNICALL printHook(FILE*, const char* format, va_list args) {
-    va_list measure;
-    va_copy(measure, args);
-    char small[512];
-    const int size = std::vsnprintf(small, sizeof small, format, measure);
-    va_end(measure);
-    if (size < 0) {
-        return size;
+    const std::optional<std::string> text = platform::formatText(format, args);
+    if (!text) {
+        return -1;
     }
-    if (static_cast<std::size_t>(size) < sizeof small) {
-        take(std::string(small, static_cast<std::size_t>(size)));
-        return size;
-    }
-    std::vector<char> large(static_cast<std::size_t>(size) + 1);
-    std::vsnprintf(large.data(), large.size(), format, args);
-    take(std::string(large.data(), static_cast<std::size_t>(size)));
-    return size;
+    take(*text);
+    return static_cast<jint>(text->size());
 }
 
 void take(const std::string& text) {

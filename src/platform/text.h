@@ -1,6 +1,8 @@
 // The launcher's text as UTF-16, the form Java strings are made from.
 #pragma once
 
+#include <cstdarg>
+#include <optional>
 #include <string>
 
 namespace platform {
@@ -14,5 +16,10 @@ std::u16string toUtf16(const std::string& text);
 // page in which programs without a UTF-8 manifest (the JDK's java.exe and javaw.exe) read their
 // command line, whatever the launcher's own. POSIX: always true.
 bool fitsSystemCodePage(const std::string& text);
+
+// The text that printf's `format` makes of `arguments`, formatted by the system's C runtime (on
+// Windows the one the VM's own printing uses, rather than a C99 copy linked into the launcher);
+// nothing when the format cannot be used.
+std::optional<std::string> formatText(const char* format, va_list arguments);
 
 }  // namespace platform

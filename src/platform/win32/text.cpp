@@ -1,6 +1,8 @@
 // The launcher's text (UTF-8) as UTF-16, and back, for Java strings and the wide Win32 functions.
 #include "platform/text.h"
 
+#include <cstdio>
+
 #include "format/utf8.h"
 #include "platform/win32/wide_text.h"
 
@@ -69,5 +71,23 @@ std::string narrow(const wchar_t* units, std::size_t size) {
 std::string narrow(const wchar_t* units) { return narrow(units, units != nullptr ? wcslen(units) : 0); }
 
 }  // namespace win32
+
+std::optional<std::string> formatText(const char* format, va_list arguments) {
+    // The runtime's own functions: the standard names are MinGW's C99 printf, some 30 KB of the
+    // launcher for this one use.
+    va_list measure;
+    va_copy(measure, arguments);
+    const int size = _vscprintf(format, measure);
+    va_end(measure);
+    if (size < 0) {
+        return std::nullopt;
+    }
+    std::string text(static_cast<std::size_t>(size) + 1, '\0');
+    if (_vsnprintf(text.data(), text.size(), format, arguments) != size) {
+        return std::nullopt;
+    }
+    text.resize(static_cast<std::size_t>(size));
+    return text;
+}
 
 }  // namespace platform
