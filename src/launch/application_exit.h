@@ -11,7 +11,7 @@ void setProcessEnd(ProcessEnd end);
 // Called from the VM's exit hook with the VM's code; returns only when no end is set.
 void vmEndsProcess(int vmExitCode);
 
-// What the process does when a VM aborts (a fatal error, or a creation given up): set by the driver,
+// What the process does when a VM aborts after its creation (a fatal error): set by the driver,
 // which ends the process at once after the least cleanup.
 using ProcessAbort = void (*)();
 void setProcessAbort(ProcessAbort abort);

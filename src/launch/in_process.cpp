@@ -26,9 +26,28 @@ namespace {
 // the launcher). The VM expects the hook to end the process.
 void JNICALL vmExitHook(jint code) { ApplicationExit::vmEndsProcess(code); }
 
-// The VM's abort hook: a fatal error, or (in some VMs) a creation given up. The VM aborts after it
-// returns, so the process's end is taken here, at once.
-void JNICALL vmAbortHook() { ApplicationExit::vmAborts(); }
+// True while JNI_CreateJavaVM runs.
+bool creating = false;
+
+// The VM's abort hook. During the creation it is a VM giving up its start (the JDK's way with a heap
+// too small), which then exits with 1: the process ends as through the exit hook, with the console's
+// last line and the cleanup. Later it is a fatal error, and the process ends here at once.
+void JNICALL vmAbortHook() {
+    if (creating) {
+        ApplicationExit::vmEndsProcess(1);
+    } else {
+        ApplicationExit::vmAborts();
+    }
+}
+
+// Calls JNI_CreateJavaVM with `initArgs`, noting the creation for the hooks and the process.
+jint createWith(const VMExports& exports, JavaVM*& vm, JNIEnv*& env, void* initArgs) {
+    noteVmCreation();
+    creating = true;
+    const jint result = exports.createJavaVM(&vm, reinterpret_cast<void**>(&env), initArgs);
+    creating = false;
+    return result;
+}
 
 // The library a 1.1 VM is loaded from: the named one, else the one below its home; "" when neither exists.
 std::string vm11Library(const VmCandidate& candidate) {
@@ -62,8 +81,7 @@ bool createVm12(const VMExports& exports, LaunchPlan& plan, const Configuration&
     initArgs.version = JNI_VERSION_1_2;
     initArgs.ignoreUnrecognized = JNI_FALSE;
     exports.getDefaultJavaVMInitArgs(&initArgs);
-    noteVmCreation();
-    if (exports.createJavaVM(&vm, reinterpret_cast<void**>(&env), &initArgs) != 0) {
+    if (createWith(exports, vm, env, &initArgs) != 0) {
         trace("Can't create VM");
         return false;
     }
@@ -81,8 +99,7 @@ bool createVm11(const VMExports& exports, const LaunchPlan& plan, const std::str
     settings.writeInto(initArgs);
     // What the VM prints is traced and kept for the account of a failed start.
     initArgs.vfprintf = &VmOutput::printHook;
-    noteVmCreation();
-    if (exports.createJavaVM(&vm, reinterpret_cast<void**>(&env), &initArgs) < 0) {
+    if (createWith(exports, vm, env, &initArgs) < 0) {
         trace("Can't create VM " + libraryPath);
         return false;
     }

@@ -423,13 +423,14 @@ std::vector<std::string> endsTaken;
 void recordEnd(int code) { endsTaken.push_back("end " + std::to_string(code)); }
 void recordAbort() { endsTaken.push_back("abort"); }
 
-// The exit hook goes to the process's end with the VM's code, the abort hook to the process's abort;
-// here both only record, so the stand-in goes on and its creation fails.
+// The exit hook goes to the process's end with the VM's code; the abort hook during the creation (a
+// start given up, after which the JDK exits with 1) to the process's end with 1. Here both only
+// record, so the stand-in goes on and its creation fails.
 TEST(StandinInProcessTest, TheVmsHooksLeadToTheProcessEnd) {
     const struct {
         const char* control;
         const char* end;
-    } cases[] = {{"exit_in_create=3\n", "end 3"}, {"abort_in_create=1\n", "abort"}};
+    } cases[] = {{"exit_in_create=3\n", "end 3"}, {"abort_in_create=1\n", "end 1"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.control);
         InProcess::forgetVmCreationForTests();
