@@ -424,13 +424,14 @@ void recordEnd(int code) { endsTaken.push_back("end " + std::to_string(code)); }
 void recordAbort() { endsTaken.push_back("abort"); }
 
 // The exit hook goes to the process's end with the VM's code; the abort hook during the creation (a
-// start given up, after which the JDK exits with 1) to the process's end with 1. Here both only
-// record, so the stand-in goes on and its creation fails.
+// start given up, after which the JDK exits with 1) to the process's end with 1, later (a fatal
+// error) to the process's abort. Here each only records, so the stand-in goes on.
 TEST(StandinInProcessTest, TheVmsHooksLeadToTheProcessEnd) {
     const struct {
         const char* control;
         const char* end;
-    } cases[] = {{"exit_in_create=3\n", "end 3"}, {"abort_in_create=1\n", "end 1"}};
+    } cases[] = {{"exit_in_create=3\n", "end 3"}, {"abort_in_create=1\n", "end 1"},
+                   {"abort_in_find_class=java/lang/System\ncreate_result=0\n", "abort"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.control);
         InProcess::forgetVmCreationForTests();
@@ -442,7 +443,7 @@ TEST(StandinInProcessTest, TheVmsHooksLeadToTheProcessEnd) {
         Configuration config = readConfiguration(store);
         StandinHome vmHome;
         const std::string library =
-            vmHome.install("bin\\server\\jvm.dll", std::string(c.control) + "create_result=-1\n");
+            vmHome.install("bin\\server\\jvm.dll", "create_result=-1\n" + std::string(c.control));
         VmCandidate vm = candidate(vmHome.home, library, "1.5.0");
         EXPECT_FALSE(runInProcess(vm, config, store, "registry"));
         ApplicationExit::setProcessEnd(nullptr);

@@ -24,6 +24,8 @@
 //   exit_in_create=<int>       JNI_CreateJavaVM calls the exit hook of its options with this code
 //                              (as a VM that gives up while starting), then goes on as configured
 //   abort_in_create=1          the same with the abort hook
+//   abort_in_find_class=<name> FindClass of that class calls the abort hook of the creation's options
+//                              (as a VM with a fatal error while it runs), then goes on
 // As a VM does, a FindClass that finds nothing, a GetStaticMethodID without the method, a failed
 // NewObjectArray and a throwing main leave an exception pending.
 //   default_classpath=<text>   1.1 defaults: the classpath field (null when the key is absent)
@@ -187,6 +189,9 @@ std::string setting(const std::string& key, const std::string& fallback) {
     return found == control.end() ? fallback : found->second;
 }
 
+// The abort hook of the last creation's options; null when none was given.
+void(JNICALL* givenAbortHook)() = nullptr;
+
 // The vfprintf hook of the creation under way; null when none was given.
 using PrintHook = jint(JNICALL*)(FILE* stream, const char* format, va_list args);
 PrintHook printHook = nullptr;
@@ -318,6 +323,10 @@ jclass JNICALL findClass(JNIEnv*, const char* name) {
     checkNoPending("FindClass");
     const bool found = classExists(name);
     record("FindClass " + escape(name) + (found ? " found" : " missing"));
+    if (givenAbortHook != nullptr && setting("abort_in_find_class", "") == name) {
+        record("calling the abort hook");
+        givenAbortHook();
+    }
     if (!found) {
         raise("java/lang/NoClassDefFoundError");
     }
@@ -533,6 +542,7 @@ JNIEXPORT jint JNICALL JNI_CreateJavaVM(JavaVM** vm, void** env, void* args) {
     void(JNICALL * exitHook)(jint) = nullptr;
     void(JNICALL * abortHook)() = nullptr;
     printHook = nullptr;
+    givenAbortHook = nullptr;
     printedPart.clear();
     jint refused = JNI_OK;
     if (version == JNI_VERSION_1_1) {
@@ -553,8 +563,11 @@ JNIEXPORT jint JNICALL JNI_CreateJavaVM(JavaVM** vm, void** env, void* args) {
             if (name == "exit" && control.count("exit_in_create") != 0) {
                 exitHook = reinterpret_cast<void(JNICALL*)(jint)>(option.extraInfo);
             }
-            if (name == "abort" && control.count("abort_in_create") != 0) {
-                abortHook = reinterpret_cast<void(JNICALL*)()>(option.extraInfo);
+            if (name == "abort") {
+                givenAbortHook = reinterpret_cast<void(JNICALL*)()>(option.extraInfo);
+                if (control.count("abort_in_create") != 0) {
+                    abortHook = givenAbortHook;
+                }
             }
             const bool hook = name == "exit" || name == "abort" || name == "vfprintf";
             if (name == "vfprintf") {
