@@ -1,6 +1,7 @@
 // The launch driver: the order of a whole run, the exit handler and the process-wide objects.
 #include "app/driver.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "discovery/jvm_search_manager.h"
@@ -30,6 +31,24 @@ void abortProcessWithTheVm() {
     // Only the archive copies are the launcher's to clean up; the VM is in no state for more.
     globalResourceManager.reset();
     std::_Exit(pass ? 1 : 0);
+}
+
+// What a console application says on its standard error when no VM could be started: a script or
+// a job reads it there, where a box would wait for a user who is not there.
+void reportNoVmOnStandardError(const Configuration& configuration) {
+    std::string message = configuration.message;
+    if (message.empty()) {
+        message = configuration.minVersion.isValid()
+                      ? "This application needs a Java runtime of version " + configuration.minVersion.toString() +
+                            " or later."
+                      : "This application needs a Java runtime.";
+    }
+    std::string text = message + "\n";
+    if (!configuration.url.empty()) {
+        text += "Download: " + configuration.url + "\n";
+    }
+    std::fputs(text.c_str(), stderr);
+    std::fflush(stderr);
 }
 
 void exitHandler() {
@@ -78,7 +97,8 @@ int WinMain(void*, void*, const char* commandLine, int) {
         options.singleProcess = configuration.singleProcess;
         outcome = search.run(options);
         if (!outcome.ran()) {
-            trace("Displaying error message to user...");
+            trace(configuration.console ? "Writing error message to standard error"
+                                        : "Displaying error message to user...");
             // A VM that said why it could not start is told about in its own words: another VM
             // would not help.
             std::string vmText = VmOutput::text();
@@ -92,10 +112,10 @@ int WinMain(void*, void*, const char* commandLine, int) {
                 } else {
                     platform::showError(message, "Java VM error");
                 }
-            } else {
-                if (platform::askOkCancel(configuration.message, "No Java?")) {
-                    platform::shellOpen(configuration.url);
-                }
+            } else if (configuration.console) {
+                reportNoVmOnStandardError(configuration);
+            } else if (platform::askOkCancel(configuration.message, "No Java?")) {
+                platform::shellOpen(configuration.url);
             }
         }
         trace("NORMAL EXIT");
@@ -103,6 +123,9 @@ int WinMain(void*, void*, const char* commandLine, int) {
     }
     ApplicationExit::setProcessEnd(nullptr);
     ApplicationExit::setProcessAbort(nullptr);
+    if (!outcome.ran() && configuration.console) {
+        return 1;
+    }
     if (!configuration.passesExitCode) {
         return 0;
     }

@@ -129,7 +129,7 @@ TEST(RealVmInProcess, StartsTheEmbeddedSampleApplication) {
         "classpath=lib/extra.jar\n"
         "maxheap=67108864\n"
         "initialheap=16777216\n"
-        "arguments=-title \"My App\" 'a b'\n"
+        "arguments=-title \"My App\" 'a b' C:\\\\data\\\\x.txt \"\" 'c\\\\'\n"
         "javapropertiescount=2\n"
         "javaproperty_name_0=sample.mode\n"
         "javaproperty_value_0=${VMSPAWNTYPE}:${VMSELECTION}\n"
@@ -177,10 +177,16 @@ TEST(RealVmInProcess, StartsTheEmbeddedSampleApplication) {
     EXPECT_TRUE(contains(printed, "java version: " + jdkReleaseVersion(jdkHome)));
     EXPECT_TRUE(contains(printed, "property sample.mode=JVMDLL:registry"));
     EXPECT_TRUE(contains(printed, "property sample.greeting=hello world"));
-    EXPECT_TRUE(contains(printed, "argument count: 3"));
+    // Split as a child VM's C runtime splits them: apostrophes are ordinary, backslashes literal,
+    // an empty quoted argument kept.
+    EXPECT_TRUE(contains(printed, "argument count: 7"));
     EXPECT_TRUE(contains(printed, "argument 0: <-title>"));
     EXPECT_TRUE(contains(printed, "argument 1: <My App>"));
-    EXPECT_TRUE(contains(printed, "argument 2: <a b>"));
+    EXPECT_TRUE(contains(printed, "argument 2: <'a>"));
+    EXPECT_TRUE(contains(printed, "argument 3: <b'>"));
+    EXPECT_TRUE(contains(printed, "argument 4: <C:\\data\\x.txt>"));
+    EXPECT_TRUE(contains(printed, "argument 5: <>"));
+    EXPECT_TRUE(contains(printed, "argument 6: <'c\\'>"));
     EXPECT_TRUE(contains(printed, "SAMPLE ENDED"));
     // The collector may keep part of the heap back from maxMemory, never more than -Xmx64m.
     const auto heapLine = std::find_if(printed.begin(), printed.end(),
@@ -214,6 +220,43 @@ TEST(RealVmInProcess, MissingMainClassThenASecondAttempt) {
     traces = capture.lines();
     ASSERT_FALSE(traces.empty());
     EXPECT_EQ(traces.back(), "Can't create VM: this process already created one");
+}
+
+// What a java tool user expects in-process: an absolute class path entry kept as written, a "*"
+// entry expanded to the .jar and .JAR files of its directory (not below it; an empty one gives
+// nothing), sun.java.command naming the main class and the arguments, sun.java.launcher set.
+TEST(RealVmInProcess, ClassPathWildcardsAbsoluteEntriesAndTheJavaToolsProperties) {
+    if (!firstVmOfTheProcess()) {
+        GTEST_SKIP() << secondVmNote;
+    }
+    const fs::path root = fs::temp_directory_path() / ("karvelo-wildcard-" + std::to_string(getpid()));
+    fs::create_directories(root / "lib" / "below");
+    fs::create_directories(root / "empty");
+    fs::copy_file(casesJar, root / "lib" / "cases.jar");
+    fs::copy_file(casesJar, root / "lib" / "OTHER.JAR");
+    fs::copy_file(casesJar, root / "lib" / "below" / "deeper.jar");
+    std::ofstream(root / "lib" / "notes.txt") << "not an archive\n";
+    fs::copy_file(casesJar, root / "absolute.jar");
+    const std::string dir = root.string();
+    ChosenResources resources("mainclassname=cases.InProcessCases\n"
+                              "arguments=javatool 'a b' c\n"
+                              "classpath=" + dir + "/lib/*;" + dir + "/empty/*;" + dir + "/absolute.jar\n");
+    ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    Configuration config = readConfiguration(store);
+    VmCandidate vm = buildJdk();
+    TraceCapture capture;
+    StdoutToFile output;
+    const bool ran = runInProcess(vm, config, store, "registry").ran();
+    const std::vector<std::string> printed = linesOf(output.finish());
+    fs::remove_all(root);
+    ASSERT_TRUE(ran);
+    const std::vector<std::string> traces = capture.lines();
+    EXPECT_TRUE(contains(traces, "Class path wildcard " + dir + "/lib/*: 2 archives"));
+    EXPECT_TRUE(contains(traces, "Class path wildcard " + dir + "/empty/*: 0 archives"));
+    const std::string classPath = ":" + dir + "/lib/OTHER.JAR:" + dir + "/lib/cases.jar:" + dir + "/absolute.jar:";
+    EXPECT_TRUE(contains(printed, "java.class.path=" + classPath));
+    EXPECT_TRUE(contains(printed, "sun.java.command=cases.InProcessCases javatool a b c"));
+    EXPECT_TRUE(contains(printed, "sun.java.launcher=SUN_STANDARD"));
 }
 
 // A runtime library of another JDK under /usr/lib/jvm (not the build's, whatever the links); "" when none.

@@ -102,7 +102,7 @@ TEST(InProcessTest, EmptyLibraryPathFailsAfterTheArchiveCopyAndTheArguments) {
     std::ifstream copy(archive, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(copy), {}), "PK archive bytes");
     EXPECT_EQ(std::vector<std::string>(lines.begin() + 1, lines.end()),
-              (std::vector<std::string>{"ARG:: <one>", "ARG:: <two three>", "ARG:: <four>", "CAN'T LOAD DLL"}));
+              (std::vector<std::string>{"ARG:: <one>", "ARG:: <two three>", "ARG:: <'four'>", "CAN'T LOAD DLL"}));
 }
 
 // The 1.1 launch reads the class path before it looks for a library, and writes no argument lines.

@@ -50,6 +50,15 @@ OutputFile createNewFile(const std::string& path) { return openForWriting(path, 
 
 bool deleteFile(const std::string& path) { return DeleteFileW(win32::widen(path).data()) != 0; }
 
+bool isAbsolutePath(const std::string& path) {
+    const auto separator = [](char c) { return c == '\\' || c == '/'; };
+    const auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    if (!path.empty() && separator(path.front())) {
+        return true;
+    }
+    return path.size() >= 2 && letter(path[0]) && path[1] == ':';
+}
+
 bool pathExists(const std::string& path) {
     return GetFileAttributesW(win32::widen(path).data()) != INVALID_FILE_ATTRIBUTES;
 }
@@ -135,7 +144,11 @@ std::optional<std::string> readFileStart(const std::string& path, std::size_t ma
     KernelHandle file(CreateFileW(win32::widen(path).data(), GENERIC_READ,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                   FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.valid()) {
+    // Only a file on disk: a pipe, the console or another device could keep the read waiting.
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!file.valid() || GetFileType(file.get()) != FILE_TYPE_DISK ||
+        !GetFileInformationByHandle(file.get(), &information) ||
+        (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         return std::nullopt;
     }
     std::string text(maxBytes, '\0');

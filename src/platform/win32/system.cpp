@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <string>
 #include <vector>
 
 #include "platform/win32/wide_text.h"
@@ -50,5 +51,16 @@ std::string getCurrentDirectory() {
 }
 
 bool setCurrentDirectory(const std::string& path) { return SetCurrentDirectoryW(win32::widen(path).data()) != 0; }
+
+std::string errorText(const std::error_code& error) {
+    wchar_t buffer[512];
+    DWORD size = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                                static_cast<DWORD>(error.value()), 0, buffer, sizeof buffer / sizeof buffer[0], nullptr);
+    // The system's texts end with a line end (and some with a blank before it).
+    while (size > 0 && (buffer[size - 1] == L'\n' || buffer[size - 1] == L'\r' || buffer[size - 1] == L' ')) {
+        --size;
+    }
+    return size > 0 ? win32::narrow(buffer, size) : "error " + std::to_string(error.value());
+}
 
 }  // namespace platform
