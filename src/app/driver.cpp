@@ -7,6 +7,7 @@
 #include "discovery/jvm_search_manager.h"
 #include "format/resource_ids.h"
 #include "launch/application_exit.h"
+#include "launch/vm_output.h"
 #include "platform/desktop.h"
 #include "platform/system.h"
 #include "support/file_tools.h"
@@ -23,6 +24,14 @@ void endProcessWithTheVm(int vmExitCode) {
     traceWaitForKey();
     const bool pass = globalConfiguration != nullptr && globalConfiguration->passesExitCode;
     std::exit(pass ? vmExitCode : 0);
+}
+
+void abortProcessWithTheVm() {
+    trace("The VM aborted the process");
+    const bool pass = globalConfiguration != nullptr && globalConfiguration->passesExitCode;
+    // Only the archive copies are the launcher's to clean up; the VM is in no state for more.
+    globalResourceManager.reset();
+    std::_Exit(pass ? 1 : 0);
 }
 
 // What a console application says on its standard error when no VM could be started: a script or
@@ -89,6 +98,8 @@ int WinMain(void*, void*, const char* commandLine, int) {
     }
 
     ApplicationExit::setProcessEnd(endProcessWithTheVm);
+    ApplicationExit::setProcessAbort(abortProcessWithTheVm);
+    VmOutput::forget();
     LaunchOutcome outcome;
     {
         JVMSearchManager search(configuration, resources);
@@ -99,12 +110,25 @@ int WinMain(void*, void*, const char* commandLine, int) {
         }
         options.singleProcess = configuration.singleProcess;
         outcome = search.run(options);
-        if (!outcome.ran() && configuration.console) {
-            trace("Writing error message to standard error");
-            reportNoVmOnStandardError(configuration);
-        } else if (!outcome.ran()) {
-            trace("Displaying error message to user...");
-            if (platform::askOkCancel(configuration.message, "No Java?")) {
+        if (!outcome.ran()) {
+            trace(configuration.console ? "Writing error message to standard error"
+                                        : "Displaying error message to user...");
+            // A VM that said why it could not start is told about in its own words: another VM
+            // would not help.
+            std::string vmText = VmOutput::text();
+            while (!vmText.empty() && vmText.back() == '\n') {
+                vmText.pop_back();
+            }
+            if (!vmText.empty()) {
+                const std::string message = "The Java VM could not start:\n" + vmText;
+                if (configuration.console) {
+                    platform::writeStandardError(message + "\n");
+                } else {
+                    platform::showError(message, "Java VM error", false);
+                }
+            } else if (configuration.console) {
+                reportNoVmOnStandardError(configuration);
+            } else if (platform::askOkCancel(configuration.message, "No Java?")) {
                 platform::shellOpen(configuration.url);
             }
         }
@@ -112,6 +136,7 @@ int WinMain(void*, void*, const char* commandLine, int) {
         traceWaitForKey();
     }
     ApplicationExit::setProcessEnd(nullptr);
+    ApplicationExit::setProcessAbort(nullptr);
     if (!outcome.ran() && configuration.console) {
         return 1;
     }
