@@ -25,7 +25,8 @@ reg_import_utf16() {
 }
 
 # The application's directory holds characters of no ANSI code page, and so does the temporary
-# directory, where the archive copy goes.
+# directory. The archive copy goes to the user's local application data, which Wine keeps in the
+# ASCII profile; the VM must find it there as well.
 dir='Łukasz 山田'
 app=$C/$dir
 winapp="C:\\$dir"
@@ -59,6 +60,16 @@ expect_found() {  # expect_found <record file> <prefix> <count>
   kit_expect_equal "class path files the VM missed" "" "$(grep ' missing$' <<<"$lines")"
 }
 
+# Sets `copy` to the archive copy the run traced, in the user's local application data.
+archive_copy() {
+  local line
+  line=$(grep -aE '^Archive copy (written|reused): ' <<<"$kit_output" | head -n 1 | tr -d '\r')
+  line=${line#Archive copy written: }
+  line=${line#Archive copy reused: }
+  [[ "$line" == *"\\AppData\\Local\\Karvelo\\archives\\"*.jar ]] || kit_fail "no archive copy traced: '$line'"
+  copy=$line
+}
+
 # Each path outside the code page goes to the VM by its short name, which is ASCII.
 expect_short_names() {  # expect_short_names <long path>...
   local long line short
@@ -85,7 +96,8 @@ rm -f "$vm/bin/standin-record.txt"
 run_launcher child
 kit_expect_status
 expect_console_line " - Current directory: $winapp\\"
-expect_short_names "$winapp\\tmp\\temp0.jar" "$winapp\\lib\\app.jar"
+archive_copy
+expect_short_names "$winapp\\lib\\app.jar"
 expect_found "$vm/bin/standin-record.txt" 'class path file: ' 2
 e2e_expect_no_files_left "$app/tmp"
 
@@ -97,12 +109,10 @@ for codepage in system process; do
   run_launcher inprocess
   kit_expect_status
   expect_console_line " - Current directory: $winapp\\"
-  expect_short_names "$winapp\\tmp\\temp0.jar" "$winapp\\lib\\app.jar"
+  archive_copy
+  expect_short_names "$winapp\\lib\\app.jar"
   [[ "$kit_output" == *$'VM CALLED !!\nVM DESTROYED !!'* ]] || kit_fail "the application did not run:"$'\n'"$kit_output"
   expect_found "$vm/bin/server/jvm.dll.record" 'class path file ' 2
-  # The VM holds the archive copy open, without delete sharing, until the launcher's process ends,
-  # so the launcher's exit cannot delete it: it stays behind (nothing removes it yet).
-  rm -f "$app/tmp/"*
 done
 
 # Started by a program that passes a STARTUPINFO of its own: the application's window is shown as
@@ -137,6 +147,9 @@ if command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
   e2e_start_display
   xvfb=$e2e_display
   export DISPLAY=$e2e_display
+  # The prefix's desktop, started by the earlier cases without a display, would keep every later
+  # window from one: the prefix starts again with the display.
+  e2e_stop_prefix
   (
     timeout 60 "$KARVELO_SOURCE_DIR/scripts/wine-run" "$build/e2e_box_inspector.exe" 40 'Java VM error' \
       >"$kit_work/box" 2>/dev/null

@@ -44,7 +44,7 @@ expect_found() {  # expect_found <home> <version> <traced> <tried>
   local tool="$1\\bin\\javaw.exe"
   if [[ $tool == *' '* ]]; then tool="\"$tool\""; fi
   kit_expect_equal "the VM's command line" \
-    "$tool  -classpath \";C:\\app\\program.jar;C:\\app\\lib\\comm.jar;\" JFrame a2b" \
+    "$tool  -classpath \"C:\\app\\program.jar;C:\\app\\lib\\comm.jar\" JFrame a2b" \
     "$(e2e_recorded "$unix/bin")"
   rm -rf "$unix"
 }

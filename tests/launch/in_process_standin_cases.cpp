@@ -155,7 +155,7 @@ TEST(StandinInProcessTest, LaunchesWithTheOptionsInOrderAndCallsMain) {
                                                    "GetDefaultJavaVMInitArgs version=0x10002",
                                                    "CreateJavaVM version=0x10002 nOptions=10 ignoreUnrecognized=0",
                                                    "option -Djava.class.path=" + classPath,
-                                                   "option -Dsun.java.command=com.acme.Main -title My App a b",
+                                                   "option -Dsun.java.command=com.acme.Main -title My App 'a b'",
                                                    "option -Dsun.java.launcher=SUN_STANDARD",
                                                    "option -Dapp.mode=JVMDLL:registry",
                                                    "option -Dapp.dir=" + exe + "data",
