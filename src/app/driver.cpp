@@ -8,6 +8,7 @@
 #include "launch/application_exit.h"
 #include "platform/desktop.h"
 #include "platform/system.h"
+#include "support/file_tools.h"
 #include "support/string_tools.h"
 #include "trace/trace_console.h"
 
@@ -54,6 +55,19 @@ int WinMain(void*, void*, const char* commandLine, int) {
     trace("Currentdir: " + platform::getCurrentDirectory());
     // Relative to where the process was started; a failure leaves the directory as it is.
     platform::setCurrentDirectory(configuration.currentDirectory);
+
+    // One copy of the embedded archive for every VM that is tried; without one no VM may start, as a
+    // class path would then lead to a file that is not the application's.
+    if (configuration.embedsArchive) {
+        std::string reason;
+        if (!resources.makeArchiveCopy(reason)) {
+            trace("Can't make the archive copy: " + reason);
+            platform::showError("The application could not be prepared: " + reason, FileTools::getExecutableFileName(),
+                                configuration.console);
+            traceWaitForKey();
+            return 1;
+        }
+    }
 
     ApplicationExit::setProcessEnd(endProcessWithTheVm);
     LaunchOutcome outcome;

@@ -26,11 +26,7 @@ ResourceManager::ResourceManager(const std::string& category, int propertiesId, 
     jarSize = jar->size;
 }
 
-ResourceManager::~ResourceManager() {
-    for (const std::string& path : temporaryFiles) {
-        platform::deleteFile(path);
-    }
-}
+ResourceManager::~ResourceManager() = default;
 
 std::string ResourceManager::getProperty(const std::string& key) const { return properties.get(key); }
 

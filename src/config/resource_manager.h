@@ -1,5 +1,5 @@
 // The configuration store: properties and archive from the executable's own resources, and the
-// archive's temporary copies.
+// archive's copy.
 #pragma once
 
 #include <cstddef>
@@ -7,11 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "config/archive_copy.h"
 #include "config/property_set.h"
-
-namespace platform {
-class OutputFile;
-}
 
 // One Java system property handed to a VM as -D<name>=<value>.
 class JavaProperty {
@@ -44,17 +41,14 @@ public:
     // Both resources were found (the archive may be empty).
     bool hasArchive() const { return archiveFound; }
 
-    // A fresh copy of the archive in the temporary directory, created exclusively under a new name
-    // temp<N>.jar. The name is returned also when no copy could be written. Whether the archive is
-    // embedded at all is the configuration's `embedsArchive`.
-    std::string saveJarInTempFile();
-    // Writes the archive to `path` (created or truncated) and records it for deletion.
-    void saveJarInFile(const std::string& path);
+    // Makes the archive's one copy of this run (config/archive_copy.h), before any VM is tried;
+    // false, with `reason` set, when none could be made. Whether the archive is embedded at all is
+    // the configuration's `embedsArchive`.
+    bool makeArchiveCopy(std::string& reason);
+    // The copy's path; "" until one was made.
+    const std::string& archiveCopyPath() const { return archiveCopy.path(); }
 
 private:
-    // Writes the archive into the open file and records `path`; an incomplete copy is deleted.
-    void writeJarCopy(platform::OutputFile& file, const std::string& path);
-
     std::string category;
     PropertySet properties;
     std::int32_t propertiesResourceId;
@@ -63,5 +57,5 @@ private:
     bool archiveFound = false;
     const unsigned char* jarData = nullptr;
     std::uint32_t jarSize = 0;
-    std::vector<std::string> temporaryFiles;
+    ArchiveCopy archiveCopy;
 };

@@ -74,10 +74,8 @@ LaunchPlan LaunchPlan::withoutClassPath(const Configuration& configuration, Reso
     using namespace ConfigurationVariables;
     LaunchPlan plan;
     plan.generation = request.generation;
-    // Written first, so that every attempt makes its copy whatever fails later.
-    if (configuration.embedsArchive) {
-        plan.archiveCopy = archive.saveJarInTempFile();
-    }
+    // The run's one copy, made before the search; every attempt uses it.
+    plan.archiveCopy = archive.archiveCopyPath();
     const std::string spawnType = spawnTypeWord(request.spawnType);
     // The replacement works on copies: the next attempt replaces the variables with its own words.
     for (const JavaProperty& property : configuration.javaProperties) {
@@ -132,16 +130,37 @@ std::string heapSizeText(std::int32_t bytes) {
     return StringTools::toString(bytes);
 }
 
-std::string classPathText(const LaunchPlan& plan, MissingArchive rule) {
+namespace {
+
+std::string joined(const std::vector<std::string>& entries) {
     std::string text;
-    if (!plan.archiveCopy.empty() || rule == MissingArchive::emptyEntry) {
-        text = plan.archiveCopy + separator;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        text += (i == 0 ? "" : separator) + entries[i];
     }
-    // Listed home archives are followed by one more separator, even when none was found.
+    return text;
+}
+
+}  // namespace
+
+std::vector<std::string> classPathEntries(const LaunchPlan& plan) {
+    std::vector<std::string> entries;
+    if (!plan.archiveCopy.empty()) {
+        entries.push_back(plan.archiveCopy);
+    }
     if (plan.homeArchives) {
-        text += StringTools::joinTerminated(*plan.homeArchives, separator) + separator;
+        entries.insert(entries.end(), plan.homeArchives->begin(), plan.homeArchives->end());
     }
-    return text + StringTools::joinTerminated(plan.classPath, separator);
+    entries.insert(entries.end(), plan.classPath.begin(), plan.classPath.end());
+    return entries;
+}
+
+std::string classPathText(const LaunchPlan& plan, MissingArchive rule) {
+    const std::vector<std::string> entries = classPathEntries(plan);
+    // An empty entry would be the current directory, whatever is in it: separators only between entries.
+    if (entries.empty()) {
+        return rule == MissingArchive::emptyEntry ? separator : "";
+    }
+    return joined(entries);
 }
 
 std::vector<std::string> argumentList(const LaunchPlan& plan) {
@@ -285,7 +304,15 @@ Jdk11Settings::Jdk11Settings(const LaunchPlan& plan, const char* defaultClassPat
         properties.push_back(property.getName() + "=" + property.getValue());
     }
     const std::string defaults = defaultClassPath != nullptr ? defaultClassPath : "";
-    classPath = defaults + separator + ::classPathText(plan, MissingArchive::emptyEntry);
+    std::vector<std::string> entries = classPathEntries(plan);
+    if (entries.empty()) {
+        classPath = defaults + separator + ::classPathText(plan, MissingArchive::emptyEntry);
+    } else {
+        if (!defaults.empty()) {
+            entries.insert(entries.begin(), defaults);
+        }
+        classPath = joined(entries);
+    }
 }
 
 void Jdk11Settings::writeInto(JDK1_1InitArgs& args) {

@@ -54,13 +54,17 @@ struct LaunchPlan {
 // above 1024, else the plain number.
 std::string heapSizeText(std::int32_t bytes);
 
-// Where a missing archive copy leaves its mark on the class path.
+// What a class path without a single entry is rendered as.
 enum class MissingArchive {
-    emptyEntry,  // the Sun VMs: the class path then starts with the separator
-    noEntry,     // jview: the class path starts with the first configured entry
+    emptyEntry,  // the Sun VMs: the separator alone
+    noEntry,     // jview: nothing
 };
 
-// The archive copy, the home archives, the configured entries, each followed by the separator.
+// The class path's entries in order: the archive copy (when there is one), the home archives, the
+// configured entries.
+std::vector<std::string> classPathEntries(const LaunchPlan& plan);
+
+// The entries joined by the separator, with none before, after or doubled.
 std::string classPathText(const LaunchPlan& plan, MissingArchive rule);
 
 // The argument list of the in-process launches: blanks separate, double quotes and apostrophes group,

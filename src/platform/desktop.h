@@ -12,12 +12,19 @@ namespace platform {
 // when a display and zenity are there; otherwise the answer is Cancel.
 bool askOkCancel(const std::string& text, const std::string& caption);
 
+// Tells the user that something went wrong: `text` under `caption` with OK and the error icon, no
+// owner window; for a console program (`console`) on standard error instead. POSIX: always on
+// standard error, and also through `zenity --error` for a windowed program with a display but no
+// terminal.
+void showError(const std::string& text, const std::string& caption, bool console);
+
 // Asks the shell to open `address` (verb "open", hidden show command); failures are silent.
 // POSIX: xdg-open (macOS: open) with the address as its one argument, not waited for.
 void shellOpen(const std::string& address);
 
 // Test seam for the user's answer: while set, askOkCancel shows nothing and returns what
-// `answer` returns for its text and caption. Pass an empty function to restore the real box.
+// `answer` returns for its text and caption, and showError shows nothing and hands its text and
+// caption to `answer`. Pass an empty function to restore the real boxes.
 void setQuestionBoxTestSeam(std::function<bool(const std::string& text, const std::string& caption)> answer);
 
 }  // namespace platform

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "discovery/registry_jvm_finder.h"
+#include "format/sha256.h"
 #include "helpers/chosen_resources.h"
 #include "helpers/fake_vm.h"
 #include "helpers/registry_fixture.h"
@@ -259,8 +260,8 @@ struct BundledVm {
 };
 
 // A run whose VM starts: no box, the closing lines all the same, and the archive copy it made is
-// gone once the exit handler has run.
-TEST_F(DriverTest, ASuccessfulRunEndsNormallyAndTheExitHandlerDeletesTheArchiveCopies) {
+// kept in the user's directory for the next run.
+TEST_F(DriverTest, ASuccessfulRunEndsNormallyAndKeepsTheArchiveCopyForTheNextRun) {
     const BundledVm vm("driver-fixture-");
 
     EXPECT_EQ(runDriver("skel_Debug=1\nembedjar=true\nmainclassname=app.Main\nbundledvm=" +
@@ -282,14 +283,42 @@ TEST_F(DriverTest, ASuccessfulRunEndsNormallyAndTheExitHandlerDeletesTheArchiveC
               (std::vector<std::string>{"app.Main", "x", "y"}));
     const std::string classPath = arguments[arguments.size() - 4];
     const std::string copy = classPath.substr(0, classPath.find(platform::classPathSeparator));
-    EXPECT_EQ(copy, environment.temporaryFiles.withSeparator() + "temp0.jar");
+    const std::string archive = "PK archive bytes";
+    EXPECT_EQ(copy, environment.archivesDirectory() +
+                        format::sha256Hex(reinterpret_cast<const unsigned char*>(archive.data()), archive.size()).substr(0, 32) +
+                        ".jar");
     EXPECT_EQ(FixtureDirectory::read(copy), "PK archive bytes");
 
     launcher::exitHandler();
     EXPECT_EQ(globalResourceManager, nullptr);
     EXPECT_EQ(globalConfiguration, nullptr);
     EXPECT_EQ(globalTraceConsole, nullptr);
-    EXPECT_FALSE(std::filesystem::exists(copy));
+    EXPECT_EQ(FixtureDirectory::read(copy), "PK archive bytes");
+    EXPECT_TRUE(std::filesystem::is_empty(environment.temporaryFiles.path()));
+}
+
+// No place takes the archive's copy: the user is told why, no VM is started, and the exit code is 1.
+TEST_F(DriverTest, WithoutAnArchiveCopyNoVmStarts) {
+    const BundledVm vm("driver-fixture-");
+    // A file where the user's directory would be, and a temporary directory that does not exist.
+    environment.userFiles.makeFile("blocked", "a file");
+    VariableOverride localAppData("LOCALAPPDATA", environment.userFiles.path("blocked"));
+    VariableOverride xdgCacheHome("XDG_CACHE_HOME", environment.userFiles.path("blocked"));
+    const std::string missing = environment.temporaryFiles.path("missing");
+    TemporaryDirectoryOverride temporary(missing);
+
+    EXPECT_EQ(runDriver("skel_Debug=1\nembedjar=true\nmainclassname=app.Main\nbundledvm=" +
+                            configValue(vm.name + sep + "jre") + "\n",
+                        "", std::string("PK archive bytes")),
+              1);
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0].caption, FileTools::getExecutableFileName());
+    const std::string prefix = "The application could not be prepared: ";
+    EXPECT_EQ(questions[0].text.rfind(prefix, 0), 0u) << questions[0].text;
+    EXPECT_TRUE(has("Can't make the archive copy: " + questions[0].text.substr(prefix.size())));
+    EXPECT_TRUE(FakeVm::starts(vm.home + sep + "bin").empty());
+    EXPECT_FALSE(std::filesystem::exists(missing));
+    launcher::exitHandler();
 }
 
 // The address opener may keep a browser in the foreground until it is closed; the launcher does not

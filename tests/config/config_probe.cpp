@@ -44,6 +44,12 @@ int main(int argc, char** argv) {
             platform::setEnvironmentVariable(name, std::string(argv[1]));
         }
     }
+    // The user's directory for the archive's copy.
+    if (argc > 2) {
+        for (const char* name : {"LOCALAPPDATA", "XDG_CACHE_HOME"}) {
+            platform::setEnvironmentVariable(name, std::string(argv[2]));
+        }
+    }
     std::string archive;
     for (int id : {format::configurationId, format::archiveId}) {
         const auto resource = platform::findResource(format::resourceType, id);
@@ -80,19 +86,19 @@ int main(int argc, char** argv) {
     for (const JavaProperty& property : configuration.javaProperties) {
         say("javaproperty " + property.getName() + "=" + property.getValue());
     }
-    // Two launches' plans: each makes its own archive copy and reads the class path.
+    const LaunchPlan plan =
+        LaunchPlan::make(configuration, *store, {"probe", SpawnType::childProcess, VMGeneration::vm12Plus, ""});
+    say("classpath=" + StringTools::joinTerminated(plan.classPath, platform::classPathSeparator));
+    // Made twice: the second finds the first's copy.
     for (int i = 0; i < 2; ++i) {
-        const LaunchPlan plan =
-            LaunchPlan::make(configuration, *store, {"probe", SpawnType::childProcess, VMGeneration::vm12Plus, ""});
-        if (i == 0) {
-            say("classpath=" + StringTools::joinTerminated(plan.classPath, platform::classPathSeparator));
-        }
-        const std::string& copy = plan.archiveCopy;
-        if (copy.empty()) {
+        std::string reason;
+        if (!configuration.embedsArchive) {
             say("copy: none");
+        } else if (!store->makeArchiveCopy(reason)) {
+            say("copy: failed: " + reason);
         } else {
-            say("copy: " + copy +
-                (readFile(copy) == archive && FileTools::fileExists(copy) ? " holds the archive" : " differs"));
+            const std::string copy = store->archiveCopyPath();
+            say("copy: " + copy + (readFile(copy) == archive && FileTools::fileExists(copy) ? " holds the archive" : " differs"));
         }
     }
     globalTraceConsole.reset();

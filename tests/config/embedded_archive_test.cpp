@@ -7,12 +7,15 @@
 #include "config/configuration.h"
 #include "config/resource_manager.h"
 #include "format/resource_ids.h"
+#include "format/sha256.h"
 #include "helpers/chosen_resources.h"
 #include "helpers/fixture_directory.h"
 #include "helpers/trace_capture.h"
 #include "launch/launch_plan.h"
+#include "helpers/variable_override.h"
 #include "platform/conventions.h"
 #include "platform/environment.h"
+#include "platform/resources.h"
 #include "support/file_tools.h"
 #include "support/string_tools.h"
 
@@ -29,117 +32,97 @@ std::vector<std::string> filesIn(const std::string& directory) {
     return names;
 }
 
+// The user's directory for archive copies below a fixture, while it lives.
+class UserDirectoryOverride {
+public:
+    explicit UserDirectoryOverride(const std::string& base) : local("LOCALAPPDATA", base), cache("XDG_CACHE_HOME", base) {}
+    static std::string archivesBelow(const std::string& base) {
+        return base + platform::directorySeparator + (platform::directorySeparator == '\\' ? "Karvelo" : "karvelo") +
+               platform::directorySeparator + "archives" + platform::directorySeparator;
+    }
+
+private:
+    VariableOverride local, cache;
+};
+
+const std::string archiveName =
+    format::sha256Hex(reinterpret_cast<const unsigned char*>(archive.data()), archive.size()).substr(0, 32) + ".jar";
+
 TEST(EmbeddedArchiveTest, EmbeddedOnlyWhenEmbedjarIsExactlyTrue) {
-    FixtureDirectory fixture;
-    TemporaryDirectoryOverride temp(fixture.path());
     ChosenResources resources(std::string("embedjar=true\n"), archive);
     ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
     EXPECT_TRUE(readConfiguration(store).embedsArchive);
     for (const char* value : {"True", "1", "true ", " true", "TRUE", "", "yes"}) {
         store.setProperty("embedjar", value);
-        const Configuration configuration = readConfiguration(store);
-        EXPECT_FALSE(configuration.embedsArchive) << value;
-        const LaunchPlan plan =
-            LaunchPlan::make(configuration, store, {"test", SpawnType::childProcess, VMGeneration::vm12Plus, ""});
-        EXPECT_EQ(plan.archiveCopy, "") << value;
+        EXPECT_FALSE(readConfiguration(store).embedsArchive) << value;
     }
-    EXPECT_TRUE(filesIn(fixture.path()).empty());
+    EXPECT_EQ(store.archiveCopyPath(), "");
 }
 
-TEST(EmbeddedArchiveTest, EachCopyIsANewFileWithTheArchiveAndAllGoWithTheStore) {
+TEST(EmbeddedArchiveTest, TheCopyIsKeptInTheUsersDirectoryAndFoundByTheNextRun) {
     FixtureDirectory fixture;
     TemporaryDirectoryOverride temp(fixture.path());
-    const std::string dir = fixture.withSeparator();
-    std::string first, second;
-    {
-        ChosenResources resources(std::string("embedjar=true\n"), archive);
-        ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
-        TraceCapture capture;
-        first = store.saveJarInTempFile();
-        second = store.saveJarInTempFile();
-        EXPECT_EQ(first, dir + "temp0.jar");
-        EXPECT_EQ(second, dir + "temp1.jar");
-        EXPECT_EQ(FixtureDirectory::read(first), archive);
-        EXPECT_EQ(FixtureDirectory::read(second), archive);
-        EXPECT_EQ(capture.lines(),
-                  (std::vector<std::string>{"Created temporary filename to hold the jar (" + first + ")",
-                                            "Created temporary filename to hold the jar (" + second + ")"}));
-    }
-    EXPECT_FALSE(FileTools::fileExists(first));
-    EXPECT_FALSE(FileTools::fileExists(second));
-    EXPECT_TRUE(filesIn(fixture.path()).empty());
-}
-
-TEST(EmbeddedArchiveTest, TakenNamesArePassedOverAndLeftAlone) {
-    FixtureDirectory fixture;
-    TemporaryDirectoryOverride temp(fixture.path());
-    fixture.makeFile("temp0.jar", "not ours");
-    fixture.makeDirectory("temp1.jar");
-    std::string copy;
-    {
-        ChosenResources resources(std::string("embedjar=true\n"), archive);
-        ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
-        copy = store.saveJarInTempFile();
-        EXPECT_EQ(copy, fixture.withSeparator() + "temp2.jar");
-        EXPECT_EQ(FixtureDirectory::read(copy), archive);
-    }
-    EXPECT_EQ(filesIn(fixture.path()), (std::vector<std::string>{"temp0.jar", "temp1.jar"}));
-    EXPECT_EQ(FixtureDirectory::read(fixture.path("temp0.jar")), "not ours");
-}
-
-TEST(EmbeddedArchiveTest, ATemporaryDirectoryThatTakesNoFilesGivesNoCopyAndNoRecord) {
-    FixtureDirectory fixture;
-    const std::string missing = fixture.path("missing");
-    TemporaryDirectoryOverride temp(missing);
+    UserDirectoryOverride user(fixture.path("user"));
+    const std::string copy = UserDirectoryOverride::archivesBelow(fixture.path("user")) + archiveName;
     ChosenResources resources(std::string("embedjar=true\n"), archive);
-    const std::string expected = missing + platform::directorySeparator + "temp0.jar";
-    {
+    for (const char* expected : {"Archive copy written: ", "Archive copy reused: "}) {
         ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
         TraceCapture capture;
-        // The name is handed back all the same, as for any copy that could not be written.
-        EXPECT_EQ(store.saveJarInTempFile(), expected);
-        EXPECT_EQ(store.saveJarInTempFile(), expected);
-        EXPECT_EQ(capture.lines(),
-                  std::vector<std::string>(2, "Created temporary filename to hold the jar (" + expected + ")"));
-        EXPECT_FALSE(FileTools::fileExists(missing));
-        // A file that appears there later was never recorded, so the store leaves it.
-        fixture.makeFile("missing/temp0.jar", "later");
+        std::string reason;
+        ASSERT_TRUE(store.makeArchiveCopy(reason)) << reason;
+        EXPECT_EQ(store.archiveCopyPath(), copy);
+        EXPECT_EQ(FixtureDirectory::read(copy), archive);
+        EXPECT_EQ(capture.lines(), std::vector<std::string>{expected + copy});
     }
-    EXPECT_EQ(FixtureDirectory::read(expected), "later");
+    // Kept after the runs; nothing in the temporary directory.
+    EXPECT_EQ(FixtureDirectory::read(copy), archive);
+    EXPECT_EQ(filesIn(fixture.path()), std::vector<std::string>{"user"});
+}
+
+TEST(EmbeddedArchiveTest, TheDigestResourceNamesTheCopy) {
+    FixtureDirectory fixture;
+    TemporaryDirectoryOverride temp(fixture.path());
+    UserDirectoryOverride user(fixture.path("user"));
+    ChosenResources resources(std::string("embedjar=true\n"), archive);
+    const std::string stored = std::string(32, 'a') + std::string(32, 'b');
+    platform::setTestResource(format::resourceType, format::archiveDigestId, stored);
+    ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    std::string reason;
+    ASSERT_TRUE(store.makeArchiveCopy(reason)) << reason;
+    EXPECT_EQ(store.archiveCopyPath(), UserDirectoryOverride::archivesBelow(fixture.path("user")) + std::string(32, 'a') + ".jar");
+    EXPECT_EQ(FixtureDirectory::read(store.archiveCopyPath()), archive);
 }
 
 TEST(EmbeddedArchiveTest, MissingArchiveResourceGivesAnEmptyCopy) {
     FixtureDirectory fixture;
     TemporaryDirectoryOverride temp(fixture.path());
-    std::string copy;
-    {
-        ChosenResources resources(std::string("embedjar=true\n"));
-        ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
-        copy = store.saveJarInTempFile();
-        EXPECT_EQ(copy, fixture.withSeparator() + "temp0.jar");
-        EXPECT_TRUE(FileTools::fileExists(copy));
-        EXPECT_EQ(FixtureDirectory::read(copy), "");
-    }
-    EXPECT_FALSE(FileTools::fileExists(copy));
+    UserDirectoryOverride user(fixture.path("user"));
+    ChosenResources resources(std::string("embedjar=true\n"));
+    ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    std::string reason;
+    ASSERT_TRUE(store.makeArchiveCopy(reason)) << reason;
+    EXPECT_EQ(FixtureDirectory::read(store.archiveCopyPath()), "");
 }
 
-TEST(EmbeddedArchiveTest, SaveJarInFileTruncatesAndRecords) {
+TEST(EmbeddedArchiveTest, WithoutAUserDirectoryTheRunsOwnCopyGoesWithTheStore) {
     FixtureDirectory fixture;
-    const std::string target = fixture.path("chosen.jar");
-    fixture.makeFile("chosen.jar", std::string(100, 'x'));
-    const std::string unwritable = fixture.path("missing/other.jar");
+    TemporaryDirectoryOverride temp(fixture.path("temp"));
+    fixture.makeDirectory("temp");
+    // A file where the user's directory would be.
+    fixture.makeFile("user", "not a directory");
+    UserDirectoryOverride user(fixture.path("user"));
+    std::string copy;
     {
-        ChosenResources resources(std::string("embedjar=false\n"), archive);
+        ChosenResources resources(std::string("embedjar=true\n"), archive);
         ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
-        // Writing to a path does not depend on embedjar.
-        store.saveJarInFile(target);
-        EXPECT_EQ(FixtureDirectory::read(target), archive);
-        store.saveJarInFile(unwritable);
-        EXPECT_FALSE(FileTools::fileExists(unwritable));
-        fixture.makeFile("missing/other.jar", "later");
+        std::string reason;
+        ASSERT_TRUE(store.makeArchiveCopy(reason)) << reason;
+        copy = store.archiveCopyPath();
+        EXPECT_EQ(copy.rfind(fixture.path("temp") + platform::directorySeparator + "karvelo-", 0), 0u) << copy;
+        EXPECT_EQ(FixtureDirectory::read(copy), archive);
     }
-    EXPECT_FALSE(FileTools::fileExists(target));
-    EXPECT_EQ(FixtureDirectory::read(unwritable), "later");
+    EXPECT_FALSE(FileTools::fileExists(copy));
+    EXPECT_TRUE(filesIn(fixture.path("temp")).empty());
 }
 
 // Runs only under a file size limit smaller than the archive (tests/config/CMakeLists.txt starts it so):
@@ -151,27 +134,21 @@ TEST(EmbeddedArchiveTest, AShortWriteLeavesNoDamagedCopy) {
     }
     const std::string big(static_cast<std::size_t>(StringTools::parseInt(*limit)) * 4, 'z');
     FixtureDirectory fixture;
-    TemporaryDirectoryOverride temp(fixture.path());
-    const std::string expected = fixture.withSeparator() + "temp0.jar";
-    const std::string chosen = fixture.path("chosen.jar");
-    {
-        ChosenResources resources(std::string("embedjar=true\n"), big);
-        ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
-        TraceCapture capture;
-        EXPECT_EQ(store.saveJarInTempFile(), expected);
-        EXPECT_FALSE(FileTools::fileExists(expected));
-        store.saveJarInFile(chosen);
-        EXPECT_FALSE(FileTools::fileExists(chosen));
-        EXPECT_EQ(capture.lines(),
-                  (std::vector<std::string>{"Created temporary filename to hold the jar (" + expected + ")",
-                                            "Could not write the whole jar, deleted " + expected,
-                                            "Could not write the whole jar, deleted " + chosen}));
-        // Not recorded: a file made under those names afterwards outlives the store.
-        fixture.makeFile("temp0.jar", "later");
-        fixture.makeFile("chosen.jar", "later");
+    fixture.makeDirectory("temp");
+    TemporaryDirectoryOverride temp(fixture.path("temp"));
+    UserDirectoryOverride user(fixture.path("user"));
+    ChosenResources resources(std::string("embedjar=true\n"), big);
+    ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    TraceCapture capture;
+    std::string reason;
+    EXPECT_FALSE(store.makeArchiveCopy(reason));
+    EXPECT_EQ(store.archiveCopyPath(), "");
+    EXPECT_NE(reason.find("cannot write the whole archive"), std::string::npos) << reason;
+    EXPECT_TRUE(filesIn(UserDirectoryOverride::archivesBelow(fixture.path("user"))).empty());
+    EXPECT_TRUE(filesIn(fixture.path("temp")).empty());
+    for (const std::string& line : capture.lines()) {
+        EXPECT_EQ(line.find("Archive copy written"), std::string::npos) << line;
     }
-    EXPECT_EQ(FixtureDirectory::read(expected), "later");
-    EXPECT_EQ(FixtureDirectory::read(chosen), "later");
 }
 
 std::string sep(std::string text) {
@@ -208,9 +185,10 @@ TEST(EmbeddedArchiveTest, ClassPathIsResolvedAgainstTheExecutableDirectory) {
         ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
         const Configuration configuration = readConfiguration(store);
         EXPECT_EQ(configuration.classPath, c.expected) << c.configuration;
+        // Separators only between the entries.
         std::string text;
         for (const std::string& entry : c.expected) {
-            text += entry + cps;
+            text += (text.empty() ? "" : cps) + entry;
         }
         LaunchPlan plan;
         plan.readClassPath(configuration, "");
@@ -228,7 +206,7 @@ TEST(EmbeddedArchiveTest, ClassPathEntriesAreTracedAndKeepTheirBlanks) {
     LaunchPlan plan;
     plan.readClassPath(configuration, "");
     EXPECT_EQ(classPathText(plan, MissingArchive::noEntry),
-              exe + " a.jar " + platform::classPathSeparator + exe + "b.jar" + platform::classPathSeparator);
+              exe + " a.jar " + platform::classPathSeparator + exe + "b.jar");
     EXPECT_EQ(capture.lines(), (std::vector<std::string>{"ClassPath element 0=" + exe + " a.jar ",
                                                          "ClassPath element 1=" + exe + "b.jar"}));
 }

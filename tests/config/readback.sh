@@ -15,7 +15,7 @@ run() {
   local out=$work/$2.out tmp=$work/$2.tmp
   kit_case=$2
   mkdir -p "$tmp"
-  KARVELO_READBACK=value "${kit_runner[@]}" "$1" "$(seen "$tmp")" 2>"$work/$2.err" | kit_plain_lines >"$out"
+  KARVELO_READBACK=value "${kit_runner[@]}" "$1" "$(seen "$tmp")" "$(seen "$work/$2.cache")" 2>"$work/$2.err" | kit_plain_lines >"$out"
   [ -s "$out" ] || kit_fail "no output ($(cat "$work/$2.err"))"
   [ -z "$(ls -A "$tmp")" ] || kit_fail "archive copies left after the end: $(ls -A "$tmp")"
 }
@@ -65,8 +65,10 @@ expect withjar "javaproperty env=value!"
 expect withjar "trace: ClassPath element 0=${dir}app${sep}program.jar"
 expect withjar "trace: ClassPath element 1=${dir}app${sep}lib"
 expect withjar "classpath=${dir}app${sep}program.jar${cps}${dir}app${sep}lib${cps}"
-expect withjar "copy: ${tmp}temp0.jar holds the archive"
-expect withjar "copy: ${tmp}temp1.jar holds the archive"
+# The copy is kept in the user's directory under the archive's digest.
+if [ "$kit_windows" = 1 ]; then archives=Karvelo${sep}archives; else archives=karvelo${sep}archives; fi
+copy=$(seen "$work/withjar.cache")$sep$archives$sep$(sha256sum "$jar" | cut -c1-32).jar
+kit_expect_equal "copies" "copy: $copy holds the archive"$'\n'"copy: $copy holds the archive" "$(grep '^copy: ' "$work/withjar.out")"
 
 # Packed without an archive: the packer writes an empty archive instead, so the store behaves as
 # for an application whose archive lies beside it: Java system properties and working directory too.
@@ -82,8 +84,8 @@ expect nojar "trace:  - Current directory: ${nodir}app"
 expect nojar "trace:  - Property count: 13"
 expect nojar "javaproperty exe=$(basename "$nojar")"
 expect nojar "javaproperty env=value!"
-expect nojar "copy: ${tmp}temp0.jar holds the archive"
-expect nojar "copy: ${tmp}temp1.jar holds the archive"
+copy=$(seen "$work/nojar.cache")$sep$archives$sep$(printf 'PK\x05\x06\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0' | sha256sum | cut -c1-32).jar
+kit_expect_equal "copies" "copy: $copy holds the archive"$'\n'"copy: $copy holds the archive" "$(grep '^copy: ' "$work/nojar.out")"
 
 if [ "$kit_windows" != 1 ]; then
   # poke <file> <offset> <bytes as \x escapes>

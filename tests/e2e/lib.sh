@@ -23,11 +23,12 @@ e2e_prefix() {  # e2e_prefix <build dir> <name>
   e2e_wineserver -p
 }
 
-# A native run's surroundings: a temporary directory of its own (in the kit's work directory), the
-# file the sample application reports into, and none of the variables that would point the
+# A native run's surroundings: a temporary directory and a user's cache directory (for the archive's
+# copy) of its own (in the kit's work directory), the file the sample application reports into, and none of the variables that would point the
 # launcher at another VM or a desktop.
 e2e_native_setup() {
   export TMPDIR=$kit_work/tmp
+  export XDG_CACHE_HOME=$kit_work/cache
   export SAMPLE_OUTPUT=$kit_work/sample-output
   mkdir -p "$TMPDIR"
   unset JAVA_HOME JRE_HOME JDK_HOME DISPLAY WAYLAND_DISPLAY
@@ -44,6 +45,14 @@ e2e_wine_setup() {  # e2e_wine_setup <build dir> <name> [registry lines...]
   unset JAVA_HOME JRE_HOME JDK_HOME WINEPATH
   e2e_reg_import "$@" '[HKEY_CURRENT_USER\Environment]' '"TEMP"="C:\\e2etemp"' '"TMP"="C:\\e2etemp"'
   mkdir -p "$C/e2etemp" "$C/app"
+}
+
+# The Windows path of the archive's copy a launcher carrying <jar> makes in the prefix's user
+# directory (%LOCALAPPDATA%\Karvelo\archives).
+e2e_archive_copy() {  # e2e_archive_copy <unix path of the archive>
+  local user
+  user=$(ls "$C/users" | grep -vx -e Public -e public | head -n 1)
+  printf '%s' "C:\\users\\$user\\AppData\\Local\\Karvelo\\archives\\$(sha256sum "$1" | cut -c1-32).jar"
 }
 
 e2e_wineserver() {

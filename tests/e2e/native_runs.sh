@@ -30,7 +30,7 @@ expect_report() {  # expect_report <origin-spawn type> <argument>...
   shift
   local first
   first=$(sed -n 's/^class path: //p' <<<"$e2e_report" | cut -d: -f1)
-  [[ "$first" == "$TMPDIR"/temp*.jar ]] || kit_fail "the class path does not begin with the archive copy: $first"
+  [[ "$first" == "$XDG_CACHE_HOME"/karvelo/archives/*.jar ]] || kit_fail "the class path does not begin with the archive copy: $first"
   expected+=$'\n'"class path: $(sed -n 's/^class path: //p' <<<"$e2e_report")"
   expected+=$'\n'"property sample.origin=$origin"
   for argument in "$@"; do

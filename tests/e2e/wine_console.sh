@@ -25,8 +25,9 @@ cd - >/dev/null || exit 1
 kit_expect_status 3
 kit_expect_equal "the launcher's standard output" "printed by java" "$(tr -d '\r' <"$kit_work/stdout")"
 recorded=$(e2e_recorded "$bin")
+copy=$(e2e_archive_copy "$KARVELO_SAMPLE_JAR")
 kit_expect_equal "the tools started" 'C:\vms\jre\bin\java.exe -version
-C:\vms\jre\bin\java.exe  -classpath "C:\e2etemp\temp0.jar;" app.Main x "y z"' "$recorded"
+C:\vms\jre\bin\java.exe  -classpath "'"$copy"'" app.Main x "y z"' "$recorded"
 kit_expect_equal "the application's standard output" "file" \
   "$(sed -n 's/^standard output: //p' "$bin/standin-record.txt" | tr -d '\r' | tail -n 1)"
 e2e_expect_no_files_left "$C/e2etemp"
@@ -49,7 +50,7 @@ for run in 1 2 3; do
   [ "$kit_status" -ne 124 ] || kit_fail "the launcher did not end in time"
   [[ "$kit_output" == *$'WAIT ENDED\nNORMAL EXIT\n--PRESS A KEY--'* ]] ||
     kit_fail "the launcher did not reach its normal end:"$'\n'"$kit_output"
-  kit_expect_equal "the tools started" 'C:\vms\jre\bin\java.exe  -classpath "C:\e2etemp\temp0.jar;" app.Main configured' \
+  kit_expect_equal "the tools started" 'C:\vms\jre\bin\java.exe  -classpath "'"$copy"'" app.Main configured' \
     "$(e2e_recorded "$bin")"
   # Its record has no end: Ctrl+C ended it before its wait was over.
   kit_expect_equal "starts that ran to their end" 0 "$(grep -c '^ended:' "$bin/standin-record.txt")"

@@ -97,9 +97,9 @@ ClassPath element 0=C:\app\program.jar
 ClassPath element 1=C:\app\lib\comm.jar
 ADDCP= C:\app\program.jar;C:\app\lib\comm.jar;
 CLASSNAME = <JFrame>
-COMMAND LINE: $1  -classpath ";C:\app\program.jar;C:\app\lib\comm.jar;" JFrame a2b
+COMMAND LINE: $1  -classpath "C:\app\program.jar;C:\app\lib\comm.jar" JFrame a2b
 RESULT: 0
-Can't run $1  -classpath ";C:\app\program.jar;C:\app\lib\comm.jar;" JFrame a2b
+Can't run $1  -classpath "C:\app\program.jar;C:\app\lib\comm.jar" JFrame a2b
 EOT
 }
 
@@ -125,7 +125,7 @@ ClassPath element 0=C:\app\program.jar
 ClassPath element 1=C:\app\lib\comm.jar
 ADDCP= C:\app\program.jar;C:\app\lib\comm.jar;
 CLASSNAME = <JFrame>
-COMMAND LINE: C:\vms\jre150\bin\javaw.exe  -classpath ";C:\app\program.jar;C:\app\lib\comm.jar;" JFrame a2b
+COMMAND LINE: C:\vms\jre150\bin\javaw.exe  -classpath "C:\app\program.jar;C:\app\lib\comm.jar" JFrame a2b
 RESULT: 1
 WAITING: 1
 WAIT ENDED
@@ -133,7 +133,7 @@ NORMAL EXIT
 --PRESS A KEY--
 EOT
 kit_expect_equal "the VM's command line (its registered version needs no probe)" \
-  $'C:\\vms\\jre150\\bin\\javaw.exe  -classpath ";C:\\app\\program.jar;C:\\app\\lib\\comm.jar;" JFrame a2b' \
+  $'C:\\vms\\jre150\\bin\\javaw.exe  -classpath "C:\\app\\program.jar;C:\\app\\lib\\comm.jar" JFrame a2b' \
   "$(e2e_recorded "$C/vms/jre150/bin")"
 rm -f "$C/vms/jre150/bin/standin-record.txt"
 
@@ -150,7 +150,7 @@ VM12 LOADED!
 CREATEJAVAVM FN LOADED
 ClassPath element 0=C:\app\program.jar
 ClassPath element 1=C:\app\lib\comm.jar
-Classpath: -Djava.class.path=;C:\app\program.jar;C:\app\lib\comm.jar;
+Classpath: -Djava.class.path=C:\app\program.jar;C:\app\lib\comm.jar
 OPTIONS SET!
 VM Created !!
 FOUND java.lang.system !
@@ -360,7 +360,7 @@ NORMAL EXIT
 --PRESS A KEY--
 EOT
 
-kit_case="a bundled VM with an embedded archive: the copy exists while the application runs, and is gone after"
+kit_case="a bundled VM with an embedded archive: the copy in the user's directory, kept for the next run"
 e2e_standin "$C/app/jre/bin/javaw.exe" 'java version "1.6.0_45"'
 printf '3000' >"$C/app/jre/bin/javaw.delay-ms.txt"
 cp "$build/e2e_bundled.exe" "$C/app/bundled.exe"
@@ -369,7 +369,7 @@ timeout 60 "$KARVELO_SOURCE_DIR/scripts/wine-run" 'C:\app\bundled.exe' >/dev/nul
 launcher=$!
 copy_seen=no
 for _ in $(seq 100); do
-  if [ -f "$C/e2etemp/temp0.jar" ]; then copy_seen=yes; break; fi
+  if [ -f "$C/users/$(ls "$C/users" | grep -vx -e Public -e public | head -n 1)/AppData/Local/Karvelo/archives/$(sha256sum "$KARVELO_SAMPLE_JAR" | cut -c1-32).jar" ]; then copy_seen=yes; break; fi
   sleep 0.1
 done
 wait "$launcher"
@@ -378,7 +378,7 @@ cd - >/dev/null || exit 1
 kit_expect_status
 kit_expect_equal "the archive copy existed during the run" yes "$copy_seen"
 kit_expect_equal "the VM's command line (probe, then start)" \
-  $'C:\\app\\jre\\bin\\javaw.exe -version\nC:\\app\\jre\\bin\\javaw.exe  "-Dapp.how=bundled-PROC" -classpath "C:\\e2etemp\\temp0.jar;C:\\app\\lib\\extra.jar;" app.Main configured' \
+  $'C:\\app\\jre\\bin\\javaw.exe -version\nC:\\app\\jre\\bin\\javaw.exe  "-Dapp.how=bundled-PROC" -classpath "'"$(e2e_archive_copy "$KARVELO_SAMPLE_JAR")"$';C:\\app\\lib\\extra.jar" app.Main configured' \
   "$(e2e_recorded "$C/app/jre/bin")"
 e2e_expect_no_files_left "$C/e2etemp"
 

@@ -20,11 +20,21 @@ public:
           jreHome("JRE_HOME", std::nullopt),
           jdkHome("JDK_HOME", std::nullopt),
           path("PATH", pathWithoutJava()),
-          temporary(temporaryFiles.path()) {}
+          temporary(temporaryFiles.path()),
+          localAppData("LOCALAPPDATA", userFiles.path()),
+          xdgCacheHome("XDG_CACHE_HOME", userFiles.path()) {}
+
+    // The user's archive copies go into `userFiles`.
+    std::string archivesDirectory() const {
+        return userFiles.path() + platform::directorySeparator +
+               (platform::directorySeparator == '\\' ? "Karvelo" : "karvelo") + platform::directorySeparator + "archives" +
+               platform::directorySeparator;
+    }
 
     FixtureDirectory pathDirectory;
     FixtureDirectory tools;
     FixtureDirectory temporaryFiles;
+    FixtureDirectory userFiles;
 
 private:
     std::string pathWithoutJava() {
@@ -44,4 +54,5 @@ private:
 
     VariableOverride javaHome, jreHome, jdkHome, path;
     TemporaryDirectoryOverride temporary;
+    VariableOverride localAppData, xdgCacheHome;
 };

@@ -22,6 +22,7 @@
 #include "helpers/build_jdk.h"
 #include "helpers/chosen_resources.h"
 #include "helpers/trace_capture.h"
+#include "helpers/user_directory.h"
 #include "helpers/variable_override.h"
 #include "app/driver.h"
 #include "launch/application_exit.h"
@@ -136,8 +137,11 @@ TEST(RealVmInProcess, StartsTheEmbeddedSampleApplication) {
         "javaproperty_name_1=sample.greeting\n"
         "javaproperty_value_1=hello world\n",
         sampleJar);
+    UserDirectory user;
     ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
     Configuration config = readConfiguration(store);
+    std::string reason;
+    ASSERT_TRUE(store.makeArchiveCopy(reason)) << reason;
     VmCandidate vm = buildJdk();
     TraceCapture capture;
     StdoutToFile output;
@@ -162,13 +166,10 @@ TEST(RealVmInProcess, StartsTheEmbeddedSampleApplication) {
     EXPECT_EQ(tracedAtStart.back(), "CLASS FOUND");
 
     const std::vector<std::string> traces = capture.lines();
-    const std::string prefix = "Created temporary filename to hold the jar (";
     ASSERT_FALSE(traces.empty());
-    const auto copyLine =
-        std::find_if(traces.begin(), traces.end(), [&](const std::string& line) { return line.rfind(prefix, 0) == 0; });
-    ASSERT_NE(copyLine, traces.end());
-    const std::string archive = copyLine->substr(prefix.size(), copyLine->size() - prefix.size() - 1);
-    const std::string classPath = archive + ":" + FileTools::getExecutableDirectory() + "lib/extra.jar:";
+    const std::string archive = store.archiveCopyPath();
+    EXPECT_EQ(archive.rfind(user.archives(), 0), 0u) << archive;
+    const std::string classPath = archive + ":" + FileTools::getExecutableDirectory() + "lib/extra.jar";
     EXPECT_TRUE(contains(traces, "Classpath: -Djava.class.path=" + classPath));
     EXPECT_EQ(traces.back(), "VM DESTROYED !!");
 

@@ -16,6 +16,7 @@
 #include "helpers/launch_calls.h"
 #include "helpers/chosen_resources.h"
 #include "helpers/trace_capture.h"
+#include "helpers/user_directory.h"
 #include "launch/application_exit.h"
 #include "launch/in_process.h"
 #include "launch/in_process_common.h"
@@ -141,7 +142,7 @@ TEST(StandinInProcessTest, LaunchesWithTheOptionsInOrderAndCallsMain) {
     EXPECT_TRUE(run(vm, config, store, "registry"));
 
     const std::string exe = FileTools::getExecutableDirectory();
-    const std::string classPath = ";" + exe + "program.jar;" + exe + "lib\\comm.jar;";
+    const std::string classPath = exe + "program.jar;" + exe + "lib\\comm.jar";
     EXPECT_EQ(
         capture.lines(),
         (Lines{"Launching <" + vmHome.home + "><" + library + "><1.6.0>", "RUNNING L VM 1.6.0", "ARG:: <-title>",
@@ -178,23 +179,24 @@ TEST(StandinInProcessTest, LaunchesWithTheOptionsInOrderAndCallsMain) {
 }
 
 TEST(StandinInProcessTest, EmbeddedArchiveLeadsTheClassPath) {
+    UserDirectory user;
     ChosenResources resources("mainclassname=com.acme.Main\nembedjar=true\nclasspath=program.jar\n",
                               std::string("PK archive"));
     ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
     Configuration config = readConfiguration(store);
+    std::string reason;
+    ASSERT_TRUE(store.makeArchiveCopy(reason)) << reason;
     StandinHome vmHome;
     const std::string library = vmHome.install("jre\\bin\\client\\jvm.dll", standardClasses);
     VmCandidate vm = candidate(vmHome.home + "\\jre", library, "1.4.2");
     TraceCapture capture;
     EXPECT_TRUE(runInProcess(vm, config, store, "registry"));
     const Lines lines = capture.lines();
-    const std::string prefix = "Created temporary filename to hold the jar (";
-    ASSERT_FALSE(lines.empty());
-    ASSERT_EQ(lines[0].rfind(prefix, 0), 0u) << lines[0];
-    const std::string archive = lines[0].substr(prefix.size(), lines[0].size() - prefix.size() - 1);
+    const std::string archive = store.archiveCopyPath();
+    EXPECT_EQ(archive.rfind(user.archives(), 0), 0u) << archive;
     EXPECT_EQ(readFile(archive), "PK archive");
     const std::string option =
-        "-Djava.class.path=" + archive + ";" + FileTools::getExecutableDirectory() + "program.jar;";
+        "-Djava.class.path=" + archive + ";" + FileTools::getExecutableDirectory() + "program.jar";
     EXPECT_TRUE(contains(lines, "Classpath: " + option));
     EXPECT_TRUE(contains(StandinHome::record(library), "option " + option));
     EXPECT_EQ(dllDirectory(), vmHome.home + "\\jre\\bin");
@@ -544,7 +546,7 @@ TEST(StandinInProcess11Test, LaunchesWithTheOneOneRecord) {
     EXPECT_TRUE(run(vm, config, store, "registry"));
 
     const std::string exe = FileTools::getExecutableDirectory();
-    const std::string classPath = "C:\\vm11\\lib\\classes.zip;;" + exe + "program.jar;";
+    const std::string classPath = "C:\\vm11\\lib\\classes.zip;" + exe + "program.jar";
     EXPECT_EQ(capture.lines(), (Lines{"Launching <" + vmHome.home + "><><1.1.8>", "RUNNING L VM11 = 1.1.8",
                                       "ClassPath element 0=" + exe + "program.jar", "VM LOADED!",
                                       "CREATEJAVAVM FN LOADED", "CLASSPATH = " + classPath, "VM Created !!",
@@ -631,9 +633,12 @@ INSTANTIATE_TEST_SUITE_P(Results, StandinCreateResult11Test,
 
 // Defaults the launcher has nothing for stay as the VM gave them; a missing default class path counts as empty.
 TEST(StandinInProcess11Test, DefaultsKeptAndEmbeddedArchive) {
+    UserDirectory user;
     ChosenResources resources("mainclassname=com.acme.Main\nembedjar=true\nclasspath=program.jar\n", std::string("PK"));
     ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
     Configuration config = readConfiguration(store);
+    std::string reason;
+    ASSERT_TRUE(store.makeArchiveCopy(reason)) << reason;
     StandinHome vmHome;
     const std::string library = vmHome.install(
         "bin\\javai.dll", std::string(standardClasses) + "default_max_heap=33554432\ndefault_property=vm.default=1\n");
@@ -641,11 +646,9 @@ TEST(StandinInProcess11Test, DefaultsKeptAndEmbeddedArchive) {
     TraceCapture capture;
     EXPECT_TRUE(runInProcess11(vm, config, store, "registry"));
     const Lines lines = capture.lines();
-    const std::string prefix = "Created temporary filename to hold the jar (";
-    ASSERT_FALSE(lines.empty());
-    ASSERT_EQ(lines[0].rfind(prefix, 0), 0u) << lines[0];
-    const std::string archive = lines[0].substr(prefix.size(), lines[0].size() - prefix.size() - 1);
-    const std::string classPath = ";" + archive + ";" + FileTools::getExecutableDirectory() + "program.jar;";
+    const std::string archive = store.archiveCopyPath();
+    // The VM's default class path (none here) is followed by the entries alone.
+    const std::string classPath = archive + ";" + FileTools::getExecutableDirectory() + "program.jar";
     EXPECT_TRUE(contains(lines, "CLASSPATH = " + classPath));
     const Lines record = StandinHome::record(library);
     EXPECT_TRUE(contains(record, "field classpath=" + classPath));

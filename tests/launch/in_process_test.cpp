@@ -13,6 +13,7 @@
 #include "format/resource_ids.h"
 #include "helpers/launch_calls.h"
 #include "helpers/chosen_resources.h"
+#include "helpers/search_environment.h"
 #include "helpers/trace_capture.h"
 #include "launch/process_launch.h"
 #include "launch/vm_candidate.h"
@@ -85,40 +86,39 @@ INSTANTIATE_TEST_SUITE_P(Versions, RunDispatchTest,
                                            DispatchCase{"1.4.0", "minversion=1.4\nmaxversion=1.4\n", true,
                                                         "RUNNING L VM 1.4.0", "CAN'T LOAD DLL"}));
 
-// Before the library is tried the attempt has already made its archive copy and read its arguments.
-TEST(InProcessTest, EmptyLibraryPathFailsAfterTheArchiveCopyAndTheArguments) {
+// The run's archive copy, made before the search, leads the class path; the attempt reads its
+// arguments before the library is tried.
+TEST(InProcessTest, EmptyLibraryPathFailsAfterTheArguments) {
+    SearchEnvironment environment;
     ChosenResources resources("mainclassname=Main\nembedjar=true\narguments=one \"two three\" 'four'\n",
                               std::string("PK archive bytes"));
     ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
     Configuration config = readConfiguration(store);
+    std::string reason;
+    ASSERT_TRUE(store.makeArchiveCopy(reason)) << reason;
+    std::ifstream copy(store.archiveCopyPath(), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(copy), {}), "PK archive bytes");
     VmCandidate vm = candidate("1.4.2", "", "");
     TraceCapture capture;
     EXPECT_FALSE(runInProcess(vm, config, store, "bundled"));
-    const std::vector<std::string> lines = capture.lines();
-    ASSERT_EQ(lines.size(), 5u);
-    const std::string prefix = "Created temporary filename to hold the jar (";
-    ASSERT_EQ(lines[0].compare(0, prefix.size(), prefix), 0) << lines[0];
-    const std::string archive = lines[0].substr(prefix.size(), lines[0].size() - prefix.size() - 1);
-    std::ifstream copy(archive, std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(copy), {}), "PK archive bytes");
-    EXPECT_EQ(std::vector<std::string>(lines.begin() + 1, lines.end()),
+    EXPECT_EQ(capture.lines(),
               (std::vector<std::string>{"ARG:: <one>", "ARG:: <two three>", "ARG:: <four>", "CAN'T LOAD DLL"}));
 }
 
 // The 1.1 launch reads the class path before it looks for a library, and writes no argument lines.
 TEST(InProcessTest, NoOneOneLibraryFailsAfterTheClassPath) {
+    SearchEnvironment environment;
     ChosenResources resources("mainclassname=Main\nembedjar=true\nclasspath=program.jar\narguments=a b\n",
                               std::string("archive"));
     ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
     Configuration config = readConfiguration(store);
+    std::string reason;
+    ASSERT_TRUE(store.makeArchiveCopy(reason)) << reason;
     VmCandidate vm = candidate("1.1.8", "", missingPath("vm11"));
     TraceCapture capture;
     EXPECT_FALSE(runInProcess11(vm, config, store, "registry"));
-    const std::vector<std::string> lines = capture.lines();
-    ASSERT_EQ(lines.size(), 3u);
-    EXPECT_EQ(lines[0].rfind("Created temporary filename to hold the jar (", 0), 0u) << lines[0];
-    EXPECT_EQ(lines[1], "ClassPath element 0=" + FileTools::getExecutableDirectory() + "program.jar");
-    EXPECT_EQ(lines[2], "JVM1.1: CAN'T FIND DLL !!!");
+    EXPECT_EQ(capture.lines(), (std::vector<std::string>{"ClassPath element 0=" + FileTools::getExecutableDirectory() + "program.jar",
+                                                         "JVM1.1: CAN'T FIND DLL !!!"}));
 }
 
 // A file that exists but is no library is chosen, then fails to load, named in the trace.

@@ -35,7 +35,9 @@ using Lines = std::vector<std::string>;
 
 const std::string sep = platform::classPathSeparator;
 
-TEST(LaunchPlanClassPath, TheTwoRulesForAMissingArchiveCopy) {
+// No empty entry anywhere (Java reads one as the current directory); only a class path without a
+// single entry keeps a form of its own.
+TEST(LaunchPlanClassPath, EntriesJoinedWithoutAnEmptyOne) {
     const struct {
         const char* name;
         std::string archive;
@@ -44,28 +46,18 @@ TEST(LaunchPlanClassPath, TheTwoRulesForAMissingArchiveCopy) {
         std::string sunVm;  // MissingArchive::emptyEntry
         std::string jview;  // MissingArchive::noEntry
     } cases[] = {
-        {"archive and entries",
-         "T",
-         std::nullopt,
-         {"C1", "C2"},
-         "T" + sep + "C1" + sep + "C2" + sep,
-         "T" + sep + "C1" + sep + "C2" + sep},
-        {"no archive", "", std::nullopt, {"C1", "C2"}, sep + "C1" + sep + "C2" + sep, "C1" + sep + "C2" + sep},
-        {"archive, no entries", "T", std::nullopt, {}, "T" + sep, "T" + sep},
+        {"archive and entries", "T", std::nullopt, {"C1", "C2"}, "T" + sep + "C1" + sep + "C2", "T" + sep + "C1" + sep + "C2"},
+        {"no archive", "", std::nullopt, {"C1", "C2"}, "C1" + sep + "C2", "C1" + sep + "C2"},
+        {"archive, no entries", "T", std::nullopt, {}, "T", "T"},
         {"nothing at all", "", std::nullopt, {}, sep, ""},
         {"home archives",
          "T",
          std::vector<std::string>{"H1", "H2"},
          {"C1"},
-         "T" + sep + "H1" + sep + "H2" + sep + sep + "C1" + sep,
-         "T" + sep + "H1" + sep + "H2" + sep + sep + "C1" + sep},
-        {"home listed, none found",
-         "T",
-         std::vector<std::string>{},
-         {"C1"},
-         "T" + sep + sep + "C1" + sep,
-         "T" + sep + sep + "C1" + sep},
-        {"no archive, home listed", "", std::vector<std::string>{"H1"}, {}, sep + "H1" + sep + sep, "H1" + sep + sep},
+         "T" + sep + "H1" + sep + "H2" + sep + "C1",
+         "T" + sep + "H1" + sep + "H2" + sep + "C1"},
+        {"home listed, none found", "T", std::vector<std::string>{}, {"C1"}, "T" + sep + "C1", "T" + sep + "C1"},
+        {"no archive, home listed", "", std::vector<std::string>{"H1"}, {}, "H1", "H1"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -140,7 +132,7 @@ TEST(LaunchPlanRenderings, TheArgumentVectorIsWhatTheCommandLineSays) {
 }
 
 TEST(LaunchPlanRenderings, EveryFieldInEachRendering) {
-    const std::string cp = "T.jar" + sep + "C1" + sep;
+    const std::string cp = "T.jar" + sep + "C1";
 
     EXPECT_EQ(
         childCommandLine(fullPlan(VMGeneration::vm12Plus), "C:\\jre\\bin\\javaw.exe"),
@@ -180,6 +172,8 @@ TEST(LaunchPlanRenderings, EveryFieldInEachRendering) {
     EXPECT_EQ(record.properties[2], nullptr);
     EXPECT_EQ(std::string(record.classpath), "D" + sep + cp);
     EXPECT_EQ(record.javaStackSize, 77);
+    // Without a default class path the entries stand alone.
+    EXPECT_EQ(Jdk11Settings(fullPlan(VMGeneration::vm11), nullptr).classPathText(), cp);
 
     EXPECT_THAT(argumentList(fullPlan(VMGeneration::vm12Plus)), ElementsAre("one", "two three"));
 }
@@ -315,7 +309,7 @@ TEST(LaunchPlanVmOptions, AfterTheHeapOptionsInEachRendering) {
     LaunchPlan plan = fullPlan(VMGeneration::vm12Plus);
     plan.vmOptions = {"--add-opens", "java.base/java.lang=ALL-UNNAMED", "-Dapp.title=My App", "-splash:s.png",
                       "-Xmx32m"};
-    const std::string cp = "T.jar" + sep + "C1" + sep;
+    const std::string cp = "T.jar" + sep + "C1";
     {
         TraceCapture capture;
         const std::string line = childCommandLine(plan, "java");

@@ -9,10 +9,12 @@
 
 #include "config/stored_configuration.h"
 #include "format/resource_ids.h"
+#include "format/sha256.h"
 #include "helpers/chosen_resources.h"
 #include "helpers/fake_vm.h"
 #include "helpers/fixture_directory.h"
 #include "helpers/trace_capture.h"
+#include "helpers/user_directory.h"
 #include "helpers/variable_override.h"
 #include "platform/conventions.h"
 #include "platform/environment.h"
@@ -33,7 +35,12 @@ protected:
     }
     std::unique_ptr<StoredConfiguration> store(const std::string& text) {
         ChosenResources resources(text, "PK archive");
-        return std::make_unique<StoredConfiguration>();
+        auto made = std::make_unique<StoredConfiguration>();
+        std::string reason;
+        if (made->config.embedsArchive) {
+            EXPECT_TRUE(made->store.makeArchiveCopy(reason)) << reason;
+        }
+        return made;
     }
 
     // jview found through the PATH, as the system looks up a bare program name.
@@ -43,8 +50,12 @@ protected:
     }
 
     FixtureDirectory fixture;
+    // Before the temporary directory moves to one that is made only in the constructor's body.
+    UserDirectory user;
     TemporaryDirectoryOverride temporaryDirectory{fixture.path("tmp")};
     std::string tmp = fixture.path("tmp") + platform::directorySeparator;
+    // The archive's copy, named by the digest of "PK archive".
+    std::string copy = user.archives() + format::sha256Hex(reinterpret_cast<const unsigned char*>("PK archive"), 10).substr(0, 32) + ".jar";
     std::string exeDir = FileTools::getExecutableDirectory();
     std::optional<VariableOverride> path;
     MicrosoftVMLauncher launcher;
@@ -62,16 +73,14 @@ TEST_F(MicrosoftVMTest, JviewCommandLine) {
         "javaproperty_name_1=sample.dir\njavaproperty_value_1=C:\\\\dir\\\\\n");
     TraceCapture capture;
     EXPECT_TRUE(launcher.runProc(resources->config, resources->store, {ConsoleUse::none, nullptr}));
-    const std::string temp0 = tmp + "temp0.jar";
     const std::string program = exeDir + "program.jar";
     const std::string comm = exeDir + "lib\\comm.jar";
     // A trailing backslash is passed as it is; no arguments follow the main class.
     const std::string commandLine = fixture.path("msvm") +
                                     "\\jview.exe  \"/d:sample.how=jview/PROC\" \"/d:sample.dir=C:\\dir\\\" /cp:p \"" +
-                                    temp0 + ";" + program + ";" + comm + ";\" JFrame";
+                                    copy + ";" + program + ";" + comm + "\" JFrame";
     EXPECT_EQ(capture.lines(), (Lines{
                                    "Running JVIEW new process",
-                                   "Created temporary filename to hold the jar (" + temp0 + ")",
                                    "ClassPath element 0=" + program,
                                    "ClassPath element 1=" + comm,
                                    "CLASSNAME = <JFrame>",
@@ -95,8 +104,8 @@ TEST_F(MicrosoftVMTest, SampleLineWithoutProperties) {
         std::string classPath;
     };
     const Case cases[] = {
-        {"embedjar=true\nclasspath=program.jar\n", tmp + "temp0.jar;" + exeDir + "program.jar;"},
-        {"classpath=program.jar\n", exeDir + "program.jar;"},
+        {"embedjar=true\nclasspath=program.jar\n", copy + ";" + exeDir + "program.jar"},
+        {"classpath=program.jar\n", exeDir + "program.jar"},
         {"", ""},
     };
     for (const Case& k : cases) {

@@ -10,6 +10,7 @@
 
 #include "config/stored_configuration.h"
 #include "format/resource_ids.h"
+#include "format/sha256.h"
 #include "helpers/launch_calls.h"
 #include "helpers/build_jdk.h"
 #include "helpers/chosen_resources.h"
@@ -42,9 +43,15 @@ protected:
 
     // A configuration store built from `text` (keys and values as a configuration carries them),
     // with an archive resource whose bytes are `archive`.
+    // As the driver does before any VM is tried, the store makes the archive's copy when it is embedded.
     std::unique_ptr<StoredConfiguration> store(const std::string& text, const std::string& archive = "PK archive") {
         ChosenResources resources(text, archive);
-        return std::make_unique<StoredConfiguration>();
+        auto made = std::make_unique<StoredConfiguration>();
+        std::string reason;
+        if (made->config.embedsArchive) {
+            EXPECT_TRUE(made->store.makeArchiveCopy(reason)) << reason;
+        }
+        return made;
     }
 
     // A candidate whose home is `relativeHome` in the fixture, with `version` ("" for unset).
@@ -64,10 +71,18 @@ protected:
         EXPECT_THAT(start.arguments, ElementsAreArray(platform::splitCommandLine(commandLine)));
     }
 
-    std::string tempJar(int n) const { return tmp + "temp" + std::to_string(n) + ".jar"; }
+    // The archive's copy in the user's directory, named by the digest of `archive`.
+    std::string copyOf(const std::string& archive = "PK archive") const {
+        return fixture.path("user") + ds + (platform::directorySeparator == '\\' ? "Karvelo" : "karvelo") + ds +
+               "archives" + ds +
+               format::sha256Hex(reinterpret_cast<const unsigned char*>(archive.data()), archive.size()).substr(0, 32) +
+               ".jar";
+    }
 
     FixtureDirectory fixture;
     TemporaryDirectoryOverride temporaryDirectory{fixture.path("tmp")};
+    VariableOverride localAppData{"LOCALAPPDATA", fixture.path("user")};
+    VariableOverride xdgCacheHome{"XDG_CACHE_HOME", fixture.path("user")};
     std::string tmp = fixture.path("tmp") + platform::directorySeparator;
     std::string exeDir = FileTools::getExecutableDirectory();
     std::string program = exeDir + "program.jar";
@@ -86,7 +101,7 @@ TEST_F(ProcessLaunchTest, SampleCommandLineAndTraces) {
     TraceCapture capture;
     EXPECT_TRUE(runProc(vm, resources->config, resources->store, ConsoleUse::none, "registry"));
     const std::string commandLine =
-        javaw + "  -Xmx64m  -classpath \"" + tempJar(0) + sep + program + sep + comm + sep + "\" JFrame a2b";
+        javaw + "  -Xmx64m  -classpath \"" + copyOf() + sep + program + sep + comm + "\" JFrame a2b";
     const std::vector<VmStart> starts = FakeVm::starts(fixture.path("jre/bin"));
     ASSERT_EQ(starts.size(), 1u);
     expectStartedWith(starts[0], commandLine);
@@ -97,7 +112,6 @@ TEST_F(ProcessLaunchTest, SampleCommandLineAndTraces) {
                                    "RUN PROC... version OK",
                                    "RUNVM12PROC",
                                    "Running new proc for " + javaw,
-                                   "Created temporary filename to hold the jar (" + tempJar(0) + ")",
                                    "ClassPath element 0=" + program,
                                    "ClassPath element 1=" + comm,
                                    "ADDCP= " + program + sep + comm + sep,
@@ -108,7 +122,7 @@ TEST_F(ProcessLaunchTest, SampleCommandLineAndTraces) {
                                    "WAIT ENDED",
                                }));
     // The archive copy the VM was given is the embedded archive.
-    EXPECT_EQ(FixtureDirectory::read(tempJar(0)), "PK archive");
+    EXPECT_EQ(FixtureDirectory::read(copyOf()), "PK archive");
 }
 
 TEST_F(ProcessLaunchTest, ClassPathShapes) {
@@ -119,8 +133,8 @@ TEST_F(ProcessLaunchTest, ClassPathShapes) {
     const std::string h2 = fixture.path("vm11") + ds + "lib" + ds + "rt.jar";
     const std::string tool = fixture.path("tools") + platform::javaWindowedSuffix;
     FakeVm::install(tool);
-    const std::string t = tempJar(0);
-    const std::string c = program + sep + comm + sep;
+    const std::string t = copyOf();
+    const std::string c = program + sep + comm;
     struct Case {
         const char* name;
         bool archive;
@@ -131,11 +145,11 @@ TEST_F(ProcessLaunchTest, ClassPathShapes) {
     };
     const Case cases[] = {
         {"archive, no expansion", true, true, "vm11", HomeArchives::skip, t + sep + c},
-        {"no archive, no expansion", false, true, "vm11", HomeArchives::skip, sep + c},
+        {"no archive, no expansion", false, true, "vm11", HomeArchives::skip, c},
         {"archive, expansion with two archives", true, true, "vm11", HomeArchives::add,
-         t + sep + h1 + sep + h2 + sep + sep + c},
-        {"archive, expansion that finds nothing", true, true, "bare", HomeArchives::add, t + sep + sep + c},
-        {"archive, empty configured class path", true, false, "vm11", HomeArchives::skip, t + sep},
+         t + sep + h1 + sep + h2 + sep + c},
+        {"archive, expansion that finds nothing", true, true, "bare", HomeArchives::add, t + sep + c},
+        {"archive, empty configured class path", true, false, "vm11", HomeArchives::skip, t},
         {"no archive, no class path", false, false, "vm11", HomeArchives::skip, sep},
         {"expansion with an empty home", true, true, "", HomeArchives::add, t + sep + c},
     };
@@ -377,7 +391,7 @@ TEST_F(ProcessLaunchTest, OldVMTriesItsJreToolFirstWithHomeArchives) {
     const std::vector<VmStart> starts = FakeVm::starts(fixture.path("vm11/bin"));
     ASSERT_EQ(starts.size(), 1u);
     const std::string zip = vm.home + ds + "lib" + ds + "classes.zip";
-    expectStartedWith(starts[0], jrew + "  -mx16m  -classpath \"" + sep + zip + sep + sep + "\" Main ");
+    expectStartedWith(starts[0], jrew + "  -mx16m  -classpath \"" + zip + "\" Main ");
     EXPECT_TRUE(capture.has("RUNVM11PROC"));
 }
 
@@ -392,9 +406,9 @@ TEST_F(ProcessLaunchTest, SecondToolWhenTheFirstCannotStart) {
     FakeVm::install(jrew);
     TraceCapture capture;
     EXPECT_TRUE(runProc(vm, resources->config, resources->store, ConsoleUse::none, "registry"));
-    const std::string first = javaw + "  -classpath \"" + tempJar(0) + sep + "\" Main ";
-    // Each try writes its own archive copy.
-    const std::string second = jrew + "  -classpath \"" + tempJar(1) + sep + "\" Main ";
+    const std::string first = javaw + "  -classpath \"" + copyOf() + "\" Main ";
+    // Both tries use the run's one archive copy.
+    const std::string second = jrew + "  -classpath \"" + copyOf() + "\" Main ";
     EXPECT_TRUE(capture.has("COMMAND LINE: " + first));
     EXPECT_TRUE(capture.has("RESULT: 0"));
     EXPECT_TRUE(capture.has("Can't run " + first));
@@ -517,8 +531,8 @@ TEST_F(ProcessLaunchTest, RealJdkRunsTheSampleApplication) {
     EXPECT_EQ(FixtureDirectory::read(output),
               "SAMPLE STARTED\n"
               "class path: " +
-                  tempJar(0) + ":" + exeDir +
-                  "lib/missing.jar:\n"
+                  copyOf(FixtureDirectory::read(jar)) + ":" + exeDir +
+                  "lib/missing.jar\n"
                   "property sample.blank=a b\n"
                   "property sample.dir=C:\\dir\\\n"
                   "property sample.origin=registry/PROC\n"

@@ -12,6 +12,7 @@
 #include "config/resource_manager.h"
 #include "format/resource_ids.h"
 #include "launch/launch_plan.h"
+#include "platform/environment.h"
 #include "platform/resources.h"
 
 namespace {
@@ -28,6 +29,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string dir = std::string(argv[1]) + "/";
+    // The archive's copy goes below the probe's directory, not into the user's.
+    for (const char* name : {"LOCALAPPDATA", "XDG_CACHE_HOME"}) {
+        platform::setEnvironmentVariable(name, dir + "cache");
+    }
     for (int id : {format::configurationId, format::archiveId}) {
         const auto resource = platform::findResource(format::resourceType, id);
         if (resource)
@@ -41,18 +46,20 @@ int main(int argc, char** argv) {
     writeFile(dir + "store.txt", "mainclassname=" + config.mainClass +
                                      "\nembedded=" + (config.embedsArchive ? "true" : "false") +
                                      "\nlastError=" + store.getLastError() + "\n");
-    {
-        const LaunchPlan plan =
-            LaunchPlan::make(config, store, LaunchRequest{"probe", SpawnType::inProcess, VMGeneration::vm12Plus, ""});
-        const JniOptions vmOptions(plan);
-        std::string options;
-        for (const std::string& text : vmOptions.texts()) options += text + "\n";
-        writeFile(dir + "vm-options.txt", options);
-        // The launch's archive copy, none when the configuration does not embed the archive.
-        if (!plan.archiveCopy.empty()) {
-            std::ifstream in(plan.archiveCopy, std::ios::binary);
-            writeFile(dir + "jar-copy.jar", std::string(std::istreambuf_iterator<char>(in), {}));
-        }
+    // Made before the plan, as the launcher does; none when the configuration does not embed the archive.
+    std::string reason;
+    if (config.embedsArchive && !store.makeArchiveCopy(reason)) {
+        writeFile(dir + "copy-failure.txt", reason + "\n");
+    }
+    const LaunchPlan plan =
+        LaunchPlan::make(config, store, LaunchRequest{"probe", SpawnType::inProcess, VMGeneration::vm12Plus, ""});
+    const JniOptions vmOptions(plan);
+    std::string options;
+    for (const std::string& text : vmOptions.texts()) options += text + "\n";
+    writeFile(dir + "vm-options.txt", options);
+    if (!plan.archiveCopy.empty()) {
+        std::ifstream in(plan.archiveCopy, std::ios::binary);
+        writeFile(dir + "jar-copy.jar", std::string(std::istreambuf_iterator<char>(in), {}));
     }
     return 0;
 }

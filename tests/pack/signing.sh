@@ -112,7 +112,7 @@ run() {  # run <file> <the configuration's arguments>
   kit_expect_equal "the launcher's exit code, the VM's (124: it did not end in time)" 7 "$status"
   kit_expect_equal "the launcher's standard output" "printed by the VM" "$(tr -d '\r' <"$work/stdout")"
   kit_expect_equal "the VM's command line" \
-    "C:\\vms\\jre\\bin\\java.exe  -classpath \"C:\\e2etemp\\temp0.jar;\" signed.Main $2" \
+    "C:\\vms\\jre\\bin\\java.exe  -classpath \"$(e2e_archive_copy "$jar")\" signed.Main $2" \
     "$(e2e_recorded "$bin" | tail -n 1)"
 }
 

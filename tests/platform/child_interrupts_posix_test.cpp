@@ -85,4 +85,42 @@ TEST(ChildInterruptsTest, TheLauncherIgnoresInterruptsWhileAConsoleChildRunsAndT
     }
 }
 
+// The signals that ask the launcher to end reach the running child, which ends as it chooses; the
+// launcher waits for it and lives on, with its own dispositions back afterwards.
+TEST(ChildInterruptsTest, SignalsToEndArePassedOnToTheChild) {
+    const struct {
+        const char* name;
+        int signal;
+        platform::ChildStreams streams;
+    } cases[] = {
+        {"SIGTERM, detached child", SIGTERM, platform::ChildStreams::detached},
+        {"SIGHUP, detached child", SIGHUP, platform::ChildStreams::detached},
+        {"SIGINT, detached child", SIGINT, platform::ChildStreams::detached},
+        {"SIGTERM, console child", SIGTERM, platform::ChildStreams::launcher},
+        {"SIGHUP, console child", SIGHUP, platform::ChildStreams::launcher},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FixtureDirectory fixture;
+        const std::string got = fixture.path("got");
+        const std::string started = fixture.path("started");
+        const std::string number = std::to_string(c.signal);
+        platform::ChildProcess child = platform::ChildProcess::start(
+            "/bin/sh -c \"trap 'echo " + number + " > " + got + "; exit 7' " + number + "; : > '" + started +
+                "'; i=0; while [ $i -lt 200 ]; do sleep 0.05; i=$((i+1)); done\"",
+            {c.streams, nullptr});
+        ASSERT_TRUE(child.created());
+        for (int i = 0; i < 500 && !std::filesystem::exists(started); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ASSERT_TRUE(std::filesystem::exists(started));
+        ::raise(c.signal);
+        EXPECT_EQ(child.wait(), 7);
+        EXPECT_EQ(FixtureDirectory::read(got), number + "\n");
+        EXPECT_EQ(disposition(SIGTERM), SIG_DFL);
+        EXPECT_EQ(disposition(SIGHUP), SIG_DFL);
+        EXPECT_EQ(disposition(SIGINT), SIG_DFL);
+    }
+}
+
 }  // namespace

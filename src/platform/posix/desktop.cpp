@@ -113,6 +113,17 @@ bool askOkCancel(const std::string& text, const std::string& caption) {
     return false;
 }
 
+void showError(const std::string& text, const std::string& caption, bool console) {
+    if (seamAnswer) {
+        seamAnswer(text, caption);
+        return;
+    }
+    writeAll(STDERR_FILENO, caption + ": " + text + "\n");
+    if (!console && !isatty(STDIN_FILENO) && !isatty(STDERR_FILENO) && hasDisplay()) {
+        runAndWait({"zenity", "--error", "--no-markup", "--title=" + caption, "--text=" + text});
+    }
+}
+
 void shellOpen(const std::string& address) {
     // The shell cannot open an empty address either; asking xdg-open would only print its usage.
     if (address.empty()) {

@@ -95,12 +95,86 @@ private:
     static inline struct sigaction savedQuit {};
 };
 
+// While a child runs, the signals that ask the launcher to end are passed on to the child, so that
+// the application ends as it would on its own and the launcher, after waiting for it, cleans up as
+// usual: SIGTERM and SIGHUP, and SIGINT for a child without the launcher's terminal (which the
+// terminal's interrupt does not reach). A signal that comes before the child exists is passed on as
+// soon as it does.
+class SignalsPassedOn {
+public:
+    explicit SignalsPassedOn(bool withInterrupt) : interrupt(withInterrupt) {
+        target = 0;
+        pending = 0;
+        struct sigaction pass {};
+        pass.sa_handler = &SignalsPassedOn::handle;
+        sigemptyset(&pass.sa_mask);
+        pass.sa_flags = SA_RESTART;
+        ::sigaction(SIGTERM, &pass, &savedTerminate);
+        ::sigaction(SIGHUP, &pass, &savedHangUp);
+        if (interrupt) {
+            ::sigaction(SIGINT, &pass, &savedInterrupt);
+        }
+    }
+    ~SignalsPassedOn() {
+        target = 0;
+        const int unanswered = handedOn ? 0 : pending;
+        ::sigaction(SIGTERM, &savedTerminate, nullptr);
+        ::sigaction(SIGHUP, &savedHangUp, nullptr);
+        if (interrupt) {
+            ::sigaction(SIGINT, &savedInterrupt, nullptr);
+        }
+        // No child took it: the launcher answers it as it would have without a child.
+        if (unanswered != 0) {
+            ::raise(unanswered);
+        }
+    }
+    SignalsPassedOn(const SignalsPassedOn&) = delete;
+    SignalsPassedOn& operator=(const SignalsPassedOn&) = delete;
+
+    void childIs(pid_t pid) {
+        handedOn = true;
+        target = pid;
+        const int signal = pending;
+        if (signal != 0) {
+            ::kill(pid, signal);
+        }
+    }
+
+    // In the child, between fork and exec: the launcher's own dispositions.
+    void restoreInChild() const {
+        ::sigaction(SIGTERM, &savedTerminate, nullptr);
+        ::sigaction(SIGHUP, &savedHangUp, nullptr);
+        if (interrupt) {
+            ::sigaction(SIGINT, &savedInterrupt, nullptr);
+        }
+    }
+
+private:
+    static void handle(int signal) {
+        const pid_t pid = target;
+        if (pid > 0) {
+            ::kill(pid, signal);
+        } else {
+            pending = signal;
+        }
+    }
+
+    bool interrupt;
+    bool handedOn = false;
+    struct sigaction savedTerminate {};
+    struct sigaction savedHangUp {};
+    struct sigaction savedInterrupt {};
+    static inline volatile sig_atomic_t target = 0;
+    static inline volatile sig_atomic_t pending = 0;
+};
+
 }  // namespace
 
 struct ChildProcess::State {
     pid_t pid = -1;
     // Held from before the child exists until it has been waited for.
     std::unique_ptr<InterruptsLeftToChild> interrupts;
+    std::unique_ptr<SignalsPassedOn> signals;
     std::error_code error;
     bool waited = false;
     std::int32_t exitCode = -1;
@@ -135,6 +209,8 @@ std::unique_ptr<ChildProcess::State> spawn(const std::vector<std::string>& words
     if (streams == ChildStreams::launcher) {
         state->interrupts = std::make_unique<InterruptsLeftToChild>();
     }
+    // A child with the launcher's terminal gets the terminal's interrupt itself.
+    state->signals = std::make_unique<SignalsPassedOn>(streams != ChildStreams::launcher);
 
     // Everything the child needs is prepared here: after fork it may only make system calls.
     std::vector<char*> argv;
@@ -150,6 +226,7 @@ std::unique_ptr<ChildProcess::State> spawn(const std::vector<std::string>& words
     if (::pipe2(report, O_CLOEXEC) != 0) {
         state->error.assign(errno, std::generic_category());
         state->interrupts.reset();
+        state->signals.reset();
         return state;
     }
     Descriptor reportRead(report[0]);
@@ -159,6 +236,7 @@ std::unique_ptr<ChildProcess::State> spawn(const std::vector<std::string>& words
 
     const pid_t pid = ::fork();
     if (pid == 0) {
+        state->signals->restoreInChild();
         InterruptsLeftToChild::restoreInChild();
         if (streams == ChildStreams::detached) {
             ::setsid();
@@ -196,6 +274,7 @@ std::unique_ptr<ChildProcess::State> spawn(const std::vector<std::string>& words
     if (pid < 0) {
         state->error.assign(forkError, std::generic_category());
         state->interrupts.reset();
+        state->signals.reset();
         return state;
     }
     int failure = 0;
@@ -209,9 +288,11 @@ std::unique_ptr<ChildProcess::State> spawn(const std::vector<std::string>& words
         }
         state->error.assign(failure, std::generic_category());
         state->interrupts.reset();
+        state->signals.reset();
         return state;
     }
     state->pid = pid;
+    state->signals->childIs(pid);
     return state;
 }
 
@@ -243,6 +324,7 @@ std::int32_t ChildProcess::wait() {
         } while (ended < 0 && errno == EINTR);
         state->waited = true;
         state->interrupts.reset();
+        state->signals.reset();
         if (ended == state->pid) {
             state->exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         }

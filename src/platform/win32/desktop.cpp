@@ -19,6 +19,20 @@ bool askOkCancel(const std::string& text, const std::string& caption) {
     return MessageBoxA(nullptr, text.c_str(), caption.c_str(), MB_OKCANCEL | MB_ICONQUESTION) == IDOK;
 }
 
+void showError(const std::string& text, const std::string& caption, bool console) {
+    if (seamAnswer) {
+        seamAnswer(text, caption);
+        return;
+    }
+    if (console) {
+        const std::string line = caption + ": " + text + "\r\n";
+        DWORD written = 0;
+        WriteFile(GetStdHandle(STD_ERROR_HANDLE), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+        return;
+    }
+    MessageBoxA(nullptr, text.c_str(), caption.c_str(), MB_OK | MB_ICONERROR);
+}
+
 void shellOpen(const std::string& address) { ShellExecuteA(nullptr, "open", address.c_str(), nullptr, "", SW_HIDE); }
 
 void setQuestionBoxTestSeam(std::function<bool(const std::string&, const std::string&)> answer) {

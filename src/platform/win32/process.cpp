@@ -69,6 +69,26 @@ struct ChildProcess::State {
 
 namespace {
 
+// The job every child is put in: the system ends them all when the launcher's handle to it closes,
+// which is when the launcher ends in whatever way (also from the task manager). Processes a child
+// starts leave the job silently, so that an updater the application starts outlives it. Held for the
+// launcher's whole life; null when the system gives none.
+HANDLE childJob() {
+    static const KernelHandle job = [] {
+        KernelHandle made(CreateJobObjectA(nullptr, nullptr));
+        if (made) {
+            JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits;
+            ZeroMemory(&limits, sizeof limits);
+            limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE | JOB_OBJECT_LIMIT_SILENT_BREAKAWAY_OK;
+            if (!SetInformationJobObject(made.get(), JobObjectExtendedLimitInformation, &limits, sizeof limits)) {
+                made.reset();
+            }
+        }
+        return made;
+    }();
+    return job.get();
+}
+
 std::unique_ptr<ChildProcess::State> create(const std::string& commandLine, STARTUPINFOA& startup, bool inherit,
                                             DWORD creationFlags) {
     auto state = std::make_unique<ChildProcess::State>();
@@ -77,10 +97,17 @@ std::unique_ptr<ChildProcess::State> create(const std::string& commandLine, STAR
     buffer.push_back('\0');
     PROCESS_INFORMATION created;
     ZeroMemory(&created, sizeof created);
-    const BOOL result = CreateProcessA(nullptr, buffer.data(), nullptr, nullptr, inherit, creationFlags, nullptr,
-                                       nullptr, &startup, &created);
+    // Suspended until it is in the job, so that nothing it starts escapes the job.
+    const BOOL result = CreateProcessA(nullptr, buffer.data(), nullptr, nullptr, inherit, creationFlags | CREATE_SUSPENDED,
+                                       nullptr, nullptr, &startup, &created);
     state->created = result != 0;
     if (result) {
+        const HANDLE job = childJob();
+        // A launcher inside a job that refuses nested jobs runs its child without one.
+        if (job != nullptr) {
+            AssignProcessToJobObject(job, created.hProcess);
+        }
+        ResumeThread(created.hThread);
         state->process.reset(created.hProcess);
         state->thread.reset(created.hThread);
     } else {

@@ -1,0 +1,228 @@
+// Win32 user files: %LOCALAPPDATA% (or the known folder), GetFileAttributesExA, MoveFileExA, handles
+// without delete sharing as the mark of a file or run directory in use.
+#include "platform/user_files.h"
+
+#include <windows.h>
+#include <shlobj.h>
+
+#include <ctime>
+#include <random>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+// FOLDERID_LocalAppData, spelled out so that no GUID library is needed.
+const GUID localAppDataFolder = {0xF1B32785, 0x6FBA, 0x4FCF, {0x9D, 0x55, 0x7B, 0x8E, 0x7F, 0x15, 0x70, 0x91}};
+
+std::int64_t secondsSince1970(const FILETIME& time) {
+    const std::uint64_t ticks = (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+    // FILETIME counts 100 ns from 1601.
+    return static_cast<std::int64_t>(ticks / 10000000ull) - 11644473600ll;
+}
+
+FileFacts factsOf(DWORD attributes, std::uint64_t size, const FILETIME& modified) {
+    FileFacts facts;
+    facts.exists = true;
+    const bool link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    facts.directory = !link && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    facts.regular = !link && (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
+    facts.ownedByUser = true;
+    facts.size = size;
+    facts.modified = secondsSince1970(modified);
+    return facts;
+}
+
+// A search of FindFirstFileA, ended by FindClose.
+struct FindTraits {
+    using Handle = HANDLE;
+    static Handle invalid() noexcept { return INVALID_HANDLE_VALUE; }
+    static bool isValid(Handle handle) noexcept { return handle != INVALID_HANDLE_VALUE; }
+    static bool close(Handle handle) noexcept { return FindClose(handle) != 0; }
+};
+using FindHandle = ScopedHandle<FindTraits>;
+
+std::string errorText(const std::string& what) { return what + " (error " + std::to_string(GetLastError()) + ")"; }
+
+std::optional<std::string> localAppData(std::string& reason) {
+    const DWORD size = GetEnvironmentVariableA("LOCALAPPDATA", nullptr, 0);
+    if (size > 0) {
+        std::string value(size, '\0');
+        value.resize(GetEnvironmentVariableA("LOCALAPPDATA", &value[0], size));
+        if (!value.empty()) {
+            return value;
+        }
+    }
+    PWSTR wide = nullptr;
+    if (SHGetKnownFolderPath(localAppDataFolder, 0, nullptr, &wide) != S_OK) {
+        CoTaskMemFree(wide);
+        reason = "LOCALAPPDATA is not set and the system names no local application-data folder";
+        return std::nullopt;
+    }
+    BOOL lossy = FALSE;
+    const int length = WideCharToMultiByte(CP_ACP, 0, wide, -1, nullptr, 0, nullptr, &lossy);
+    std::string value(length > 0 ? static_cast<std::size_t>(length) : 0, '\0');
+    if (length > 0) {
+        WideCharToMultiByte(CP_ACP, 0, wide, -1, &value[0], length, nullptr, &lossy);
+        value.resize(static_cast<std::size_t>(length) - 1);
+    }
+    CoTaskMemFree(wide);
+    if (value.empty() || lossy) {
+        reason = "the local application-data folder has no name in the system's code page";
+        return std::nullopt;
+    }
+    return value;
+}
+
+bool ensureDirectory(const std::string& path, std::string& reason) {
+    if (!CreateDirectoryA(path.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+        reason = errorText("cannot create " + path);
+        return false;
+    }
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        reason = path + " is not a directory";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<std::string> userDirectory(const std::string& sub, std::string& reason) {
+    std::optional<std::string> base = localAppData(reason);
+    if (!base) {
+        return std::nullopt;
+    }
+    while (base->size() > 3 && (base->back() == '\\' || base->back() == '/')) {
+        base->pop_back();
+    }
+    const std::string karvelo = *base + "\\Karvelo";
+    const std::string directory = karvelo + "\\" + sub;
+    if (!ensureDirectory(*base, reason) || !ensureDirectory(karvelo, reason) || !ensureDirectory(directory, reason)) {
+        return std::nullopt;
+    }
+    return directory + "\\";
+}
+
+FileFacts inspectPath(const std::string& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) {
+        return {};
+    }
+    return factsOf(data.dwFileAttributes, (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow,
+                   data.ftLastWriteTime);
+}
+
+std::int64_t currentTime() { return static_cast<std::int64_t>(std::time(nullptr)); }
+
+RenameResult renameNoReplace(const std::string& from, const std::string& to) {
+    if (MoveFileExA(from.c_str(), to.c_str(), 0)) {
+        return RenameResult::renamed;
+    }
+    const DWORD error = GetLastError();
+    return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS ? RenameResult::targetExists : RenameResult::failed;
+}
+
+bool renameReplacing(const std::string& from, const std::string& to) {
+    return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+}
+
+bool HeldPath::touch() {
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    return handle.valid() && SetFileTime(handle.get(), nullptr, nullptr, &now) != 0;
+}
+
+HeldPath holdFile(const std::string& path) {
+    // Without FILE_SHARE_DELETE nobody can delete or rename the file while it is held.
+    KernelHandle handle(CreateFileA(path.c_str(), GENERIC_READ | FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!handle || !GetFileInformationByHandle(handle.get(), &info)) {
+        return {};
+    }
+    const FileFacts facts = factsOf(
+        info.dwFileAttributes, (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow, info.ftLastWriteTime);
+    if (!facts.regular) {
+        return {};
+    }
+    return HeldPath(std::move(handle), facts);
+}
+
+bool removeUnlessHeld(const std::string& path) { return DeleteFileA(path.c_str()) != 0; }
+
+bool removeDirectory(const std::string& path) { return RemoveDirectoryA(path.c_str()) != 0; }
+
+RunDirectory createRunDirectory(const std::string& parent, const std::string& prefix, std::string& reason) {
+    reason = "no free name in " + parent;
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const std::string path = parent + prefix + randomName(runNameLength);
+        if (!CreateDirectoryA(path.c_str(), nullptr)) {
+            if (GetLastError() == ERROR_ALREADY_EXISTS) {
+                continue;
+            }
+            reason = errorText("cannot create " + path);
+            return {};
+        }
+        KernelHandle handle(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                        FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+        if (handle) {
+            return RunDirectory{path + "\\", HeldPath(std::move(handle), inspectPath(path))};
+        }
+    }
+    return {};
+}
+
+void removeEndedRunDirectories(const std::string& parent, const std::string& prefix) {
+    WIN32_FIND_DATAA found;
+    std::vector<std::string> candidates;
+    {
+        const FindHandle find(FindFirstFileA((parent + prefix + "*").c_str(), &found));
+        if (!find) {
+            return;
+        }
+        do {
+        const DWORD attributes = found.dwFileAttributes;
+        if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0 &&
+            isRunDirectoryName(found.cFileName, prefix)) {
+            candidates.push_back(parent + found.cFileName);
+        }
+        } while (FindNextFileA(find.get(), &found));
+    }
+    for (const std::string& path : candidates) {
+        // A running launcher holds its directory without delete sharing: asking for delete access fails.
+        KernelHandle probe(CreateFileA(path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+        if (!probe) {
+            continue;
+        }
+        probe.reset();
+        std::vector<std::string> files;
+        const FindHandle inside(FindFirstFileA((path + "\\*").c_str(), &found));
+        if (inside) {
+            do {
+                if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+                    files.push_back(path + "\\" + found.cFileName);
+                }
+            } while (FindNextFileA(inside.get(), &found));
+        }
+        for (const std::string& file : files) {
+            DeleteFileA(file.c_str());
+        }
+        RemoveDirectoryA(path.c_str());
+    }
+}
+
+std::string randomName(std::size_t length) {
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::random_device source;
+    std::string name;
+    for (std::size_t i = 0; i < length; ++i) {
+        name += letters[source() % (sizeof letters - 1)];
+    }
+    return name;
+}
+
+}  // namespace platform
