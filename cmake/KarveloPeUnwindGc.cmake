@@ -1,5 +1,5 @@
 # Link launcher for a MinGW (GNU ld, PE) executable linked with --gc-sections:
-#   cmake -DWORK_DIR=<dir> -P KarveloPeUnwindGc.cmake -- <the link command>
+#   cmake -DWORK_DIR=<dir> [-DDWARF_FRAMES=OFF] -P KarveloPeUnwindGc.cmake -- <the link command>
 #
 # GNU ld's default PE script KEEPs every .pdata/.xdata (64-bit SEH unwind tables) and .eh_frame
 # (32-bit DWARF frames) input section, and those refer to their functions: every function that has
@@ -16,6 +16,13 @@
 #   4. the command itself with the final script, checked to keep that same set.
 # An object's plain unwind section (.pdata, .eh_frame without a function suffix) covers all its
 # functions that have no section of their own: it is kept whenever anything of the object is.
+#
+# GCC writes one .eh_frame per object however its code is split, so a live function keeps the frames
+# of its whole object and, through them, every function they describe (a quarter of a 32-bit program:
+# the library's exception classes, its copy-on-write strings, std::random_device, ...).
+# DWARF_FRAMES=OFF drops the DWARF frames altogether (crtbegin.o's list head and crtend.o's end
+# marker stay): for a program in which no frame catches an exception, where a throw that finds no
+# frames ends the program through std::terminate just as one that unwinds and finds no handler.
 cmake_minimum_required(VERSION 3.20)
 
 set(cmd)
@@ -167,7 +174,11 @@ function(write_script live path)
       string(APPEND keeps "    KEEP(*crtbegin.o(.eh_frame))\n")
     endif()
     set(index 0)
-    foreach(file IN LISTS files)
+    set(kept_files "${files}")
+    if(kind STREQUAL ".eh_frame" AND DEFINED DWARF_FRAMES AND NOT DWARF_FRAMES)
+      set(kept_files "")
+    endif()
+    foreach(file IN LISTS kept_files)
       if(NOT (kind STREQUAL ".eh_frame" AND file MATCHES "crt(begin|end)\\.o$"))
         set(sections "${kind}")
         foreach(suffix IN LISTS suffixes_${index})

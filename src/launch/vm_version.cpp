@@ -2,6 +2,7 @@
 #include "launch/vm_version.h"
 
 #include "launch/launch_plan.h"
+#include "launch/remembered_versions.h"
 #include "platform/conventions.h"
 #include "platform/files.h"
 #include "platform/process.h"
@@ -149,7 +150,8 @@ VersionNumber resolve(const std::string& home, const std::string& origin, const 
         if (!tool.label.empty()) {
             trace(origin + ": check version for " + tool.executable);
         }
-        const std::optional<VersionNumber> probed = probe(tool.executable, probeTimeLimitSeconds);
+        const std::optional<VersionNumber> probed = RememberedVersions::recallOrProbe(
+            tool.executable, [](const std::string& executable) { return probe(executable, probeTimeLimitSeconds); });
         answered = probed.value_or(VersionNumber());
         if (!tool.label.empty()) {
             trace(tool.label + " Version detected: " + answered.toString());

@@ -86,6 +86,7 @@ TEST_F(ConsoleDriverTest, ANonZeroSkelConsoleStartsTheConsoleToolWithTheLauncher
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
         std::filesystem::remove(directory + platform::directorySeparatorText + "standin-record.txt");
+        environment.forgetRememberedVersions();
         runDriver(std::string(c.line) + "skel_Debug=1\njvmsearch=exepath\nmainclassname=app.Main\n");
         const std::string expected = c.console ? platform::pathJavaConsole : platform::pathJavaWindowed;
         EXPECT_TRUE(traced("Found valid java machine " + expected + " on PATH (1.6.0)"));

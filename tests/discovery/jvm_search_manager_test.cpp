@@ -322,6 +322,7 @@ TEST_F(SearchTest, ThePathVmIsProbedCheckedHereAndStarted) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.version);
         std::filesystem::remove(emptyDirectory.path("standin-record.txt"));
+        environment.forgetRememberedVersions();
         FakeVm::setSetting(tool, "version.txt", versionText(c.version));
         ChosenResources resources(std::string(c.bounds) +
                                   "jvmsearch=exepath;javahome\nmainclassname=Main\nmaxheap=16777216\n");

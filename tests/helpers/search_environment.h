@@ -31,6 +31,14 @@ public:
                platform::directorySeparator;
     }
 
+    // Forgets the VM versions remembered so far, as on a machine where no launcher ran yet: for cases
+    // that change a fake VM's answer (kept beside it, so the tool itself stays the same file).
+    void forgetRememberedVersions() const {
+        std::error_code ignored;
+        std::filesystem::remove(std::filesystem::path(archivesDirectory()).parent_path().parent_path() / "versions",
+                                ignored);
+    }
+
     FixtureDirectory pathDirectory;
     FixtureDirectory tools;
     FixtureDirectory temporaryFiles;

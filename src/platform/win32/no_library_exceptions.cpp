@@ -1,0 +1,54 @@
+// Keeps the library's exception objects out of the Windows launcher. The launcher is built without
+// exceptions and catches none, so an error that the library reports by throwing (a string too long,
+// an index out of range, memory exhausted) ends the program through std::terminate and abort
+// anyway. These definitions abort at once, and with them the exception classes, their what()
+// strings (copy-on-write strings, std::random_device and other pieces that come with them) stay in
+// the library: a third of the 32-bit launcher.
+//
+// The library's own definitions of the same names are in the archive members these replace; should
+// anything still pull one of those members in, the link fails on the duplicate name instead of
+// silently taking the other.
+#include <cstddef>
+#include <cstdlib>
+#include <new>
+
+namespace std {
+
+[[noreturn]] void __throw_bad_exception() { std::abort(); }
+[[noreturn]] void __throw_bad_alloc() { std::abort(); }
+[[noreturn]] void __throw_bad_array_new_length() { std::abort(); }
+[[noreturn]] void __throw_bad_cast() { std::abort(); }
+[[noreturn]] void __throw_bad_typeid() { std::abort(); }
+[[noreturn]] void __throw_logic_error(const char*) { std::abort(); }
+[[noreturn]] void __throw_domain_error(const char*) { std::abort(); }
+[[noreturn]] void __throw_invalid_argument(const char*) { std::abort(); }
+[[noreturn]] void __throw_length_error(const char*) { std::abort(); }
+[[noreturn]] void __throw_out_of_range(const char*) { std::abort(); }
+[[noreturn]] void __throw_out_of_range_fmt(const char*, ...) { std::abort(); }
+[[noreturn]] void __throw_runtime_error(const char*) { std::abort(); }
+[[noreturn]] void __throw_range_error(const char*) { std::abort(); }
+[[noreturn]] void __throw_overflow_error(const char*) { std::abort(); }
+[[noreturn]] void __throw_underflow_error(const char*) { std::abort(); }
+[[noreturn]] void __throw_bad_function_call() { std::abort(); }
+
+}  // namespace std
+
+// The replaceable allocation functions. The library's throwing operator new would raise bad_alloc
+// (and bring the whole unwinding machinery along); its nothrow form catches that exception to
+// answer null, which an aborting operator new would turn into an abort: both are replaced, and
+// delete with them so that every pair uses malloc and free.
+void* operator new(std::size_t size) {
+    void* memory = std::malloc(size != 0 ? size : 1);
+    if (memory == nullptr) {
+        std::abort();
+    }
+    return memory;
+}
+
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    return std::malloc(size != 0 ? size : 1);
+}
+
+void operator delete(void* memory) noexcept { std::free(memory); }
+void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
+void operator delete(void* memory, const std::nothrow_t&) noexcept { std::free(memory); }
