@@ -120,6 +120,8 @@ void Sha256::block(const unsigned char* p) {
 }
 
 void Sha256::add(const unsigned char* data, std::size_t size) {
+    // Nothing to add may come as a null pointer (an empty archive), which memcpy may not be handed.
+    if (size == 0) return;
     totalBytes += size;
     if (pendingSize) {
         const std::size_t take = std::min(size, sizeof pending - pendingSize);

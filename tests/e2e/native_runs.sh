@@ -109,11 +109,12 @@ if command -v Xvfb >/dev/null && command -v xdotool >/dev/null && command -v zen
   for key in Escape Return; do
     kit_case="no VM, no terminal: the zenity question, answered with $key"
     rm -f "$opened"
-    DISPLAY=$e2e_display PATH=$kit_work/bin:$PATH timeout 60 "$kit_work/nojava" </dev/null >/dev/null 2>&1 &
+    DISPLAY=$e2e_display PATH=$kit_work/bin:$PATH timeout 120 "$kit_work/nojava" </dev/null >/dev/null 2>&1 &
     launcher=$!
     window=
-    # A loaded machine can take many seconds to bring up a GTK window.
-    for _ in $(seq 300); do
+    # A loaded machine can take many seconds to bring up a GTK window (the first one of a display
+    # the longest): up to a minute and a half.
+    for _ in $(seq 900); do
       window=$(DISPLAY=$e2e_display xdotool search --name '^No Java\?$' 2>/dev/null | head -n 1)
       [ -n "$window" ] && break
       sleep 0.1
