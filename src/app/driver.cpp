@@ -6,6 +6,7 @@
 #include "discovery/jvm_search_manager.h"
 #include "format/resource_ids.h"
 #include "launch/application_exit.h"
+#include "launch/single_instance.h"
 #include "platform/desktop.h"
 #include "platform/system.h"
 #include "support/file_tools.h"
@@ -56,6 +57,14 @@ int WinMain(void*, void*, const char* commandLine, int) {
     // Relative to where the process was started; a failure leaves the directory as it is.
     platform::setCurrentDirectory(configuration.currentDirectory);
 
+    // Held until the application has ended: by this launcher while it waits for a child VM, by the
+    // process when the VM runs in it.
+    const SingleInstance instance = SingleInstance::claim(configuration.singleInstance);
+    if (instance.anotherRunning()) {
+        traceWaitForKey();
+        return 0;
+    }
+
     // One copy of the embedded archive for every VM that is tried; without one no VM may start, as a
     // class path would then lead to a file that is not the application's.
     if (configuration.embedsArchive) {
@@ -79,6 +88,8 @@ int WinMain(void*, void*, const char* commandLine, int) {
             options.console = ConsoleUse::launcherConsole;
         }
         options.singleProcess = configuration.singleProcess;
+        // A second start brings the VM's window to the front.
+        options.onStarted = [&instance](std::uint32_t vmProcessId) { instance.recordVmProcess(vmProcessId); };
         outcome = search.run(options);
         if (!outcome.ran()) {
             trace("Displaying error message to user...");

@@ -100,7 +100,7 @@ LaunchOutcome runExe(const VmCandidate& candidate, const std::string& exePath, H
         return LaunchOutcome::notStarted();
     }
     trace("WAITING: " + StringTools::toString(child.created() ? 1 : 0));
-    settings.started();
+    settings.started(child.processId());
     const int exitCode = child.wait();
     trace("WAIT ENDED");
     return LaunchOutcome::ranWith(exitCode);
