@@ -11,9 +11,8 @@ namespace CommandLine {
 // the first blank or tab.
 std::string tail(const std::string& commandLine);
 
-// One argument written so that the launcher's later splits of the arguments text give it back:
-// as it is when it holds nothing special, otherwise its part before the first double quote put
-// between double quotes and every later double quote escaped with a backslash.
+// One argument written so that the split of the arguments text (the same for a child and in-process)
+// gives it back: platform::commandLineWord.
 std::string quoteArgument(const std::string& argument);
 
 // The arguments (argv without the program name) as one tail: each quoted, joined by one blank.

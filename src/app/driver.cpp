@@ -1,6 +1,7 @@
 // The launch driver: the order of a whole run, the exit handler and the process-wide objects.
 #include "app/driver.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "discovery/jvm_search_manager.h"
@@ -23,6 +24,24 @@ void endProcessWithTheVm(int vmExitCode) {
     traceWaitForKey();
     const bool pass = globalConfiguration != nullptr && globalConfiguration->passesExitCode;
     std::exit(pass ? vmExitCode : 0);
+}
+
+// What a console application says on its standard error when no VM could be started: a script or
+// a job reads it there, where a box would wait for a user who is not there.
+void reportNoVmOnStandardError(const Configuration& configuration) {
+    std::string message = configuration.message;
+    if (message.empty()) {
+        message = configuration.minVersion.isValid()
+                      ? "This application needs a Java runtime of version " + configuration.minVersion.toString() +
+                            " or later."
+                      : "This application needs a Java runtime.";
+    }
+    std::string text = message + "\n";
+    if (!configuration.url.empty()) {
+        text += "Download: " + configuration.url + "\n";
+    }
+    std::fputs(text.c_str(), stderr);
+    std::fflush(stderr);
 }
 
 void exitHandler() {
@@ -91,7 +110,10 @@ int WinMain(void*, void*, const char* commandLine, int) {
         // A second start brings the VM's window to the front.
         options.onStarted = [&instance](std::uint32_t vmProcessId) { instance.recordVmProcess(vmProcessId); };
         outcome = search.run(options);
-        if (!outcome.ran()) {
+        if (!outcome.ran() && configuration.console) {
+            trace("Writing error message to standard error");
+            reportNoVmOnStandardError(configuration);
+        } else if (!outcome.ran()) {
             trace("Displaying error message to user...");
             if (platform::askOkCancel(configuration.message, "No Java?")) {
                 platform::shellOpen(configuration.url);
@@ -101,6 +123,9 @@ int WinMain(void*, void*, const char* commandLine, int) {
         traceWaitForKey();
     }
     ApplicationExit::setProcessEnd(nullptr);
+    if (!outcome.ran() && configuration.console) {
+        return 1;
+    }
     if (!configuration.passesExitCode) {
         return 0;
     }

@@ -3,6 +3,7 @@
 
 #include "config/jvm_options.h"
 #include "format/configuration_keys.h"
+#include "platform/files.h"
 #include "support/file_tools.h"
 #include "support/string_tools.h"
 #include "trace/trace_console.h"
@@ -32,6 +33,11 @@ std::vector<JavaProperty> readJavaProperties(const ResourceManager& store,
     return properties;
 }
 
+// An absolute entry names its file wherever the executable is; any other is below the base.
+std::string resolveClassPathEntry(const std::string& base, const std::string& entry) {
+    return platform::isAbsolutePath(entry) ? entry : FileTools::concPath(base, entry);
+}
+
 }  // namespace
 
 Configuration readConfiguration(const ResourceManager& store) {
@@ -46,7 +52,7 @@ Configuration readConfiguration(const ResourceManager& store) {
     // the archive resource is there.
     const std::string classPathBase = FileTools::concPath(words.directory, configuration.currentDirectory);
     for (const std::string& entry : StringTools::split(value(format::key::classPath), ";", "", false)) {
-        configuration.classPath.push_back(FileTools::concPath(classPathBase, entry));
+        configuration.classPath.push_back(resolveClassPathEntry(classPathBase, entry));
     }
     // A store without the archive resource stops being read before its Java properties and its base.
     if (store.hasArchive()) {

@@ -15,7 +15,8 @@ struct Configuration {
     std::string mainClass;  // mainclassname, as written
     // arguments: the argument text, as configured; the driver replaces it with the command-line tail.
     std::string arguments;
-    // classpath: the ";"-separated entries, each joined to the base directory (see classPathEntries()).
+    // classpath: the ";"-separated entries, each relative one joined to the executable's
+    // directory and currentdir, an absolute one as written.
     std::vector<std::string> classPath;
     bool embedsArchive = false;  // embedjar is "true"
 

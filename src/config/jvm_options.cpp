@@ -11,7 +11,7 @@
 namespace JvmOptions {
 
 std::vector<std::string> splitOptions(const std::string& text) {
-    return StringTools::split(text, " \t\n\r", "\"'", true);
+    return StringTools::splitArguments(text);
 }
 
 std::string optionsFilePath(const ConfigurationVariables::ExecutableWords& words) {
@@ -55,7 +55,8 @@ std::vector<std::string> parseOptionsFile(const std::string& text, const std::st
             continue;
         }
         const std::size_t last = line.find_last_not_of(" \t");
-        options.push_back(line.substr(first, last - first + 1));
+        const std::vector<std::string> words = splitOptions(line.substr(first, last - first + 1));
+        options.insert(options.end(), words.begin(), words.end());
     }
     return options;
 }

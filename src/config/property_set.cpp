@@ -8,8 +8,8 @@ void PropertySet::load(const char* data, std::int32_t length) {
     trace("Extracting properties from resource:");
     const std::size_t size = length > 0 ? static_cast<std::size_t>(length) : 0;
     std::size_t position = 0;
-    while (position < size) {
-        format::PropertyEntry entry = format::readProperty(data, size, position);
+    format::PropertyEntry entry;
+    while (format::readProperty(data, size, position, entry)) {
         trace("  - <" + entry.key + "> == <" + entry.value + ">");
         entries[std::move(entry.key)] = std::move(entry.value);
     }

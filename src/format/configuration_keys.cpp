@@ -25,8 +25,8 @@ std::optional<std::int32_t> heapBytes(const std::string& value) {
 std::string propertyValue(const char* data, std::size_t length, const std::string& key) {
     std::size_t position = 0;
     std::string value;
-    while (position < length) {
-        PropertyEntry entry = readProperty(data, length, position);
+    PropertyEntry entry;
+    while (readProperty(data, length, position, entry)) {
         if (entry.key == key) {
             value = std::move(entry.value);
         }

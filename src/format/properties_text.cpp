@@ -12,11 +12,28 @@ bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 }  // namespace
 
-PropertyEntry readProperty(const char* data, std::size_t length, std::size_t& position) {
-    PropertyEntry entry;
+void skipBlankLines(const char* data, std::size_t length, std::size_t& position) {
+    std::size_t at = position;
+    while (at < length) {
+        const char c = data[at++];
+        if (c == '\n') {
+            position = at;
+        } else if (c != ' ' && c != '\t' && c != '\r') {
+            return;
+        }
+    }
+    // Blanks up to the end form a last blank line.
+    position = length;
+}
+
+bool readProperty(const char* data, std::size_t length, std::size_t& position, PropertyEntry& entry) {
+    skipBlankLines(data, length, position);
+    if (position >= length) {
+        return false;
+    }
     entry.key = readUntil(data, length, position, '=');
     entry.value = unescape(trimBlanks(readUntil(data, length, position, '\n')));
-    return entry;
+    return true;
 }
 
 std::string readUntil(const char* data, std::size_t length, std::size_t& position, char delimiter) {

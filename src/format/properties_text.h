@@ -13,9 +13,11 @@ struct PropertyEntry {
     std::string value;  // up to the line feed, trimmed and unescaped
 };
 
-// Reads the entry that starts at `position` and moves past it; call while position < length. The
-// data ends nothing early: a NUL is an ordinary byte, and an entry cut off by the end still counts.
-PropertyEntry readProperty(const char* data, std::size_t length, std::size_t& position);
+// Reads the next entry at or after `position` into `entry` and moves past it; false when only blank
+// lines (blanks, tabs and CRs up to a line feed or the end) are left. A blank line is skipped, so it
+// never becomes part of the next key. The data ends nothing early: a NUL is an ordinary byte, and an
+// entry cut off by the end still counts.
+bool readProperty(const char* data, std::size_t length, std::size_t& position, PropertyEntry& entry);
 
 // Bytes from `position` up to the delimiter (consumed) or the end of the data.
 std::string readUntil(const char* data, std::size_t length, std::size_t& position, char delimiter);

@@ -44,6 +44,8 @@ std::string vm11Library(const VmCandidate& candidate) {
 bool createVm12(const VMExports& exports, LaunchPlan& plan, const Configuration& configuration, JavaVM*& vm,
                 JNIEnv*& env) {
     plan.readClassPath(configuration, "");
+    // The VM reads "*" as a file name; the java tool expands it for the VMs it starts.
+    plan.expandClassPathWildcards();
     JniOptions options(plan);
     trace("Classpath: " + options.classPathOption());
     JavaVMInitArgs initArgs{};

@@ -1,9 +1,12 @@
 // What one launch hands to a VM, read once from the configuration, and its four renderings.
 #include "launch/launch_plan.h"
 
+#include <algorithm>
+
 #include "config/jvm_options.h"
 #include "launch/launch_rules.h"
 #include "platform/conventions.h"
+#include "platform/files.h"
 #include "platform/process.h"
 #include "support/file_tools.h"
 #include "support/string_tools.h"
@@ -113,6 +116,62 @@ void LaunchPlan::readClassPath(const Configuration& configuration, const std::st
     }
 }
 
+namespace {
+
+bool isJarName(const std::string& name) {
+    const auto endsWith = [&name](const char* suffix) {
+        const std::string text = suffix;
+        return name.size() > text.size() && name.compare(name.size() - text.size(), text.size(), text) == 0;
+    };
+    return endsWith(".jar") || endsWith(".JAR");
+}
+
+// The archives a wildcard entry ("<dir>/*", or "*" alone) stands for, in name order.
+std::vector<std::string> wildcardArchives(const std::string& entry) {
+    std::string directory = entry.substr(0, entry.size() - 1);
+    if (directory.empty()) {
+        directory = std::string(".") + platform::directorySeparator;
+    }
+    std::vector<std::string> archives;
+    for (const platform::DirectoryEntry& file : platform::listDirectory(directory, "*")) {
+        if (!file.isDirectory && isJarName(file.name)) {
+            archives.push_back(directory + file.name);
+        }
+    }
+    std::sort(archives.begin(), archives.end());
+    return archives;
+}
+
+bool isWildcardEntry(const std::string& entry) {
+    return entry == "*" || (entry.size() >= 2 && entry.back() == '*' &&
+                            (entry[entry.size() - 2] == '/' || entry[entry.size() - 2] == platform::directorySeparator));
+}
+
+}  // namespace
+
+void LaunchPlan::expandClassPathWildcards() {
+    std::vector<std::string> expanded;
+    for (const std::string& entry : classPath) {
+        if (!isWildcardEntry(entry)) {
+            expanded.push_back(entry);
+            continue;
+        }
+        const std::vector<std::string> archives = wildcardArchives(entry);
+        trace("Class path wildcard " + entry + ": " + StringTools::toString(static_cast<std::int32_t>(archives.size())) +
+              " archives");
+        expanded.insert(expanded.end(), archives.begin(), archives.end());
+    }
+    classPath = expanded;
+}
+
+std::vector<JavaProperty> javaToolProperties(const LaunchPlan& plan) {
+    std::string command = plan.mainClass;
+    for (const std::string& argument : argumentList(plan)) {
+        command += " " + argument;
+    }
+    return {JavaProperty("sun.java.command", command), JavaProperty("sun.java.launcher", "SUN_STANDARD")};
+}
+
 LaunchPlan LaunchPlan::make(const Configuration& configuration, ResourceManager& archive,
                             const LaunchRequest& request) {
     LaunchPlan plan = withoutClassPath(configuration, archive, request);
@@ -164,7 +223,7 @@ std::string classPathText(const LaunchPlan& plan, MissingArchive rule) {
 }
 
 std::vector<std::string> argumentList(const LaunchPlan& plan) {
-    return StringTools::split(plan.arguments, " \t\n\r", "\"'", true);
+    return StringTools::splitArguments(plan.arguments);
 }
 
 std::vector<std::string> inProcessVmOptions(const std::vector<std::string>& options) {
@@ -212,8 +271,8 @@ std::string childCommandLine(const LaunchPlan& plan, const std::string& exePath)
     }
     traceVmOptions(vmOptions);
     const std::string classPath = commandLineWord(classPathText(plan, MissingArchive::emptyEntry), always);
-    return commandLineWord(exePath) + " " + options + " -classpath " + classPath + " " + plan.mainClass + " " +
-           plan.arguments;
+    return commandLineWord(exePath) + " " + options + " -classpath " + classPath + " " +
+           commandLineWord(plan.mainClass) + " " + plan.arguments;
 }
 
 std::vector<std::string> childArguments(const LaunchPlan& plan, const std::string& exePath) {
@@ -231,10 +290,10 @@ std::vector<std::string> childArguments(const LaunchPlan& plan, const std::strin
     words.insert(words.end(), plan.vmOptions.begin(), plan.vmOptions.end());
     words.push_back("-classpath");
     words.push_back(classPathText(plan, MissingArchive::emptyEntry));
-    // The main class and the arguments are text on the command line: the child reads them as its C
-    // runtime splits them (the first word here only stands for the program).
-    const std::vector<std::string> tail = platform::splitCommandLine("vm " + plan.mainClass + " " + plan.arguments);
-    words.insert(words.end(), tail.begin() + 1, tail.end());
+    words.push_back(plan.mainClass);
+    // The arguments are text on the command line: the child reads them as its C runtime splits them.
+    const std::vector<std::string> arguments = StringTools::splitArguments(plan.arguments);
+    words.insert(words.end(), arguments.begin(), arguments.end());
     return words;
 }
 
@@ -271,6 +330,11 @@ std::vector<std::string> jviewArguments(const LaunchPlan& plan, const std::strin
 JniOptions::JniOptions(const LaunchPlan& plan) {
     // Unquoted: the VM would keep quote characters as part of the first and last entries.
     optionTexts.push_back("-Djava.class.path=" + classPathText(plan, MissingArchive::emptyEntry));
+    // Before the configured properties and options: the VM keeps the last value of a property, so
+    // one the configuration sets itself wins.
+    for (const JavaProperty& property : javaToolProperties(plan)) {
+        optionTexts.push_back("-D" + property.getName() + "=" + property.getValue());
+    }
     for (const JavaProperty& property : plan.properties) {
         optionTexts.push_back("-D" + property.getName() + "=" + property.getValue());
     }

@@ -48,6 +48,9 @@ struct LaunchPlan {
     // Lists the home archives of `homeArchivesOf` (when not "") and takes the configured class path,
     // tracing its entries.
     void readClassPath(const Configuration& configuration, const std::string& homeArchivesOf);
+    // Replaces each class path entry ending in "*" by the .jar and .JAR files of its directory (not
+    // below it; none when it has none), as the java tool does for its VM. Traced per entry.
+    void expandClassPathWildcards();
 };
 
 // The heap-size text of a number of bytes: whole mebibytes + "m" above 1048576, whole kibibytes + "k"
@@ -67,8 +70,8 @@ std::vector<std::string> classPathEntries(const LaunchPlan& plan);
 // The entries joined by the separator, with none before, after or doubled.
 std::string classPathText(const LaunchPlan& plan, MissingArchive rule);
 
-// The argument list of the in-process launches: blanks separate, double quotes and apostrophes group,
-// backslash escapes.
+// The argument list of the in-process launches, split as the VM's C runtime splits a child's
+// (StringTools::splitArguments), so that `main` gets the same arguments either way.
 std::vector<std::string> argumentList(const LaunchPlan& plan);
 
 // The VM options as the invocation interface takes them: the options that the java tool takes as two
@@ -90,6 +93,10 @@ std::string jviewCommandLine(const LaunchPlan& plan);
 std::string jviewCommandLine(const LaunchPlan& plan, const std::string& program);
 // The same child's argument vector.
 std::vector<std::string> jviewArguments(const LaunchPlan& plan, const std::string& program);
+
+// The properties the java tool gives the VMs it starts: sun.java.command (the main class and the
+// arguments, joined by blanks) and sun.java.launcher.
+std::vector<JavaProperty> javaToolProperties(const LaunchPlan& plan);
 
 // The option array of a 1.2+ VM's init args; owns the texts the array points into. Traces the VM
 // options as the array has them.

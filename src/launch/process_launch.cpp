@@ -6,6 +6,7 @@
 #include "launch/vm_version.h"
 #include "platform/conventions.h"
 #include "platform/process.h"
+#include "platform/system.h"
 #include "support/string_tools.h"
 #include "trace/trace_console.h"
 
@@ -97,6 +98,8 @@ LaunchOutcome runExe(const VmCandidate& candidate, const std::string& exePath, H
     trace("RESULT: " + StringTools::toString(child.created() ? 1 : 0));
     if (!child.created()) {
         trace("Can't run " + commandLine);
+        // A command line too long for the system (a large property value) is refused here.
+        trace("The system did not start " + exePath + ": " + platform::errorText(child.error()));
         return LaunchOutcome::notStarted();
     }
     trace("WAITING: " + StringTools::toString(child.created() ? 1 : 0));

@@ -69,6 +69,10 @@ std::optional<VersionLine> versionLine(const std::string& output) {
     return std::nullopt;
 }
 
+// The probe's version (unset when the tool gave none); nullopt when the tool did not end within
+// `limitSeconds` and was ended.
+std::optional<VersionNumber> probe(const std::string& exePath, std::uint32_t limitSeconds);
+
 // Removes the probe's file when the probe ends, on every path; set only once the probe owns the file.
 class ProbeFileRemover {
 public:
@@ -118,8 +122,13 @@ std::optional<std::string> releaseFileVersion(const std::string& home) {
     if (home.empty()) {
         return std::nullopt;
     }
-    const std::optional<std::string> text = platform::readFileStart(releaseFile(home), releaseFileReadSize);
+    const std::string path = releaseFile(home);
+    const std::optional<std::string> text = platform::readFileStart(path, releaseFileReadSize);
     if (!text) {
+        // A FIFO or a device there would keep a read waiting or going: it is left alone.
+        if (platform::pathExists(path)) {
+            trace("Not a readable regular file, skipped: " + path);
+        }
         return std::nullopt;
     }
     return releaseText(*text);
@@ -140,18 +149,27 @@ VersionNumber resolve(const std::string& home, const std::string& origin, const 
         if (!tool.label.empty()) {
             trace(origin + ": check version for " + tool.executable);
         }
-        answered = probeVersion(tool.executable);
+        const std::optional<VersionNumber> probed = probe(tool.executable, probeTimeLimitSeconds);
+        answered = probed.value_or(VersionNumber());
         if (!tool.label.empty()) {
             trace(tool.label + " Version detected: " + answered.toString());
         }
-        if (answered.isValid()) {
+        if (!probed || answered.isValid()) {
             break;
         }
     }
     return answered;
 }
 
-VersionNumber probeVersion(const std::string& exePath) {
+VersionNumber probeVersion(const std::string& exePath, std::uint32_t limitSeconds) {
+    return probe(exePath, limitSeconds).value_or(VersionNumber());
+}
+
+}  // namespace VmVersion
+
+namespace {
+
+std::optional<VersionNumber> probe(const std::string& exePath, std::uint32_t limitSeconds) {
     VersionNumber result;
 
     // The file is created new, under the first free temp<N>.tmp: a name taken between the choice
@@ -173,8 +191,13 @@ VersionNumber probeVersion(const std::string& exePath) {
 
     platform::ChildProcess child =
         platform::ChildProcess::start({exePath, "-version"}, platform::LaunchOptions::intoFile(output));
-    if (child.created()) {
-        child.wait();
+    if (child.created() && !child.waitFor(limitSeconds * 1000)) {
+        // A tool that does not answer is no VM to wait for: it is ended, its output removed.
+        child.terminate();
+        output.close();
+        trace("The version probe of " + exePath + " did not end in " +
+              StringTools::toString(static_cast<std::int32_t>(limitSeconds)) + " s");
+        return std::nullopt;
     }
     output.close();
     if (!child.created() || !ownFile) {
@@ -202,4 +225,4 @@ VersionNumber probeVersion(const std::string& exePath) {
     return result;
 }
 
-}  // namespace VmVersion
+}  // namespace

@@ -1,6 +1,7 @@
 // How a VM's version is learnt: the release file of its home, else its tools' answer to -version.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,8 +22,12 @@ std::optional<std::string> releaseFileVersion(const std::string& home);
 // or the text is no version.
 VersionNumber fromReleaseFile(const std::string& home);
 
-// Runs `exePath` with " -version" and returns the first version it prints; unset when none.
-VersionNumber probeVersion(const std::string& exePath);
+// How long a VM's tool may take to answer -version.
+inline constexpr std::uint32_t probeTimeLimitSeconds = 15;
+
+// Runs `exePath` with " -version" and returns the first version it prints; unset when none, and
+// when the tool has not ended within `limitSeconds`: it is then ended and its output removed.
+VersionNumber probeVersion(const std::string& exePath, std::uint32_t limitSeconds = probeTimeLimitSeconds);
 
 // A tool asked for the version when the release file states none.
 struct ToolProbe {
@@ -33,7 +38,8 @@ struct ToolProbe {
 };
 
 // The one rule for a version not known yet: the release file of `home` (traced as
-// `origin: version from <file>`), else the tools in turn until one answers with a version.
+// `origin: version from <file>`), else the tools in turn until one answers with a version. A tool
+// that does not end in time ends the search: the VM is skipped rather than waited for again.
 VersionNumber resolve(const std::string& home, const std::string& origin, const std::vector<ToolProbe>& tools);
 
 }  // namespace VmVersion

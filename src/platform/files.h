@@ -38,6 +38,11 @@ OutputFile createNewFile(const std::string& path);
 // Deletes a file; false when it could not be deleted (for instance because it is gone).
 bool deleteFile(const std::string& path);
 
+// True when `path` does not depend on a base directory, so that joining it to one would break it:
+// POSIX /usr/share/java; Windows C:\libs (and drive-relative C:libs), \\server\share and device
+// prefixes, and \libs rooted on the current drive.
+bool isAbsolutePath(const std::string& path);
+
 // True when anything exists at `path`: a file, a directory, a link (even one leading nowhere).
 bool pathExists(const std::string& path);
 
@@ -68,7 +73,8 @@ std::vector<std::string> listSubdirectories(const std::string& directory, std::s
 std::string resolvedPath(const std::string& path);
 
 // At most `maxBytes` from the start of the file, read in one go; nullopt when the file cannot be
-// opened or read.
+// opened or read, or is not a regular file (a FIFO, a device, a directory): it is opened without
+// waiting for a writer, and nothing else is read from it.
 std::optional<std::string> readFileStart(const std::string& path, std::size_t maxBytes);
 
 }  // namespace platform

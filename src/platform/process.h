@@ -33,7 +33,8 @@ private:
 // Which standard streams a child gets, and what else of the launcher it inherits.
 enum class ChildStreams {
     // No console and nothing of the launcher's: no standard handles handed over, no inheritance
-    // (POSIX: a session of its own, standard streams on /dev/null). For windowed VM tools.
+    // (POSIX, which has no windowed VM tool: a session of its own that keeps the launcher's standard
+    // streams, so that a windowed application's errors are still seen). For windowed VM tools.
     detached,
     // The launcher's own standard handles, handle inheritance on. The terminal's interrupts are left
     // to the child: the launcher ignores Ctrl+C, Ctrl+Break and the closing of its console from
@@ -86,6 +87,11 @@ public:
     // Blocks until the child has ended, without time-out, and returns its exit code; -1 when no
     // child was created.
     std::int32_t wait();
+    // Waits at most `milliseconds` for the child to end: its exit code, or nullopt while it is still
+    // running (and when no child was created).
+    std::optional<std::int32_t> waitFor(std::uint32_t milliseconds);
+    // Ends a child that is still running, at once, and waits for it to be gone.
+    void terminate();
 
     struct State;
 

@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <system_error>
 
 namespace platform {
 
@@ -25,5 +26,9 @@ std::string getCurrentDirectory();
 
 // Changes the process's current directory; false when that fails.
 bool setCurrentDirectory(const std::string& path);
+
+// The system's own words for `error` (a Win32 error code or an errno value, as platform reports
+// them), without a final line end; "error <code>" when the system has none.
+std::string errorText(const std::error_code& error);
 
 }  // namespace platform

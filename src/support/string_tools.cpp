@@ -1,8 +1,11 @@
 // Text functions shared by the whole launcher.
 #include "support/string_tools.h"
 
+#include <optional>
+
 #include "format/properties_text.h"
 #include "platform/environment.h"
+#include "platform/process.h"
 #include "trace/trace_console.h"
 
 namespace StringTools {
@@ -57,6 +60,13 @@ std::vector<std::string> split(const std::string& text, const std::string& separ
     return result;
 }
 
+std::vector<std::string> splitArguments(const std::string& text) {
+    // A program name of its own, so that the text's first word is read by the arguments' rules.
+    std::vector<std::string> words = platform::splitCommandLine("x " + text);
+    words.erase(words.begin());
+    return words;
+}
+
 std::int32_t parseInt(const std::string& text) {
     return format::parseInteger(text);
 }
@@ -80,27 +90,32 @@ std::string trim(const std::string& text) {
 }
 
 std::string expandEnvironmentVariables(const std::string& text) {
-    std::string result = text;
     const std::size_t firstPercent = text.find('%');
     trace("Looking for % in " + text + " = " +
           toString(firstPercent == std::string::npos ? -1 : static_cast<std::int32_t>(firstPercent)));
+    // Windows' own rule: a name that is not set stays as written, both percent signs included, and
+    // the search goes on after it; so "gc-%p-%t.log" and "100% sure, 50% done" are kept.
+    std::string result;
     std::size_t p = 0;
     for (;;) {
-        const std::size_t open = result.find('%', p);
-        if (open == std::string::npos) {
-            break;
-        }
-        const std::size_t close = result.find('%', open + 1);
+        const std::size_t open = text.find('%', p);
+        const std::size_t close = open == std::string::npos ? open : text.find('%', open + 1);
         if (close == std::string::npos) {
-            break;
+            result.append(text, p, std::string::npos);
+            return result;
         }
-        const std::string name = result.substr(open + 1, close - open - 1);
-        const std::string value = platform::getEnvironmentVariable(name).value_or("");
-        trace("REPLACING <" + name + "> with " + value);
-        result.replace(open, close - open + 1, value);
-        p = open + value.size();
+        result.append(text, p, open - p);
+        const std::string name = text.substr(open + 1, close - open - 1);
+        const std::optional<std::string> value =
+            name.empty() ? std::nullopt : platform::getEnvironmentVariable(name);
+        if (value) {
+            trace("REPLACING <" + name + "> with " + *value);
+            result += *value;
+        } else {
+            result.append(text, open, close - open + 1);
+        }
+        p = close + 1;
     }
-    return result;
 }
 
 std::string replaceAll(const std::string& text, const std::string& pattern, const std::string& replacement) {

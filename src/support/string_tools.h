@@ -13,6 +13,13 @@ namespace StringTools {
 std::vector<std::string> split(const std::string& text, const std::string& separators, const std::string& quotes,
                                bool handleEscapes);
 
+// The words of `text` as a Windows program's C runtime splits its arguments (platform::splitCommandLine
+// after the program name): blanks and tabs separate, double quotes group, a backslash is literal
+// unless it stands before a double quote (2n backslashes and a quote: n backslashes and a grouping
+// quote; 2n+1: n backslashes and a quote character); an empty quoted word is kept; apostrophes
+// are ordinary. So C:\app\native stays as it is, and "" is one empty word.
+std::vector<std::string> splitArguments(const std::string& text);
+
 // The atoi rule; numbers outside the 32-bit range are clamped to its nearest end.
 std::int32_t parseInt(const std::string& text);
 
@@ -25,7 +32,8 @@ std::string joinTerminated(const std::vector<std::string>& list, const std::stri
 // `text` without leading and trailing blanks (space, TAB, LF, CR).
 std::string trim(const std::string& text);
 
-// Every %NAME% replaced by the whole value of the environment variable NAME ("" when unset).
+// Every %NAME% replaced by the value of the environment variable NAME; a name that is not set stays
+// as written, its percent signs included.
 std::string expandEnvironmentVariables(const std::string& text);
 
 // Every occurrence of `pattern` replaced, leftmost first; inserted text is not searched again.

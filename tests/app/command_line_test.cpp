@@ -34,15 +34,15 @@ TEST(CommandLineTail, TheProgramNameAndTheBlanksAfterItAreCutOff) {
 TEST(CommandLineJoin, PlainArgumentsAreJoinedByOneBlankAndQuotedOnlyWhenNeeded) {
     EXPECT_EQ(CommandLine::joinArguments({}), "");
     EXPECT_EQ(CommandLine::joinArguments({"a2b"}), "a2b");
-    EXPECT_EQ(CommandLine::joinArguments({"-title", "My App", "it's", "/tmp/x"}), "-title \"My App\" \"it's\" /tmp/x");
-    EXPECT_EQ(CommandLine::quoteArgument("say \"hi\""), "\"say \"\\\"hi\\\"");
-    EXPECT_EQ(CommandLine::quoteArgument("\"quoted\""), "\\\"quoted\\\"");
+    EXPECT_EQ(CommandLine::joinArguments({"-title", "My App", "it's", "/tmp/x"}), "-title \"My App\" it's /tmp/x");
+    EXPECT_EQ(CommandLine::quoteArgument("say \"hi\""), "\"say \\\"hi\\\"\"");
+    EXPECT_EQ(CommandLine::quoteArgument("C:\\data\\x.txt"), "C:\\data\\x.txt");
     EXPECT_EQ(CommandLine::quoteArgument(""), "\"\"");
 }
 
-// The tail reaches the application through one of two splits: the in-process launch splits it with
-// the string tools, a child-process launch by the system's command-line rules. Both give back argv.
-TEST(CommandLineJoin, BothLaterSplitsGiveTheArgumentsBack) {
+// The tail reaches the application through one split, the same for the in-process launch and a
+// child's C runtime: it gives back argv.
+TEST(CommandLineJoin, TheSplitGivesTheArgumentsBack) {
     const std::vector<std::vector<std::string>> cases = {
         {"one"},
         {"two words", "and\ttab"},
@@ -50,26 +50,17 @@ TEST(CommandLineJoin, BothLaterSplitsGiveTheArgumentsBack) {
         {"with \"inner\"", "\"starts", "ends\""},
         {"a\"b", "-Dx=\"1\"", "mixed 'single' and \"double\""},
         {"new\nline", "semi;colon", "$HOME", "`cmd`", "*"},
+        {"say \"hi\" now", "C:\\dir\\", "x\" 'y'", "a\\\"b c"},
+        {"C:\\data\\x.txt", "", "c\\"},
     };
     for (const std::vector<std::string>& arguments : cases) {
         const std::string tail = CommandLine::joinArguments(arguments);
         SCOPED_TRACE(tail);
-        EXPECT_EQ(StringTools::split(tail, " \t\n\r", "\"'", true), arguments);
+        EXPECT_EQ(StringTools::splitArguments(tail), arguments);
         std::vector<std::string> childArguments = platform::splitCommandLine("java " + tail);
         childArguments.erase(childArguments.begin());
         EXPECT_EQ(childArguments, arguments);
     }
-}
-
-// Some arguments cannot be written for both splits (a blank after a double quote, a backslash at
-// the end); they are written for the child-process launch, which gets them back.
-TEST(CommandLineJoin, ArgumentsOnlyTheChildProcessRulesCanCarryStillReachAChild) {
-    const std::vector<std::string> arguments = {"say \"hi\" now", "C:\\dir\\", "x\" 'y'", "a\\\"b c"};
-    const std::string tail = CommandLine::joinArguments(arguments);
-    EXPECT_EQ(tail, "\"say \\\"hi\\\" now\" \"C:\\dir\\\\\" \"x\\\" 'y'\" \"a\\\\\\\"b c\"");
-    std::vector<std::string> childArguments = platform::splitCommandLine("java " + tail);
-    childArguments.erase(childArguments.begin());
-    EXPECT_EQ(childArguments, arguments);
 }
 
 }  // namespace

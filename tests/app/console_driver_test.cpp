@@ -29,6 +29,11 @@ std::string ownStandardOutput() {
     return std::filesystem::read_symlink("/proc/self/fd/1", error).string();
 }
 
+std::string ownStandardError() {
+    std::error_code error;
+    return std::filesystem::read_symlink("/proc/self/fd/2", error).string();
+}
+
 class ConsoleDriverTest : public ::testing::Test {
 protected:
     ConsoleDriverTest() {
@@ -64,7 +69,7 @@ protected:
 };
 
 // Any non-zero number starts the console tool with the launcher's standard handles; anything else
-// the windowed one, detached, as without the key.
+// the windowed one, detached (natively with the launcher's standard streams), as without the key.
 TEST_F(ConsoleDriverTest, ANonZeroSkelConsoleStartsTheConsoleToolWithTheLaunchersHandles) {
     const std::string directory = environment.pathDirectory.path();
     installPathTools();
@@ -96,14 +101,17 @@ TEST_F(ConsoleDriverTest, ANonZeroSkelConsoleStartsTheConsoleToolWithTheLauncher
                 EXPECT_EQ(handle == "none", !c.console) << handle;
             }
         } else {
+            // No windowed VM tool exists here: the windowed child keeps the launcher's streams too, so
+            // that what it writes (a class not found, a refused option) is seen.
             EXPECT_EQ(run.sessionLeader, !c.console);
-            EXPECT_EQ(run.standardOutput, c.console ? ownStandardOutput() : "/dev/null");
+            EXPECT_EQ(run.standardOutput, ownStandardOutput());
+            EXPECT_EQ(run.standardError, ownStandardError());
         }
     }
 }
 
 // A console application passes its exit code on unless skel_ExitCode is there and 0; 1 when no VM
-// could be started.
+// could be started, whatever skel_ExitCode says.
 TEST_F(ConsoleDriverTest, AConsoleApplicationsExitCodeIsPassedOnByDefault) {
     installPathTools("7");
     const std::string started = "jvmsearch=exepath\nmainclassname=app.Main\n";
@@ -120,11 +128,44 @@ TEST_F(ConsoleDriverTest, AConsoleApplicationsExitCodeIsPassedOnByDefault) {
         {started + "skel_Console=0\n", 0},
         {started + "skel_Console=0\nskel_ExitCode=1\n", 7},
         {none + "skel_Console=1\n", 1},
-        {none + "skel_Console=1\nskel_ExitCode=0\n", 0},
+        {none + "skel_Console=1\nskel_ExitCode=0\n", 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.configuration);
         EXPECT_EQ(runDriver(c.configuration), c.exitCode);
+    }
+}
+
+// With no fitting VM, a console application writes the message and the download address on its
+// standard error and asks nothing: a script or a job has nobody to answer a box. A windowed one asks.
+TEST_F(ConsoleDriverTest, AConsoleApplicationWithoutAVmSaysSoOnStandardError) {
+    int questions = 0;
+    platform::setQuestionBoxTestSeam([&questions](const std::string&, const std::string&) {
+        ++questions;
+        return false;
+    });
+    const std::string none = "jvmsearch=;\nmainclassname=app.Main\n";
+    const struct {
+        std::string configuration;
+        std::string standardError;
+        int questions;
+        int exitCode;
+    } cases[] = {
+        {none + "skel_Console=1\nskel_Message=Install Java 17, please.\nskel_URL=https://java.example/get\n",
+         "Install Java 17, please.\nDownload: https://java.example/get\n", 0, 1},
+        {none + "skel_Console=1\nminversion=1.8\nskel_URL=https://java.example/get\n",
+         "This application needs a Java runtime of version 1.8.0 or later.\nDownload: https://java.example/get\n", 0, 1},
+        {none + "skel_Console=1\n", "This application needs a Java runtime.\n", 0, 1},
+        {none + "skel_Message=Install Java.\n", "", 1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.configuration);
+        questions = 0;
+        ::testing::internal::CaptureStderr();
+        const int exitCode = runDriver(c.configuration);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.standardError);
+        EXPECT_EQ(questions, c.questions);
+        EXPECT_EQ(exitCode, c.exitCode);
     }
 }
 

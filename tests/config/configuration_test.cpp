@@ -58,6 +58,36 @@ TEST(ConfigurationTest, TextKeysAreTakenAsWritten) {
     EXPECT_EQ(c.currentDirectory, "app");
 }
 
+// A relative class path entry is below the executable's directory and currentdir; an absolute one
+// (on Windows also a drive, drive-relative, UNC or rooted one) names its file wherever the executable is.
+TEST(ConfigurationTest, AbsoluteClassPathEntriesAreKeptAsWritten) {
+    const bool windows = platform::directorySeparator == '\\';
+    const std::string base = FileTools::getExecutableDirectory() + "app" + platform::directorySeparatorText;
+    // As the configuration text writes the entry (a backslash doubled), and the entry read.
+    std::vector<std::pair<std::string, std::string>> table;
+    if (windows) {
+        table = {{"C:\\\\libs\\\\foo.jar", "C:\\libs\\foo.jar"},
+                 {"c:/libs/foo.jar", "c:/libs/foo.jar"},
+                 {"\\\\\\\\server\\\\share\\\\x.jar", "\\\\server\\share\\x.jar"},
+                 {"D:foo.jar", "D:foo.jar"},
+                 {"\\\\libs\\\\foo.jar", "\\libs\\foo.jar"},
+                 {"lib\\\\foo.jar", base + "lib\\foo.jar"},
+                 {"foo.jar", base + "foo.jar"}};
+    } else {
+        table = {{"/usr/share/java/foo.jar", "/usr/share/java/foo.jar"},
+                 {"lib/foo.jar", base + "lib/foo.jar"},
+                 {"C:foo.jar", base + "C:foo.jar"},
+                 {"./foo.jar", base + "./foo.jar"}};
+    }
+    for (const auto& [written, entry] : table) {
+        SCOPED_TRACE(written);
+        const Configuration c = configurationOf("currentdir=app\nclasspath=first.jar;" + written + "\n");
+        ASSERT_EQ(c.classPath.size(), 2u);
+        EXPECT_EQ(c.classPath[0], base + "first.jar");
+        EXPECT_EQ(c.classPath[1], entry);
+    }
+}
+
 // The number keys by the integer rule, embedjar by its exact text, the exit code by the console.
 TEST(ConfigurationTest, FlagsByTheirRules) {
     const struct {
@@ -163,7 +193,8 @@ TEST(ConfigurationTest, JavaPropertiesWithVariables) {
          {{"app.home", exe + "data"}, {"", ""}}},
         {"javapropertiescount=1\njavaproperty_name_0=p\njavaproperty_value_0=%KARVELO_TEST_SET%/x\n",
          {{"p", "fromenv/x"}}},
-        {"javapropertiescount=1\njavaproperty_name_0=p\njavaproperty_value_0=a%KARVELO_TEST_UNSET%b\n", {{"p", "ab"}}},
+        {"javapropertiescount=1\njavaproperty_name_0=p\njavaproperty_value_0=a%KARVELO_TEST_UNSET%b\n",
+         {{"p", "a%KARVELO_TEST_UNSET%b"}}},
         {"javapropertiescount=1\njavaproperty_name_0=exe\njavaproperty_value_0=${EXECUTABLENAME}\n", {{"exe", name}}},
         {"javapropertiescount=1\njavaproperty_name_0=${COMPUTERNAME}\n"
          "javaproperty_value_0=${COMPUTERNAME}-${COMPUTERNAME}\n",
@@ -229,8 +260,8 @@ TEST(ConfigurationTest, JavaPropertiesCountBoundedByTheEntries) {
 TEST(ConfigurationTest, JavaPropertiesAreTracedWhileBuilding) {
     TraceCapture capture;
     javaPropertiesOf("javapropertiescount=1\njavaproperty_name_0=p\njavaproperty_value_0=%KARVELO_TEST_UNSET%v\n");
-    EXPECT_TRUE(capture.has("Setting up java properties: p=v"));
-    EXPECT_TRUE(capture.has("REPLACING <KARVELO_TEST_UNSET> with "));
+    EXPECT_TRUE(capture.has("Setting up java properties: p=%KARVELO_TEST_UNSET%v"));
+    EXPECT_FALSE(capture.has("REPLACING <KARVELO_TEST_UNSET> with "));
 }
 
 }  // namespace

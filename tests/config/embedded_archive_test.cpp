@@ -164,6 +164,7 @@ std::string configurationPath(const std::string& text) {
 TEST(EmbeddedArchiveTest, ClassPathIsResolvedAgainstTheExecutableDirectory) {
     const std::string exe = FileTools::getExecutableDirectory();
     const std::string cps = platform::classPathSeparator;
+    const std::string absoluteEntry = platform::directorySeparator == '\\' ? "C:\\libs\\x.jar" : "/usr/share/java/x.jar";
     struct Case {
         std::string configuration;
         std::vector<std::string> expected;
@@ -176,8 +177,8 @@ TEST(EmbeddedArchiveTest, ClassPathIsResolvedAgainstTheExecutableDirectory) {
         {"currentdir=" + configurationPath("app\\") + "\nclasspath=a.jar\n", {exe + sep("app\\a.jar")}},
         {"mainclassname=M\n", {}},
         {"classpath=;;a.jar;;b.jar;\n", {exe + "a.jar", exe + "b.jar"}},
-        // An absolute entry still gets the base in front of it.
-        {"classpath=" + configurationPath("C:\\x.jar") + "\n", {exe + sep("C:\\x.jar")}},
+        // An absolute entry is kept as written, whatever the base.
+        {"classpath=" + configurationPath(absoluteEntry) + ";b.jar\n", {absoluteEntry, exe + "b.jar"}},
     };
     for (const Case& c : cases) {
         // The class path does not need the archive resource.

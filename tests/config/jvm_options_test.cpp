@@ -44,9 +44,13 @@ TEST(JvmOptionsFile, OneOptionPerLine) {
         {"LF", "-Xmx1g\n--enable-preview\n", {"-Xmx1g", "--enable-preview"}, {}},
         {"CR LF, no final line end", "-Xmx1g\r\n--enable-preview", {"-Xmx1g", "--enable-preview"}, {}},
         {"comments and blank lines", "# heap\n\n   \n\t# indented comment\r\n-Xmx1g\n\r\n", {"-Xmx1g"}, {}},
-        {"a line is one option, blanks around it removed",
-         "  -Dapp.title=My App  \r\n\t--add-opens java.base/java.lang=ALL-UNNAMED\n",
-         {"-Dapp.title=My App", "--add-opens java.base/java.lang=ALL-UNNAMED"},
+        {"a line is split as jvmoptions is, blanks around it removed",
+         "  \"-Dapp.title=My App\"  \r\n\t--add-opens java.base/java.lang=ALL-UNNAMED\n",
+         {"-Dapp.title=My App", "--add-opens", "java.base/java.lang=ALL-UNNAMED"},
+         {}},
+        {"Windows paths in a line",
+         "-Djava.library.path=C:\\app\\native\n--module-path \"C:\\Program Files\\javafx-sdk\\lib\"\n",
+         {"-Djava.library.path=C:\\app\\native", "--module-path", "C:\\Program Files\\javafx-sdk\\lib"},
          {}},
         {"a '#' inside an option stays", "-Dcolor=#fff\n", {"-Dcolor=#fff"}, {}},
         {"byte order mark", "\xEF\xBB\xBF-Xmx1g\n", {"-Xmx1g"}, {}},
@@ -118,7 +122,7 @@ TEST(JvmOptionsVariables, ReplacedAsInPropertyValues) {
         std::string replaced;
     } cases[] = {
         {"-Dx=%KARVELO_OPT_TEST%", "-Dx=from env"},
-        {"-Dx=%KARVELO_OPT_UNSET%!", "-Dx=!"},
+        {"-Dx=%KARVELO_OPT_UNSET%!", "-Dx=%KARVELO_OPT_UNSET%!"},
         {"--module-path=${EXECUTABLEPATH}mods", "--module-path=C:\\app\\mods"},
         {"-Dn=${EXECUTABLENAME}@${COMPUTERNAME}/${COMPUTERNAME}", "-Dn=app.exe@PC1/PC1"},
         // The launch's own words are left for the launch.
@@ -128,8 +132,31 @@ TEST(JvmOptionsVariables, ReplacedAsInPropertyValues) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(ConfigurationVariables::replaceExecutableVariables(c.text, words), c.replaced);
     }
-    EXPECT_THAT(JvmOptions::splitOptions("--add-opens  java.base/java.lang=ALL-UNNAMED \"-Dt=a b\"\t-Xss1m"),
-                ElementsAre("--add-opens", "java.base/java.lang=ALL-UNNAMED", "-Dt=a b", "-Xss1m"));
+}
+
+// `jvmoptions` is split as a Windows program's C runtime splits its arguments: a backslash is
+// literal unless a double quote follows.
+TEST(JvmOptionsSplit, WindowsPathsAndQuotesAsTheCRuntimeReadsThem) {
+    const struct {
+        std::string text;
+        Lines options;
+    } cases[] = {
+        {"--add-opens  java.base/java.lang=ALL-UNNAMED \"-Dt=a b\"\t-Xss1m",
+         {"--add-opens", "java.base/java.lang=ALL-UNNAMED", "-Dt=a b", "-Xss1m"}},
+        {"-Djava.library.path=C:\\app\\native", {"-Djava.library.path=C:\\app\\native"}},
+        {"--module-path C:\\javafx-sdk\\lib", {"--module-path", "C:\\javafx-sdk\\lib"}},
+        {"-javaagent:C:\\agents\\a.jar", {"-javaagent:C:\\agents\\a.jar"}},
+        {"-Dlogs=%APPDATA%\\MyApp", {"-Dlogs=%APPDATA%\\MyApp"}},
+        {"\"-Dd=C:\\Program Files\\App\\\\\" -Xss1m", {"-Dd=C:\\Program Files\\App\\", "-Xss1m"}},
+        {"-Dq=\\\"hi\\\"", {"-Dq=\"hi\""}},
+        {"-Dx=\"\" -Dy=it's", {"-Dx=", "-Dy=it's"}},
+        {"'a b'", {"'a", "b'"}},
+        {"\"\"", {""}},
+        {"", {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(JvmOptions::splitOptions(c.text), c.options) << c.text;
+    }
 }
 
 }  // namespace

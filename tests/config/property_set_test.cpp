@@ -46,7 +46,7 @@ TEST(PropertySet, MalformedTextGivesOddEntriesNotErrors) {
         {"blank-only value", "k= \t \n", {{"k", ""}}},
         {"CR LF like LF", "a=1\r\nb=2\r\n", {{"a", "1"}, {"b", "2"}}},
         {"line without =", "name\nkey=v\n", {{"name\nkey", "v"}}},
-        {"empty line", "a=1\n\nb=2\n", {{"\nb", "2"}, {"a", "1"}}},
+        {"empty line is only a blank line", "a=1\n\nb=2\n", {{"a", "1"}, {"b", "2"}}},
         {"last wins", "k=1\nk=2\n", {{"k", "2"}}},
         {"single trailing backslash lost", "k=dir\\\n", {{"k", "dir"}}},
         {"double trailing backslash gives one", "k=dir\\\\\n", {{"k", "dir\\"}}},

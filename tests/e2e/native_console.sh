@@ -42,4 +42,22 @@ KIT_PROMPT='waiting for Ctrl+C' KIT_ANSWER=$'\x1c' KIT_PROMPT2='Full thread dump
 kit_expect_status 7
 expect_no_copies
 
+# With no VM, a console launcher asks nothing, on a terminal or not: skel_Message and the download
+# address go to standard error, and the exit code is 1.
+nojava=$kit_work/app/console_nojava
+cp "$build/e2e_native_console_nojava" "$nojava"
+kit_case="no VM, no terminal: the message on standard error, exit code 1"
+timeout 30 "$nojava" </dev/null >"$kit_work/stdout" 2>"$kit_work/stderr"
+kit_status=$?
+kit_expect_status 1
+kit_expect_equal "standard error" "acmetool needs Java 11 or later.
+Download: https://java.example/get" "$(cat "$kit_work/stderr")"
+kit_expect_equal "standard output" "" "$(cat "$kit_work/stdout")"
+
+kit_case="no VM, on a terminal: no question asked"
+kit_on_terminal 30 "$nojava"
+kit_expect_status 1
+kit_expect_equal "the terminal" "acmetool needs Java 11 or later.
+Download: https://java.example/get" "$(printf '%s' "$kit_output" | tr -d '\r')"
+
 kit_finish

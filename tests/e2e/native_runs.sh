@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Native runs of configured launchers with the machine's JDK: the embedded sample application
 # started through JAVA_HOME, through the PATH, through a bundled VM directory, and in-process
-# through the standard VM directories; then the "No Java?" question on a terminal.
+# through the standard VM directories; a windowed child's error seen; then the "No Java?" question
+# on a terminal.
 # Usage: native_runs.sh <native build dir> <JDK home>
 set -u
 build=$1
@@ -60,6 +61,18 @@ expect_report bundled-PROC "it's"
 kit_case="in-process through the standard VM directories"
 run_sample native_inprocess "$kit_work/app4"
 expect_report registry-JVMDLL in process
+
+# A windowed launcher's child keeps the launcher's standard error natively (there is no windowed
+# java): the VM's word about a misspelled main class is seen; the exit code stays 0 without
+# skel_ExitCode.
+kit_case="windowed, a misspelled main class: the VM's error on the launcher's standard error"
+mkdir -p "$kit_work/app5"
+cp "$build/e2e_native_badclass" "$kit_work/app5/badclass"
+JAVA_HOME=$jdk timeout 60 "$kit_work/app5/badclass" >"$kit_work/stdout" 2>"$kit_work/stderr" </dev/null
+kit_status=$?
+kit_expect_status
+grep -q 'Could not find or load main class sample.NoSuchApp' "$kit_work/stderr" ||
+  kit_fail "the VM's error is not on standard error:"$'\n'"$(cat "$kit_work/stderr")"
 
 # The question on the terminal; the answer y has xdg-open (here one that records) open skel_URL.
 e2e_recording_opener

@@ -57,4 +57,18 @@ for run in 1 2 3; do
   e2e_expect_no_files_left "$C/e2etemp"
 done
 
+# With no VM, a console launcher asks nothing (a box would keep it running until the time-out): it
+# writes a text naming the minimum version and the download address on standard error, and ends with 1.
+kit_case="no VM: the message on standard error, no box, exit code 1"
+cp "$build/e2e_console_nojava.exe" "$C/app/console_nojava.exe"
+cd "$C/app" || exit 1
+timeout 60 "$KARVELO_SOURCE_DIR/scripts/wine-run" 'C:\app\console_nojava.exe' \
+  >"$kit_work/stdout" 2>"$kit_work/stderr" </dev/null
+kit_status=$?
+cd - >/dev/null || exit 1
+kit_expect_status 1
+kit_expect_equal "the launcher's standard error" "This application needs a Java runtime of version 1.8.0 or later.
+Download: http://www.java.com/en/download/?from=karvelo" "$(tr -d '\r' <"$kit_work/stderr" | grep -v '^[0-9a-f]*:\(fixme\|err\|warn\):')"
+kit_expect_equal "the launcher's standard output" "" "$(cat "$kit_work/stdout")"
+
 kit_finish

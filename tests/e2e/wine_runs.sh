@@ -89,7 +89,7 @@ VM will be tried in the following order: 1.5.0;1.4.2;
 EOT
 }
 
-# A child-process try of <exe> that cannot be created, with the road's class path.
+# A child-process try of <exe> that cannot be created (there is no such file), with the road's class path.
 cannot_run() {  # cannot_run <exe path>
   cat <<EOT
 Running new proc for $1
@@ -100,6 +100,7 @@ CLASSNAME = <JFrame>
 COMMAND LINE: $1  -classpath "C:\app\program.jar;C:\app\lib\comm.jar" JFrame a2b
 RESULT: 0
 Can't run $1  -classpath "C:\app\program.jar;C:\app\lib\comm.jar" JFrame a2b
+The system did not start $1: File not found.
 EOT
 }
 

@@ -1,5 +1,5 @@
 // What the real-VM in-process cases run: a main that throws, one that ends the process, one that
-// reports the exact characters it received.
+// reports the exact characters it received, one that shows what the java tool would have told it.
 package cases;
 
 public class InProcessCases {
@@ -19,6 +19,12 @@ public class InProcessCases {
                     }
                     System.out.println(line);
                 }
+                break;
+            case "javatool":
+                // What the java tool tells the VMs it starts, and the class path the VM was given.
+                System.out.println("sun.java.command=" + System.getProperty("sun.java.command"));
+                System.out.println("sun.java.launcher=" + System.getProperty("sun.java.launcher"));
+                System.out.println("java.class.path=" + System.getProperty("java.class.path"));
                 break;
             default:
                 System.out.println("returned");

@@ -130,7 +130,7 @@ TEST(RealVmInProcess, StartsTheEmbeddedSampleApplication) {
         "classpath=lib/extra.jar\n"
         "maxheap=67108864\n"
         "initialheap=16777216\n"
-        "arguments=-title \"My App\" 'a b'\n"
+        "arguments=-title \"My App\" 'a b' C:\\\\data\\\\x.txt \"\" 'c\\\\'\n"
         "javapropertiescount=2\n"
         "javaproperty_name_0=sample.mode\n"
         "javaproperty_value_0=${VMSPAWNTYPE}:${VMSELECTION}\n"
@@ -178,10 +178,16 @@ TEST(RealVmInProcess, StartsTheEmbeddedSampleApplication) {
     EXPECT_TRUE(contains(printed, "java version: " + jdkReleaseVersion(jdkHome)));
     EXPECT_TRUE(contains(printed, "property sample.mode=JVMDLL:registry"));
     EXPECT_TRUE(contains(printed, "property sample.greeting=hello world"));
-    EXPECT_TRUE(contains(printed, "argument count: 3"));
+    // Split as a child VM's C runtime splits them: apostrophes are ordinary, backslashes literal,
+    // an empty quoted argument kept.
+    EXPECT_TRUE(contains(printed, "argument count: 7"));
     EXPECT_TRUE(contains(printed, "argument 0: <-title>"));
     EXPECT_TRUE(contains(printed, "argument 1: <My App>"));
-    EXPECT_TRUE(contains(printed, "argument 2: <a b>"));
+    EXPECT_TRUE(contains(printed, "argument 2: <'a>"));
+    EXPECT_TRUE(contains(printed, "argument 3: <b'>"));
+    EXPECT_TRUE(contains(printed, "argument 4: <C:\\data\\x.txt>"));
+    EXPECT_TRUE(contains(printed, "argument 5: <>"));
+    EXPECT_TRUE(contains(printed, "argument 6: <'c\\'>"));
     EXPECT_TRUE(contains(printed, "SAMPLE ENDED"));
     // The collector may keep part of the heap back from maxMemory, never more than -Xmx64m.
     const auto heapLine = std::find_if(printed.begin(), printed.end(),
@@ -215,6 +221,43 @@ TEST(RealVmInProcess, MissingMainClassThenASecondAttempt) {
     traces = capture.lines();
     ASSERT_FALSE(traces.empty());
     EXPECT_EQ(traces.back(), "Can't create VM: this process already created one");
+}
+
+// What a java tool user expects in-process: an absolute class path entry kept as written, a "*"
+// entry expanded to the .jar and .JAR files of its directory (not below it; an empty one gives
+// nothing), sun.java.command naming the main class and the arguments, sun.java.launcher set.
+TEST(RealVmInProcess, ClassPathWildcardsAbsoluteEntriesAndTheJavaToolsProperties) {
+    if (!firstVmOfTheProcess()) {
+        GTEST_SKIP() << secondVmNote;
+    }
+    const fs::path root = fs::temp_directory_path() / ("karvelo-wildcard-" + std::to_string(getpid()));
+    fs::create_directories(root / "lib" / "below");
+    fs::create_directories(root / "empty");
+    fs::copy_file(casesJar, root / "lib" / "cases.jar");
+    fs::copy_file(casesJar, root / "lib" / "OTHER.JAR");
+    fs::copy_file(casesJar, root / "lib" / "below" / "deeper.jar");
+    std::ofstream(root / "lib" / "notes.txt") << "not an archive\n";
+    fs::copy_file(casesJar, root / "absolute.jar");
+    const std::string dir = root.string();
+    ChosenResources resources("mainclassname=cases.InProcessCases\n"
+                              "arguments=javatool 'a b' c\n"
+                              "classpath=" + dir + "/lib/*;" + dir + "/empty/*;" + dir + "/absolute.jar\n");
+    ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    Configuration config = readConfiguration(store);
+    VmCandidate vm = buildJdk();
+    TraceCapture capture;
+    StdoutToFile output;
+    const bool ran = runInProcess(vm, config, store, "registry").ran();
+    const std::vector<std::string> printed = linesOf(output.finish());
+    fs::remove_all(root);
+    ASSERT_TRUE(ran);
+    const std::vector<std::string> traces = capture.lines();
+    EXPECT_TRUE(contains(traces, "Class path wildcard " + dir + "/lib/*: 2 archives"));
+    EXPECT_TRUE(contains(traces, "Class path wildcard " + dir + "/empty/*: 0 archives"));
+    const std::string classPath = ":" + dir + "/lib/OTHER.JAR:" + dir + "/lib/cases.jar:" + dir + "/absolute.jar:";
+    EXPECT_TRUE(contains(printed, "java.class.path=" + classPath));
+    EXPECT_TRUE(contains(printed, "sun.java.command=cases.InProcessCases javatool a b c"));
+    EXPECT_TRUE(contains(printed, "sun.java.launcher=SUN_STANDARD"));
 }
 
 // A runtime library of another JDK under /usr/lib/jvm (not the build's, whatever the links); "" when none.
@@ -311,8 +354,11 @@ TEST_P(RealVmCheckedJni, NoCallWithAnExceptionPending) {
     const CheckedCase& c = GetParam();
     VariableOverride checks("JAVA_TOOL_OPTIONS", std::string("-Xcheck:jni"));
     ChosenResources resources(std::string(c.configuration) + "embedjar=true\n", readFile(casesJar));
+    UserDirectory user;
     ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
     Configuration config = readConfiguration(store);
+    std::string reason;
+    ASSERT_TRUE(store.makeArchiveCopy(reason)) << reason;
     VmCandidate vm = buildJdk();
     TraceCapture capture;
     StdoutToFile output(true);
@@ -348,8 +394,11 @@ TEST(RealVmInProcess, ExactStrings) {
         "mainclassname=cases.InProcessCases\nembedjar=true\n"
         "arguments=codepoints d\xC3\xA9j\xC3\xA0 \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80 a\xFFz\n",
         readFile(casesJar));
+    UserDirectory user;
     ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
     Configuration config = readConfiguration(store);
+    std::string reason;
+    ASSERT_TRUE(store.makeArchiveCopy(reason)) << reason;
     VmCandidate vm = buildJdk();
     StdoutToFile output;
     const bool started = runInProcess(vm, config, store, "registry").ran();
@@ -369,8 +418,9 @@ struct EndCase {
 class RealVmEndsTheProcess : public ::testing::TestWithParam<EndCase> {};
 
 // A VM that ends the process, in its creation or through System.exit: the process ends through the
-// driver's end and exit handler, so the console has its last line and key wait and the archive
-// copy is gone. The run happens in a child process, set up as the driver sets up its own.
+// driver's end and exit handler, so the console has its last line and key wait and the run's private
+// directory, where the archive's copy goes when the user has no directory for it, is gone with the
+// copy. The run happens in a child process, set up as the driver sets up its own.
 TEST_P(RealVmEndsTheProcess, CleanupRunsAndTheConsoleSaysSo) {
     if (!firstVmOfTheProcess()) {
         GTEST_SKIP() << secondVmNote;
@@ -380,6 +430,9 @@ TEST_P(RealVmEndsTheProcess, CleanupRunsAndTheConsoleSaysSo) {
     fs::remove_all(temporary);
     fs::create_directories(temporary);
     VariableOverride tmpdir("TMPDIR", temporary.string());
+    // A user directory below a file cannot be made.
+    std::ofstream((temporary / "file").string()) << "x";
+    VariableOverride cache("XDG_CACHE_HOME", (temporary / "file").string());
     const std::string consoleFile = (temporary / "console.txt").string();
     const std::string configuration = std::string(c.configuration) + "embedjar=true\n";
     const std::string jar = readFile(casesJar);
@@ -395,6 +448,11 @@ TEST_P(RealVmEndsTheProcess, CleanupRunsAndTheConsoleSaysSo) {
             globalConfiguration = std::make_unique<Configuration>(readConfiguration(*globalResourceManager));
             globalTraceConsole = std::make_unique<TraceConsole>();
             ApplicationExit::setProcessEnd(launcher::endProcessWithTheVm);
+            std::string reason;
+            if (!globalResourceManager->makeArchiveCopy(reason) ||
+                globalResourceManager->archiveCopyPath().rfind(temporary.string(), 0) != 0) {
+                std::_Exit(98);  // the copy belongs in the run's private directory
+            }
             VmCandidate vm = buildJdk();
             runInProcess(vm, *globalConfiguration, *globalResourceManager, "registry");
             std::_Exit(99);  // the VM ended the process before
@@ -407,8 +465,9 @@ TEST_P(RealVmEndsTheProcess, CleanupRunsAndTheConsoleSaysSo) {
                                         "--PRESS A KEY--\r", "KEY\r"}));
     std::vector<std::string> left;
     for (const fs::directory_entry& entry : fs::directory_iterator(temporary)) {
-        if (entry.path().extension() == ".jar") {
-            left.push_back(entry.path().filename().string());
+        const std::string name = entry.path().filename().string();
+        if (name != "file" && name != "console.txt") {
+            left.push_back(name);
         }
     }
     EXPECT_TRUE(left.empty()) << left.front();

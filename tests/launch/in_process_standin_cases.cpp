@@ -146,14 +146,16 @@ TEST(StandinInProcessTest, LaunchesWithTheOptionsInOrderAndCallsMain) {
     EXPECT_EQ(
         capture.lines(),
         (Lines{"Launching <" + vmHome.home + "><" + library + "><1.6.0>", "RUNNING L VM 1.6.0", "ARG:: <-title>",
-               "ARG:: <My App>", "ARG:: <a b>", "VM12 LOADED!", "CREATEJAVAVM FN LOADED",
+               "ARG:: <My App>", "ARG:: <'a>", "ARG:: <b'>", "VM12 LOADED!", "CREATEJAVAVM FN LOADED",
                "ClassPath element 0=" + exe + "program.jar", "ClassPath element 1=" + exe + "lib\\comm.jar",
                "Classpath: -Djava.class.path=" + classPath, "OPTIONS SET!", "VM Created !!", "FOUND java.lang.system !",
                "Look for com/acme/Main", "CLASS FOUND", "VM CALLED !!", "VM DESTROYED !!"}));
     EXPECT_EQ(StandinHome::record(library), (Lines{"library " + library,
                                                    "GetDefaultJavaVMInitArgs version=0x10002",
-                                                   "CreateJavaVM version=0x10002 nOptions=7 ignoreUnrecognized=0",
+                                                   "CreateJavaVM version=0x10002 nOptions=9 ignoreUnrecognized=0",
                                                    "option -Djava.class.path=" + classPath,
+                                                   "option -Dsun.java.command=com.acme.Main -title My App a b",
+                                                   "option -Dsun.java.launcher=SUN_STANDARD",
                                                    "option -Dapp.mode=JVMDLL:registry",
                                                    "option -Dapp.dir=" + exe + "data",
                                                    "option -Xmx64m",
@@ -165,14 +167,16 @@ TEST(StandinInProcessTest, LaunchesWithTheOptionsInOrderAndCallsMain) {
                                                    "FindClass com/acme/Main found",
                                                    "GetStaticMethodID com/acme/Main main ([Ljava/lang/String;)V found",
                                                    "FindClass java/lang/String found",
-                                                   "NewObjectArray 3 java/lang/String made",
+                                                   "NewObjectArray 4 java/lang/String made",
                                                    "SetObjectArrayElement 0 -title",
                                                    "SetObjectArrayElement 1 My App",
-                                                   "SetObjectArrayElement 2 a b",
-                                                   "CallStaticVoidMethod com/acme/Main main 3",
+                                                   "SetObjectArrayElement 2 'a",
+                                                   "SetObjectArrayElement 3 b'",
+                                                   "CallStaticVoidMethod com/acme/Main main 4",
                                                    "argument 0 -title",
                                                    "argument 1 My App",
-                                                   "argument 2 a b",
+                                                   "argument 2 'a",
+                                                   "argument 3 b'",
                                                    "DestroyJavaVM"}));
     // The VM's DLLs live in bin, the parent of the server directory; the search keeps it while the VM runs.
     EXPECT_EQ(dllDirectory(), vmHome.home + "\\bin");
@@ -277,11 +281,16 @@ TEST_P(StandinArgumentTest, ArgumentsReachMainSplit) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, StandinArgumentTest,
-    ::testing::Values(ArgumentCase{"", {}}, ArgumentCase{"one \"two three\" 'four'", {"one", "two three", "four"}},
-                      // \t is a TAB, \x is dropped with its x (the configuration text doubles each backslash)
-                      ArgumentCase{"C:\\\\temp\\\\x.txt", {"C:%09emp.txt"}},
-                      ArgumentCase{"\\\\\"a b\\\\\" it\\\\'s", {"\"a", "b\"", "it's"}},
-                      ArgumentCase{"a\\\\nb\t\tc", {"a%0Ab", "c"}}));
+    ::testing::Values(ArgumentCase{"", {}},
+                      // The rules of a child's C runtime (the configuration text doubles each backslash):
+                      // double quotes group, apostrophes are ordinary, a backslash is literal unless a
+                      // double quote follows, an empty quoted argument is kept.
+                      ArgumentCase{"one \"two three\" 'four'", {"one", "two three", "'four'"}},
+                      ArgumentCase{"C:\\\\temp\\\\x.txt", {"C:\\temp\\x.txt"}},
+                      ArgumentCase{"\"C:\\\\data\\\\x.txt\" \"\" 'c\\\\'", {"C:\\data\\x.txt", "", "'c\\'"}},
+                      ArgumentCase{"\\\\\"a b\\\\\" it\\\\'s", {"\"a", "b\"", "it\\'s"}},
+                      ArgumentCase{"x\\\\\\\\\"y z\"", {"x\\y z"}},
+                      ArgumentCase{"a\\\\nb\t\tc", {"a\\nb", "c"}}));
 
 struct FailureCase {
     const char* name;
@@ -525,7 +534,7 @@ TEST(StandinInProcessTest, OneVmPerProcess) {
 TEST(StandinInProcess11Test, LaunchesWithTheOneOneRecord) {
     ChosenResources resources(
         "mainclassname=com.acme.Main\n"
-        "arguments=a 'b c'\n"
+        "arguments=a \"b c\"\n"
         "classpath=program.jar\n"
         "maxheap=16777216\n"
         "javapropertiescount=2\n"

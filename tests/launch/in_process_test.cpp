@@ -102,7 +102,7 @@ TEST(InProcessTest, EmptyLibraryPathFailsAfterTheArguments) {
     TraceCapture capture;
     EXPECT_FALSE(runInProcess(vm, config, store, "bundled"));
     EXPECT_EQ(capture.lines(),
-              (std::vector<std::string>{"ARG:: <one>", "ARG:: <two three>", "ARG:: <four>", "CAN'T LOAD DLL"}));
+              (std::vector<std::string>{"ARG:: <one>", "ARG:: <two three>", "ARG:: <'four'>", "CAN'T LOAD DLL"}));
 }
 
 // The 1.1 launch reads the class path before it looks for a library, and writes no argument lines.

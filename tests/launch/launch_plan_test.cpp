@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 
 #include "helpers/chosen_resources.h"
 #include "helpers/trace_capture.h"
@@ -32,6 +34,47 @@ TEST(HeapSizeText, Table) {
 
 
 using Lines = std::vector<std::string>;
+
+// A "*" entry stands for the .jar and .JAR files of its directory, in name order: not the other
+// files, not the directories, not what is below them; a directory without any gives no entry.
+TEST(LaunchPlanClassPath, WildcardEntriesBecomeTheArchivesOfTheirDirectory) {
+    namespace fs = std::filesystem;
+    const fs::path root = fs::temp_directory_path() / ("karvelo-plan-wildcard-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    fs::remove_all(root);
+    fs::create_directories(root / "lib" / "below.jar");
+    fs::create_directories(root / "none");
+    for (const char* name : {"b.jar", "A.JAR", "c.Jar", "notes.txt", "jar"}) {
+        std::ofstream(root / "lib" / name) << "x";
+    }
+    std::ofstream(root / "lib" / "below.jar" / "deep.jar") << "x";
+    const std::string s = platform::directorySeparatorText;
+    const std::string lib = root.string() + s + "lib" + s;
+    const std::string none = root.string() + s + "none" + s;
+    LaunchPlan plan;
+    plan.classPath = {"first.jar", lib + "*", none + "*", root.string() + s + "missing" + s + "*", "lib*", "last.jar"};
+    TraceCapture capture;
+    plan.expandClassPathWildcards();
+    EXPECT_THAT(plan.classPath, ElementsAre("first.jar", lib + "A.JAR", lib + "b.jar", "lib*", "last.jar"));
+    EXPECT_EQ(capture.lines(), (Lines{"Class path wildcard " + lib + "*: 2 archives",
+                                      "Class path wildcard " + none + "*: 0 archives",
+                                      "Class path wildcard " + root.string() + s + "missing" + s + "*: 0 archives"}));
+    fs::remove_all(root);
+}
+
+// The java tool's properties come before the configured ones: the VM keeps the last value of a
+// property, so a configuration that sets one itself wins.
+TEST(LaunchPlanRenderings, TheJavaToolsPropertiesYieldToConfiguredOnes) {
+    LaunchPlan plan;
+    plan.mainClass = "app.Main";
+    plan.arguments = "  one 'two three'  ";
+    plan.properties = {JavaProperty("sun.java.command", "mine")};
+    plan.vmOptions = {"-Dsun.java.launcher=other"};
+    const Lines texts = JniOptions(plan).texts();
+    const auto at = [&texts](const std::string& text) { return std::find(texts.begin(), texts.end(), text) - texts.begin(); };
+    EXPECT_LT(at("-Dsun.java.command=app.Main one two three"), at("-Dsun.java.command=mine"));
+    EXPECT_LT(at("-Dsun.java.launcher=SUN_STANDARD"), at("-Dsun.java.launcher=other"));
+    EXPECT_EQ(at("-Dsun.java.launcher=other"), static_cast<std::ptrdiff_t>(texts.size()) - 1);
+}
 
 const std::string sep = platform::classPathSeparator;
 
@@ -128,7 +171,44 @@ TEST(LaunchPlanRenderings, TheArgumentVectorIsWhatTheCommandLineSays) {
     EXPECT_NE(std::find(words.begin(), words.end(), "-Dsay=say \"hi\" there"), words.end());
     EXPECT_THAT(jviewArguments(fullPlan(VMGeneration::vm11), "jview"),
                 ElementsAre("jview", "/d:app.dir=C:\\d\\", "/d:app.how=registry-PROC", "/cp:p",
-                            "T.jar" + sep + "C1" + sep, "com.acme.Main"));
+                            "T.jar" + sep + "C1", "com.acme.Main"));
+}
+
+// A quote inside a value stays inside it: the child reads back each property, option and the main
+// class as one word, and no option of the value's making.
+TEST(LaunchPlanRenderings, QuotesInValuesCannotAddOptions) {
+    LaunchPlan plan = fullPlan(VMGeneration::vm12Plus);
+    plan.properties = {JavaProperty("v", "v\" \"-XX:OnOutOfMemoryError=touch PWNED"),
+                       JavaProperty("say", "say \"hi\" there"), JavaProperty("d", "C:\\d\\"),
+                       JavaProperty("e", "a\\\"b\\")};
+    plan.vmOptions = {"-Dopt=it's \"quoted\"", "--enable-preview"};
+    plan.mainClass = "com.acme.Main";
+    const std::string exe = "C:\\Program Files\\jre\\bin\\javaw.exe";
+    const std::vector<std::string> words = platform::splitCommandLine(childCommandLine(plan, exe));
+    const std::vector<std::string> expected = {exe,
+                                               "-Dv=v\" \"-XX:OnOutOfMemoryError=touch PWNED",
+                                               "-Dsay=say \"hi\" there",
+                                               "-Dd=C:\\d\\",
+                                               "-De=a\\\"b\\",
+                                               "-Xmx16m",
+                                               "-Xms4m",
+                                               "-Dopt=it's \"quoted\"",
+                                               "--enable-preview",
+                                               "-classpath",
+                                               "T.jar" + sep + "C1" + sep,
+                                               "com.acme.Main",
+                                               "one",
+                                               "two three"};
+    EXPECT_EQ(words, expected);
+    EXPECT_EQ(childArguments(plan, exe), expected);
+    // A main class is one word too, whatever it holds.
+    plan.mainClass = "com.acme.Main -XX:OnOutOfMemoryError=touch";
+    plan.arguments = "";
+    for (const std::vector<std::string>& child :
+         {platform::splitCommandLine(childCommandLine(plan, exe)), childArguments(plan, exe)}) {
+        EXPECT_EQ(child.back(), plan.mainClass);
+        EXPECT_EQ(child.size(), expected.size() - 2);
+    }
 }
 
 TEST(LaunchPlanRenderings, EveryFieldInEachRendering) {
@@ -149,13 +229,14 @@ TEST(LaunchPlanRenderings, EveryFieldInEachRendering) {
                   "  \"/d:app.dir=C:\\d\\\" \"/d:app.how=registry-PROC\" /cp:p \"" + cp + "\" com.acme.Main");
 
     JniOptions jni(fullPlan(VMGeneration::vm12Plus));
-    EXPECT_THAT(jni.texts(), ElementsAre("-Djava.class.path=" + cp, "-Dapp.dir=C:\\d\\", "-Dapp.how=registry-PROC",
-                                         "-Xmx16m", "-Xms4m"));
+    EXPECT_THAT(jni.texts(), ElementsAre("-Djava.class.path=" + cp, "-Dsun.java.command=com.acme.Main one two three",
+                                         "-Dsun.java.launcher=SUN_STANDARD", "-Dapp.dir=C:\\d\\",
+                                         "-Dapp.how=registry-PROC", "-Xmx16m", "-Xms4m"));
     JavaVMInitArgs initArgs{};
     jni.writeInto(initArgs);
-    ASSERT_EQ(initArgs.nOptions, 5);
+    ASSERT_EQ(initArgs.nOptions, 7);
     EXPECT_STREQ(initArgs.options[0].optionString, ("-Djava.class.path=" + cp).c_str());
-    EXPECT_STREQ(initArgs.options[4].optionString, "-Xms4m");
+    EXPECT_STREQ(initArgs.options[6].optionString, "-Xms4m");
 
     char defaults[] = "D";
     Jdk11Settings settings(fullPlan(VMGeneration::vm11), defaults);
@@ -183,7 +264,8 @@ TEST(LaunchPlanRenderings, UnsetFieldsLeaveNoTrace) {
     plan.mainClass = "Main";
     EXPECT_EQ(childCommandLine(plan, "java"), "java  -classpath \"" + sep + "\" Main ");
     EXPECT_EQ(jviewCommandLine(plan), std::string(platform::jviewExecutable) + "  /cp:p \"\" Main");
-    EXPECT_THAT(JniOptions(plan).texts(), ElementsAre("-Djava.class.path=" + sep));
+    EXPECT_THAT(JniOptions(plan).texts(), ElementsAre("-Djava.class.path=" + sep, "-Dsun.java.command=Main",
+                                                      "-Dsun.java.launcher=SUN_STANDARD"));
 
     // The record keeps the VM's default heap sizes, and a missing default class path counts as empty.
     Jdk11Settings settings(plan, nullptr);
@@ -328,16 +410,18 @@ TEST(LaunchPlanVmOptions, AfterTheHeapOptionsInEachRendering) {
     {
         TraceCapture capture;
         JniOptions jni(plan);
-        EXPECT_THAT(jni.texts(), ElementsAre("-Djava.class.path=" + cp, "-Dapp.dir=C:\\d\\", "-Dapp.how=registry-PROC",
-                                             "-Xmx16m", "-Xms4m", "--add-opens=java.base/java.lang=ALL-UNNAMED",
-                                             "-Dapp.title=My App", "-Xmx32m"));
+        EXPECT_THAT(jni.texts(),
+                    ElementsAre("-Djava.class.path=" + cp, "-Dsun.java.command=com.acme.Main one two three",
+                                "-Dsun.java.launcher=SUN_STANDARD", "-Dapp.dir=C:\\d\\", "-Dapp.how=registry-PROC",
+                                "-Xmx16m", "-Xms4m", "--add-opens=java.base/java.lang=ALL-UNNAMED",
+                                "-Dapp.title=My App", "-Xmx32m"));
         EXPECT_EQ(capture.lines(), (Lines{"Not a VM option in-process: -splash:s.png",
                                           "VM options: --add-opens=java.base/java.lang=ALL-UNNAMED -Dapp.title=My App "
                                           "-Xmx32m"}));
         JavaVMInitArgs initArgs{};
         jni.writeInto(initArgs);
-        ASSERT_EQ(initArgs.nOptions, 8);
-        EXPECT_STREQ(initArgs.options[5].optionString, "--add-opens=java.base/java.lang=ALL-UNNAMED");
+        ASSERT_EQ(initArgs.nOptions, 10);
+        EXPECT_STREQ(initArgs.options[7].optionString, "--add-opens=java.base/java.lang=ALL-UNNAMED");
     }
     // The 1.1 record and jview have no place for them: one line says so, the rest is unchanged.
     plan.generation = VMGeneration::vm11;

@@ -431,6 +431,32 @@ TEST_F(ProcessLaunchTest, NoToolAtAllFails) {
     EXPECT_FALSE(capture.has("WAIT ENDED"));
 }
 
+// A command line the system refuses (here a 400 KB property value) is traced with the system's reason.
+// Wine starts command lines past Windows' 32767 characters: there the tool is missing instead.
+TEST_F(ProcessLaunchTest, RefusedCommandLineIsTracedWithTheSystemsReason) {
+    VmCandidate vm = candidate("vm", "1.6.0");
+    const std::string tool = vm.home + platform::javaWindowedSuffix;
+    if (!FakeVm::windowsTools()) {
+        FakeVm::install(tool);
+    }
+    auto resources = store("mainclassname=Main\njavapropertiescount=1\njavaproperty_name_0=big\njavaproperty_value_0=" +
+                           std::string(400 * 1000, 'x') + "\n");
+    TraceCapture capture;
+    EXPECT_FALSE(runProc(vm, resources->config, resources->store, ConsoleUse::none, "registry"));
+    EXPECT_TRUE(FakeVm::starts(fixture.path("vm/bin")).empty());
+    const std::string prefix = "The system did not start " + tool + ": ";
+    const Lines lines = capture.lines();
+    const auto reason = std::find_if(lines.begin(), lines.end(),
+                                     [&](const std::string& line) { return line.rfind(prefix, 0) == 0; });
+    ASSERT_NE(reason, lines.end());
+    if (FakeVm::windowsTools()) {
+        EXPECT_GT(reason->size(), prefix.size());
+        EXPECT_EQ(reason->find("error "), std::string::npos) << *reason;
+    } else {
+        EXPECT_EQ(*reason, prefix + "Argument list too long");
+    }
+}
+
 // The driver's hook: called once the child exists, before the launch waits for its end; a tool that
 // cannot start, and the version probe's child, never call it.
 TEST_F(ProcessLaunchTest, TheStartedHookComesOnceBetweenTheChildsStartAndItsEnd) {

@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include "helpers/build_jdk.h"
@@ -166,6 +167,35 @@ TEST_F(VersionProbeTest, MissingToolOrUnwritableTemporaryDirectory) {
     const std::string missingTmp = missing + platform::directorySeparator;
     EXPECT_THAT(capture.lines(), ElementsAre("TEMPH == NULL", "REDIRECTED TMP TO " + missingTmp + "temp0.tmp"));
     EXPECT_EQ(FakeVm::starts(bin).size(), 1u);
+}
+
+// A tool that does not end is given its time and no more: it is ended, its output removed, and the
+// version stays unset even though it printed one before it hung.
+TEST_F(VersionProbeTest, ToolThatDoesNotEndIsEndedAndSkipped) {
+    FakeVm::install(tool);
+    FakeVm::setSetting(tool, "version.txt", "java version \"1.8.0\"\n");
+    FakeVm::setSetting(tool, "delay-ms.txt", "60000");
+    TraceCapture capture;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(VmVersion::probeVersion(tool, 1).isValid());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    EXPECT_THAT(capture.lines(), ElementsAre("REDIRECTED TMP TO " + tmp + "temp0.tmp",
+                                             "The version probe of " + tool + " did not end in 1 s"));
+    EXPECT_TRUE(temporaryFiles().empty());
+    EXPECT_EQ(VmVersion::probeTimeLimitSeconds, 15u);
+}
+
+// A release file that is no regular file is not read (a FIFO or a device could keep the read
+// waiting or going): the home states no version, and the trace names the file.
+TEST_F(VersionProbeTest, ReleaseFileThatIsNoRegularFileIsSkipped) {
+    const std::string home = fixture.path("vm");
+    fixture.makeDirectory("vm/release");
+    TraceCapture capture;
+    EXPECT_EQ(VmVersion::releaseFileVersion(home), std::nullopt);
+    EXPECT_THAT(capture.lines(), ElementsAre("Not a readable regular file, skipped: " + VmVersion::releaseFile(home)));
+    capture.clear();
+    EXPECT_EQ(VmVersion::releaseFileVersion(fixture.path("no-vm")), std::nullopt);
+    EXPECT_TRUE(capture.lines().empty());
 }
 
 TEST(VersionProbeRealJdk, TheBuildsJdk) {

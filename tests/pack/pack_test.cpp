@@ -327,7 +327,9 @@ protected:
         const RunResult r = run(packed.string(), {out.string()}, dir / "probe-errors.txt");
         EXPECT_EQ(r.exitCode, 0) << r.errors;
         std::map<std::string, std::string> files;
-        for (const auto& e : fs::directory_iterator(out)) files[e.path().filename().string()] = readFile(e.path());
+        for (const auto& e : fs::directory_iterator(out)) {
+            if (e.is_regular_file()) files[e.path().filename().string()] = readFile(e.path());  // not its cache
+        }
         return files;
     }
     fs::path dir;
@@ -504,12 +506,18 @@ TEST_F(Packing, JavaPropertiesReachTheVmWithAndWithoutAnArchive) {
 
 TEST_F(Packing, EmbedJarWithoutArchiveWarnsAndStillPacks) {
     const fs::path packed = dir / exe("warned");
-    const RunResult r = pack(
-        {"--launcher", probe, "--config", file("app.properties", "embedjar=true\n").string(), "-o", packed.string()});
-    EXPECT_EQ(r.exitCode, 0);
-    EXPECT_NE(r.errors.find("karvelo-pack: WARNING: the configuration"), std::string::npos) << r.errors;
-    EXPECT_NE(r.errors.find("sets embedjar=true but no --jar is given"), std::string::npos) << r.errors;
-    EXPECT_EQ(probeRun(packed)["103.bin"], "embedjar=true\n");
+    // A blank line before the key hides it neither from the packer nor from the launcher.
+    for (const std::string text : {"embedjar=true\n", "mainclassname=rob.App\n\nembedjar=true\n"}) {
+        SCOPED_TRACE(text);
+        const RunResult r = pack(
+            {"--launcher", probe, "--config", file("app.properties", text).string(), "-o", packed.string()});
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_NE(r.errors.find("karvelo-pack: WARNING: the configuration"), std::string::npos) << r.errors;
+        EXPECT_NE(r.errors.find("sets embedjar=true but no --jar is given"), std::string::npos) << r.errors;
+        auto seen = probeRun(packed);
+        EXPECT_EQ(seen["103.bin"], text);
+        EXPECT_NE(seen["store.txt"].find("\nembedded=true\n"), std::string::npos) << seen["store.txt"];
+    }
 }
 
 // The version options become the executable's VERSIONINFO; packing again with them replaces it,

@@ -106,9 +106,10 @@ TEST(ChildInterruptsTest, SignalsToEndArePassedOnToTheChild) {
         const std::string started = fixture.path("started");
         const std::string number = std::to_string(c.signal);
         platform::ChildProcess child = platform::ChildProcess::start(
-            "/bin/sh -c \"trap 'echo " + number + " > " + got + "; exit 7' " + number + "; : > '" + started +
-                "'; i=0; while [ $i -lt 200 ]; do sleep 0.05; i=$((i+1)); done\"",
-            {c.streams, nullptr});
+            {"/bin/sh", "-c",
+             "trap 'echo " + number + " > \"" + got + "\"; exit 7' " + number + "; : > '" + started +
+                 "'; i=0; while [ $i -lt 200 ]; do sleep 0.05; i=$((i+1)); done"},
+            {c.streams, nullptr, ""});
         ASSERT_TRUE(child.created());
         for (int i = 0; i < 500 && !std::filesystem::exists(started); ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));

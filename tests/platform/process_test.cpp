@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 
 #include "helpers/fake_vm.h"
 #include "helpers/fixture_directory.h"
@@ -108,7 +109,7 @@ TEST_F(ChildProcessTest, BareNameIsLookedUpOnThePath) {
     EXPECT_EQ(starts[0].arguments.back(), "x");
 }
 
-TEST_F(ChildProcessTest, DetachedChildGetsNoStandardHandlesOfTheLauncher) {
+TEST_F(ChildProcessTest, DetachedChildIsStartedApartFromTheLauncher) {
     FakeVm::install(tool);
     platform::ChildProcess detached = platform::ChildProcess::start({tool, "detached"}, detachedOptions);
     ASSERT_TRUE(detached.created());
@@ -125,13 +126,15 @@ TEST_F(ChildProcessTest, DetachedChildGetsNoStandardHandlesOfTheLauncher) {
         EXPECT_EQ(starts[0].standardInput, "none");
         EXPECT_NE(starts[1].standardOutput, "none");
     } else {
-        EXPECT_TRUE(starts[0].sessionLeader);
-        EXPECT_EQ(starts[0].standardInput, "/dev/null");
-        EXPECT_EQ(starts[0].standardOutput, "/dev/null");
-        EXPECT_EQ(starts[0].standardError, "/dev/null");
-        EXPECT_FALSE(starts[1].sessionLeader);
+        // A session of its own, with the launcher's standard streams: there is no windowed VM tool
+        // here, and what the VM writes must not be lost.
         std::error_code error;
         const std::string ownOutput = std::filesystem::read_symlink("/proc/self/fd/1", error).string();
+        const std::string ownError = std::filesystem::read_symlink("/proc/self/fd/2", error).string();
+        EXPECT_TRUE(starts[0].sessionLeader);
+        EXPECT_EQ(starts[0].standardOutput, ownOutput);
+        EXPECT_EQ(starts[0].standardError, ownError);
+        EXPECT_FALSE(starts[1].sessionLeader);
         EXPECT_EQ(starts[1].standardOutput, ownOutput);
     }
 }
@@ -187,6 +190,42 @@ TEST_F(ChildProcessTest, OutputFileStillHeldElsewhereIsReadAndRemoved) {
     EXPECT_TRUE(platform::deleteFile(outputPath));
     holder.close();
     EXPECT_FALSE(platform::pathExists(outputPath));
+}
+
+// A child that does not end in time is left running by waitFor and ended by terminate.
+TEST_F(ChildProcessTest, WaitForGivesUpInTimeAndTerminateEndsTheChild) {
+    FakeVm::install(tool);
+    FakeVm::setSetting(tool, "delay-ms.txt", "20000");
+    platform::ChildProcess hanging = platform::ChildProcess::start({tool, "-version"}, detachedOptions);
+    ASSERT_TRUE(hanging.created());
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(hanging.waitFor(300), std::nullopt);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
+    hanging.terminate();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_NE(hanging.waitFor(0), std::nullopt);
+
+    FakeVm::setSetting(tool, "delay-ms.txt", "0");
+    FakeVm::setSetting(tool, "exit-code.txt", "3");
+    platform::ChildProcess quick = platform::ChildProcess::start({tool, "-version"}, detachedOptions);
+    ASSERT_TRUE(quick.created());
+    EXPECT_EQ(quick.waitFor(30000), 3);
+    EXPECT_EQ(quick.wait(), 3);
+    EXPECT_EQ(platform::ChildProcess().waitFor(0), std::nullopt);
+}
+
+// Only a regular file is read, up to the cap: a directory is refused, a large file costs its cap.
+TEST_F(ChildProcessTest, ReadFileStartReadsARegularFileUpToItsCap) {
+    fixture.makeFile("release", "JAVA_VERSION=\"17\"\n");
+    std::filesystem::resize_file(fixture.path("release"), 1ull << 30);
+    fixture.makeDirectory("folder");
+    const auto start = std::chrono::steady_clock::now();
+    const std::optional<std::string> head = platform::readFileStart(fixture.path("release"), 65536);
+    ASSERT_TRUE(head.has_value());
+    EXPECT_EQ(head->size(), 65536u);
+    EXPECT_EQ(head->substr(0, 18), "JAVA_VERSION=\"17\"\n");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_EQ(platform::readFileStart(fixture.path("folder"), 65536), std::nullopt);
 }
 
 }  // namespace

@@ -99,6 +99,30 @@ TEST(StringToolsTrim, Blanks) {
     }
 }
 
+// The rules of a Windows program's C runtime: what a child VM's main gets from the same text.
+TEST(StringToolsSplitArguments, AsAWindowsProgramsCRuntime) {
+    const struct {
+        std::string text;
+        std::vector<std::string> words;
+    } cases[] = {
+        {"\"C:\\data\\x.txt\"", {"C:\\data\\x.txt"}},
+        {"C:\\data\\x.txt \"\" 'c\\'", {"C:\\data\\x.txt", "", "'c\\'"}},
+        {"-title \"My App\" 'a b'", {"-title", "My App", "'a", "b'"}},
+        {"a\\\"b", {"a\"b"}},
+        {"a\\\\\"b c\"", {"a\\b c"}},
+        {"a\\\\\\\"b", {"a\\\"b"}},
+        {"\"C:\\dir\\\\\" next", {"C:\\dir\\", "next"}},
+        {"x\"a b\"y", {"xa by"}},
+        {"  \t one\t\ttwo  ", {"one", "two"}},
+        {"\"\"", {""}},
+        {"", {}},
+        {"a\\nb", {"a\\nb"}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(StringTools::splitArguments(c.text), c.words) << c.text;
+    }
+}
+
 TEST(StringToolsReplaceAll, LeftmostFirstNoRescan) {
     EXPECT_EQ(StringTools::replaceAll("a.b.c", ".", "/"), "a/b/c");
     EXPECT_EQ(StringTools::replaceAll("x${V}y${V}", "${V}", "${V}!"), "x${V}!y${V}!");
@@ -119,12 +143,21 @@ protected:
 TEST_F(StringToolsExpand, Cases) {
     const std::pair<std::string, std::string> cases[] = {
         {"%KARVELO_A%%KARVELO_B%", "xy"},
-        {"%KARVELO_UNSET%;b", ";b"},
+        {"%KARVELO_UNSET%;b", "%KARVELO_UNSET%;b"},
         {"50% done", "50% done"},
-        {"a%b%c%d", "ac%d"},
+        {"a%b%c%d", "a%b%c%d"},
         {"%KARVELO_A%\\lib", "x\\lib"},
         {"no percent", "no percent"},
-        {"%%", ""},
+        {"%%", "%%"},
+        // A name that is not set stays as written and the search goes on after its closing sign,
+        // as Windows' ExpandEnvironmentStrings does.
+        {"-Xlog:gc:file=gc-%p-%t.log", "-Xlog:gc:file=gc-%p-%t.log"},
+        {"100% sure, 50% done", "100% sure, 50% done"},
+        {"%APPDATA_KARVELO_UNSET%\\MyApp", "%APPDATA_KARVELO_UNSET%\\MyApp"},
+        {"%KARVELO_UNSET%KARVELO_A%", "%KARVELO_UNSET%KARVELO_A%"},
+        {"%KARVELO_UNSET%%KARVELO_A%", "%KARVELO_UNSET%x"},
+        {"5%%KARVELO_A%", "5%%KARVELO_A%"},
+        {"%KARVELO_A%%", "x%"},
     };
     for (const auto& [text, expected] : cases) {
         EXPECT_EQ(StringTools::expandEnvironmentVariables(text), expected) << "text: '" << text << "'";

@@ -15,8 +15,8 @@ std::string valueOf(ByteView text, const std::string& key) {
     const char* data = reinterpret_cast<const char*>(text.data);
     std::size_t position = 0;
     std::string value;
-    while (position < text.size) {
-        format::PropertyEntry entry = format::readProperty(data, text.size, position);
+    format::PropertyEntry entry;
+    while (format::readProperty(data, text.size, position, entry)) {
         if (entry.key == key) value = std::move(entry.value);
     }
     return value;

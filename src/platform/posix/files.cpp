@@ -48,6 +48,8 @@ OutputFile createNewFile(const std::string& path) {
 
 bool deleteFile(const std::string& path) { return unlink(path.c_str()) == 0; }
 
+bool isAbsolutePath(const std::string& path) { return !path.empty() && path.front() == '/'; }
+
 bool pathExists(const std::string& path) {
     struct stat status {};
     return lstat(path.c_str(), &status) == 0;
@@ -115,8 +117,11 @@ std::vector<DirectoryEntry> listDirectory(const std::string& directory, const st
 }
 
 std::optional<std::string> readFileStart(const std::string& path, std::size_t maxBytes) {
-    const Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!file) {
+    // Without blocking: a FIFO or a device opens at once and is then refused, as is all but a
+    // regular file, whose reads O_NONBLOCK does not change.
+    const Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat info {};
+    if (!file || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
         return std::nullopt;
     }
     std::string text(maxBytes, '\0');

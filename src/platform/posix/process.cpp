@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 
 extern char** environ;
@@ -17,6 +18,29 @@ namespace platform {
 namespace {
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+// Closes descriptors 3 and up except `keep`, in the forked child: with one call per range where the
+// system has one, else one by one below `highestFd`.
+void closeDescriptorsAbove2(int keep, int highestFd) {
+#if defined(KARVELO_HAVE_CLOSE_RANGE)
+    if ((keep <= 3 || ::close_range(3, static_cast<unsigned>(keep) - 1, 0) == 0) &&
+        ::close_range(static_cast<unsigned>(keep) + 1, ~0U, 0) == 0) {
+        return;
+    }
+#elif defined(KARVELO_HAVE_CLOSEFROM)
+    for (int fd = 3; fd < keep; ++fd) {
+        ::close(fd);
+    }
+    ::closefrom(keep + 1);
+    return;
+#endif
+    // Also where close_range exists but the kernel predates it.
+    for (int fd = 3; fd < highestFd; ++fd) {
+        if (fd != keep) {
+            ::close(fd);
+        }
+    }
+}
 
 // A regular file this process may execute.
 bool isExecutableFile(const std::string& path) {
@@ -241,11 +265,6 @@ std::unique_ptr<ChildProcess::State> spawn(const std::vector<std::string>& words
         if (streams == ChildStreams::detached) {
             ::setsid();
         }
-        if (streams == ChildStreams::detached && nullFd >= 0) {
-            ::dup2(nullFd, 0);
-            ::dup2(nullFd, 1);
-            ::dup2(nullFd, 2);
-        }
         if (streams == ChildStreams::outputFile) {
             const int target = outputFd >= 0 ? outputFd : nullFd;
             if (target >= 0) {
@@ -254,12 +273,9 @@ std::unique_ptr<ChildProcess::State> spawn(const std::vector<std::string>& words
             }
         }
         if (streams == ChildStreams::detached) {
-            // Nothing of the launcher's is inherited but the report pipe, which closes on exec.
-            for (int fd = 3; fd < highestFd; ++fd) {
-                if (fd != report[1]) {
-                    ::close(fd);
-                }
-            }
+            // Nothing of the launcher's is inherited but the standard streams and the report pipe,
+            // which closes on exec.
+            closeDescriptorsAbove2(report[1], highestFd);
         }
         ::execve(program.c_str(), argv.data(), environ);
         const int failure = errno;
@@ -334,6 +350,39 @@ std::int32_t ChildProcess::wait() {
         }
     }
     return state->exitCode;
+}
+
+std::optional<std::int32_t> ChildProcess::waitFor(std::uint32_t milliseconds) {
+    if (!created()) {
+        return std::nullopt;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (!state->waited) {
+        int status = 0;
+        const pid_t ended = ::waitpid(state->pid, &status, WNOHANG);
+        if (ended == state->pid) {
+            state->waited = true;
+            state->interrupts.reset();
+            state->exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            break;
+        }
+        if (ended < 0 && errno != EINTR) {
+            return wait();
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return std::nullopt;
+        }
+        // Short enough that a quick child costs no noticeable delay.
+        ::usleep(5000);
+    }
+    return state->exitCode;
+}
+
+void ChildProcess::terminate() {
+    if (created() && !state->waited) {
+        ::kill(state->pid, SIGKILL);
+        wait();
+    }
 }
 
 std::vector<std::string> splitCommandLine(const std::string& commandLine) {

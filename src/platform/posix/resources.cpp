@@ -1,7 +1,10 @@
 // POSIX resources: the trailer appended to the executable file (layout in docs/resource-layout.md).
+// The resources' region is mapped, not read, so that a start that only needs the archive's size and
+// digest (its copy already made by an earlier run) does not read the archive's bytes.
 #include "platform/resources.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,7 +25,7 @@ struct Entry {
 };
 
 struct ModuleResources {
-    std::vector<unsigned char> data;  // the file from imageSize up to tableOffset
+    const unsigned char* data = nullptr;  // the file from imageSize up to tableOffset
     std::vector<Entry> entries;
 };
 
@@ -37,6 +40,24 @@ bool readAt(int fd, std::uint64_t offset, unsigned char* buffer, std::uint64_t s
         size -= static_cast<std::uint64_t>(got);
     }
     return true;
+}
+
+// The file's bytes [offset, offset + size), kept for the rest of the process: mapped read-only
+// (pages are read when first touched), else read into memory; nullptr when neither works.
+const unsigned char* keepBytes(int fd, std::uint64_t offset, std::uint64_t size) {
+    if (size == 0) {
+        static const unsigned char none = 0;
+        return &none;
+    }
+    const long page = sysconf(_SC_PAGESIZE);
+    const std::uint64_t start = page > 0 ? offset - offset % static_cast<std::uint64_t>(page) : offset;
+    void* mapped = mmap(nullptr, size + (offset - start), PROT_READ, MAP_PRIVATE, fd, static_cast<off_t>(start));
+    if (mapped != MAP_FAILED) {
+        return static_cast<const unsigned char*>(mapped) + (offset - start);
+    }
+    static std::vector<unsigned char> read;
+    read.resize(size);
+    return readAt(fd, offset, read.data(), size) ? read.data() : nullptr;
 }
 
 // Any fault in the trailer or the table means: no resources at all.
@@ -67,8 +88,8 @@ ModuleResources readModuleResources(int fd) {
         result.entries.push_back(Entry{std::move(entry.type), static_cast<std::int32_t>(entry.id),
                                        entry.offset - trailer.imageSize, entry.size});
     }
-    result.data.resize(trailer.tableOffset - trailer.imageSize);
-    if (!readAt(fd, trailer.imageSize, result.data.data(), result.data.size())) {
+    result.data = keepBytes(fd, trailer.imageSize, trailer.tableOffset - trailer.imageSize);
+    if (result.data == nullptr) {
         return {};
     }
     return result;
@@ -97,7 +118,7 @@ std::optional<ResourceBytes> findResource(const std::string& type, int id) {
     const ModuleResources& resources = moduleResources();
     for (const Entry& entry : resources.entries) {
         if (entry.type == type && entry.id == id) {
-            return ResourceBytes{resources.data.data() + entry.offset, static_cast<std::uint32_t>(entry.size)};
+            return ResourceBytes{resources.data + entry.offset, static_cast<std::uint32_t>(entry.size)};
         }
     }
     return std::nullopt;

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace platform {
@@ -67,6 +68,11 @@ std::string getCurrentDirectory() {
 
 bool setCurrentDirectory(const std::string& path) {
     return chdir(path.c_str()) == 0;
+}
+
+std::string errorText(const std::error_code& error) {
+    const char* text = std::strerror(error.value());
+    return text != nullptr && *text != '\0' ? std::string(text) : "error " + std::to_string(error.value());
 }
 
 }  // namespace platform

@@ -48,6 +48,15 @@ OutputFile createNewFile(const std::string& path) { return openForWriting(path, 
 
 bool deleteFile(const std::string& path) { return DeleteFileA(path.c_str()) != 0; }
 
+bool isAbsolutePath(const std::string& path) {
+    const auto separator = [](char c) { return c == '\\' || c == '/'; };
+    const auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    if (!path.empty() && separator(path.front())) {
+        return true;
+    }
+    return path.size() >= 2 && letter(path[0]) && path[1] == ':';
+}
+
 bool pathExists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 std::optional<std::string> findOnPath(const std::string& name) {
@@ -125,7 +134,11 @@ std::optional<std::string> readFileStart(const std::string& path, std::size_t ma
     // Others may still hold the file open for writing (see ChildOutputFile::createNew).
     KernelHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.valid()) {
+    // Only a file on disk: a pipe, the console or another device could keep the read waiting.
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!file.valid() || GetFileType(file.get()) != FILE_TYPE_DISK ||
+        !GetFileInformationByHandle(file.get(), &information) ||
+        (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         return std::nullopt;
     }
     std::string text(maxBytes, '\0');

@@ -194,6 +194,23 @@ std::int32_t ChildProcess::wait() {
     return state->exitCode;
 }
 
+std::optional<std::int32_t> ChildProcess::waitFor(std::uint32_t milliseconds) {
+    if (!created()) {
+        return std::nullopt;
+    }
+    if (!state->waited && WaitForSingleObject(state->process.get(), milliseconds) != WAIT_OBJECT_0) {
+        return std::nullopt;
+    }
+    return wait();
+}
+
+void ChildProcess::terminate() {
+    if (created() && !state->waited) {
+        TerminateProcess(state->process.get(), 1);
+        wait();
+    }
+}
+
 std::vector<std::string> splitCommandLine(const std::string& commandLine) {
     std::vector<std::string> arguments;
     const int wideSize = MultiByteToWideChar(CP_ACP, 0, commandLine.c_str(), -1, nullptr, 0);

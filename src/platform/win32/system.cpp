@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <string>
 #include <vector>
 
 namespace platform {
@@ -67,6 +68,17 @@ std::string getCurrentDirectory() {
 
 bool setCurrentDirectory(const std::string& path) {
     return SetCurrentDirectoryA(path.c_str()) != 0;
+}
+
+std::string errorText(const std::error_code& error) {
+    char buffer[512];
+    DWORD size = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                                static_cast<DWORD>(error.value()), 0, buffer, sizeof buffer, nullptr);
+    // The system's texts end with a line end (and some with a blank before it).
+    while (size > 0 && (buffer[size - 1] == '\n' || buffer[size - 1] == '\r' || buffer[size - 1] == ' ')) {
+        --size;
+    }
+    return size > 0 ? std::string(buffer, size) : "error " + std::to_string(error.value());
 }
 
 }  // namespace platform
