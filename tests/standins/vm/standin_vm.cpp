@@ -9,6 +9,8 @@
 //   output.txt           printed to standard output by any other start
 //   delay-ms.txt         milliseconds to wait before ending
 //   exit-code.txt        the exit code (0 when absent)
+//   window.txt           the title of a visible top-level window shown while the delay runs (as an
+//                        application's first window); its activations are recorded
 // standin-record.txt receives one record per start, appended:
 //   program: <own module path>
 //   command line: <GetCommandLineA, exactly>
@@ -16,6 +18,8 @@
 //   standard input: <none|console|file|pipe|unknown>
 //   standard output: <...>
 //   standard error: <...>
+//   window: <title>               (when it shows one)
+//   activated: <title>            (each time that window becomes the active one)
 //   ended: <exit code>            (written last, after the delay)
 #include <windows.h>
 
@@ -85,6 +89,38 @@ void writeHandle(DWORD which, const std::string& text) {
     WriteFile(handle, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
 }
 
+std::string recordPath;
+std::string windowTitle;
+
+LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_ACTIVATE && LOWORD(wParam) != WA_INACTIVE) {
+        appendFile(recordPath, "activated: " + windowTitle + "\n");
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+// Shows the window, then keeps it answering until `milliseconds` have passed.
+void showWindowFor(const std::string& title, DWORD milliseconds) {
+    windowTitle = title;
+    WNDCLASSA windowClass{};
+    windowClass.lpfnWndProc = windowProcedure;
+    windowClass.hInstance = GetModuleHandleA(nullptr);
+    windowClass.lpszClassName = "KarveloStandinWindow";
+    RegisterClassA(&windowClass);
+    HWND window = CreateWindowExA(0, windowClass.lpszClassName, title.c_str(), WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40,
+                                  320, 200, nullptr, nullptr, windowClass.hInstance, nullptr);
+    appendFile(recordPath, "window: " + title + "\n");
+    const DWORD end = GetTickCount() + milliseconds;
+    for (DWORD now = GetTickCount(); window != nullptr && static_cast<LONG>(end - now) > 0; now = GetTickCount()) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, end - now, QS_ALLINPUT);
+        MSG message;
+        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessageA(&message);
+        }
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -97,6 +133,7 @@ int main(int argc, char** argv) {
         name.erase(dot);
     }
     const std::string record = directory + "standin-record.txt";
+    recordPath = record;
 
     char cwd[MAX_PATH * 4];
     const DWORD cwdLength = GetCurrentDirectoryA(sizeof cwd, cwd);
@@ -126,8 +163,14 @@ int main(int argc, char** argv) {
     }
 
     std::string value;
+    std::string title;
     if (readSetting(directory, name, "delay-ms.txt", value)) {
-        Sleep(static_cast<DWORD>(std::atoi(value.c_str())));
+        const DWORD delay = static_cast<DWORD>(std::atoi(value.c_str()));
+        if (!(argc == 2 && std::strcmp(argv[1], "-version") == 0) && readSetting(directory, name, "window.txt", title)) {
+            showWindowFor(title, delay);
+        } else {
+            Sleep(delay);
+        }
     }
     int exitCode = 0;
     value.clear();
