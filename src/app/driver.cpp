@@ -8,6 +8,7 @@
 #include "format/resource_ids.h"
 #include "launch/application_exit.h"
 #include "launch/single_instance.h"
+#include "launch/splash_screen.h"
 #include "platform/desktop.h"
 #include "platform/system.h"
 #include "support/file_tools.h"
@@ -96,6 +97,10 @@ int WinMain(void*, void*, const char* commandLine, int) {
             return 1;
         }
     }
+
+    // Beside the archive's copies, by the same rules; held for the run.
+    const SplashImage splash = SplashImage::fromResources(ArchiveCopy::systemPlaces());
+    configuration.splashImage = splash.path();
 
     ApplicationExit::setProcessEnd(endProcessWithTheVm);
     LaunchOutcome outcome;

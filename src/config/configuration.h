@@ -53,6 +53,8 @@ struct Configuration {
     // skel_SingleInstance: while an application started with this name runs, another start of it
     // ends at once; "" for none.
     std::string singleInstance;
+    // The copy of the splash image the executable carries, made by the driver; "" for none.
+    std::string splashImage;
 };
 
 // The one reader of the store's keys. Traces the Java properties as it sets them up (and a

@@ -120,6 +120,9 @@ LaunchOutcome runInProcess(const VmCandidate& candidate, const Configuration& co
         }
     }
 
+    if (!configuration.splashImage.empty()) {
+        trace("Splash screen: not shown in-process: the VM's splash screen library is not driven by this launcher");
+    }
     if (!mayCreateVm()) {
         return LaunchOutcome::notStarted();
     }

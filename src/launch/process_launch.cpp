@@ -3,6 +3,7 @@
 
 #include "launch/launch_plan.h"
 #include "launch/launch_rules.h"
+#include "launch/splash_screen.h"
 #include "launch/vm_version.h"
 #include "platform/conventions.h"
 #include "platform/process.h"
@@ -87,8 +88,9 @@ LaunchOutcome runExe(const VmCandidate& candidate, const std::string& exePath, H
                      VMGeneration generation) {
     trace("Running new proc for " + exePath);
     const std::string home = homeArchives == HomeArchives::add ? candidate.home : "";
-    const LaunchPlan plan =
+    LaunchPlan plan =
         LaunchPlan::make(configuration, archive, {candidate.origin, SpawnType::childProcess, generation, home});
+    plan.splashImage = SplashScreen::forChild(configuration.splashImage, candidate.home, generation, plan.vmOptions);
     trace("ADDCP= " + StringTools::joinTerminated(plan.classPath, platform::classPathSeparator));
     trace("CLASSNAME = <" + plan.mainClass + ">");
 

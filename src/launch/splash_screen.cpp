@@ -1,0 +1,80 @@
+// The splash screen: the image's copy, and whether a launch has the VM show it.
+#include "launch/splash_screen.h"
+
+#include <cstring>
+
+#include "format/resource_ids.h"
+#include "platform/conventions.h"
+#include "platform/resources.h"
+#include "support/file_tools.h"
+#include "trace/trace_console.h"
+
+std::string SplashImage::kindOf(const unsigned char* data, std::size_t size) {
+    static const unsigned char png[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (size >= sizeof png && std::memcmp(data, png, sizeof png) == 0) {
+        return "PNG";
+    }
+    if (size >= 6 && (std::memcmp(data, "GIF87a", 6) == 0 || std::memcmp(data, "GIF89a", 6) == 0)) {
+        return "GIF";
+    }
+    if (size >= 3 && data[0] == 0xff && data[1] == 0xd8 && data[2] == 0xff) {
+        return "JPEG";
+    }
+    return "";
+}
+
+SplashImage SplashImage::fromResources(const ArchiveCopy::Places& places) {
+    SplashImage image;
+    const std::optional<platform::ResourceBytes> bytes =
+        platform::findResource(format::resourceType, format::splashImageId);
+    if (!bytes) {
+        return image;
+    }
+    const std::string kind = kindOf(bytes->data, bytes->size);
+    static constexpr ArchiveCopy::Kind png{".png", "Splash image copy"};
+    static constexpr ArchiveCopy::Kind gif{".gif", "Splash image copy"};
+    static constexpr ArchiveCopy::Kind jpeg{".jpg", "Splash image copy"};
+    if (kind.empty()) {
+        trace("Splash screen: not shown: the image is no PNG, GIF or JPEG file");
+        return image;
+    }
+    // The digest is computed from the bytes: no resource carries it.
+    image.copy = ArchiveCopy::make(bytes->data, bytes->size, "", places,
+                                   kind == "PNG" ? png : kind == "GIF" ? gif : jpeg);
+    if (!image.copy.ready()) {
+        trace("Splash screen: not shown: no copy of the image: " + image.copy.failure());
+    }
+    return image;
+}
+
+namespace SplashScreen {
+
+bool hasSplashOption(const std::vector<std::string>& options) {
+    for (const std::string& option : options) {
+        if (option.rfind("-splash:", 0) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string forChild(const std::string& image, const std::string& vmHome, VMGeneration generation,
+                     const std::vector<std::string>& vmOptions) {
+    if (image.empty()) {
+        return "";
+    }
+    if (hasSplashOption(vmOptions)) {
+        trace("Splash screen: not shown: a -splash: option is among the VM options");
+        return "";
+    }
+    // A VM before Java 6 has no splash screen and refuses the option: its home holds no such library.
+    const std::string library = vmHome + platform::splashLibrarySuffix;
+    if (generation == VMGeneration::vm11 || vmHome.empty() || !FileTools::fileExists(library)) {
+        trace("Splash screen: not shown: the VM has no splash screen library (" + library + ")");
+        return "";
+    }
+    trace("Splash screen: shown by the VM from " + image);
+    return image;
+}
+
+}  // namespace SplashScreen
