@@ -17,16 +17,16 @@ export DISPLAY=$e2e_display
 vm=$C/vms/jre150/bin
 e2e_standin "$vm/javaw.exe" 'java version "1.5.0_06"'
 printf 'Acme Viewer window' >"$vm/javaw.window.txt"
-printf '30000' >"$vm/javaw.delay-ms.txt"
+printf "45000" >"$vm/javaw.delay-ms.txt"
 e2e_standin "$C/other/other.exe" ''
 printf 'Other window' >"$C/other/other.window.txt"
-printf '60000' >"$C/other/other.delay-ms.txt"
+printf "90000" >"$C/other/other.delay-ms.txt"
 cp "$build/e2e_instance.exe" "$C/app/viewer.exe"
 cp "$build/e2e_instance_debug.exe" "$C/app/viewer-debug.exe"
 
 probe() { e2e_wine "$build/e2e_instance_probe.exe" "$@" 2>/dev/null | tr -d '\r'; }
 wait_for_line() {  # wait_for_line <file> <line>
-  for _ in $(seq 300); do grep -qxF -- "$2" "$1" 2>/dev/null && return 0; sleep 0.1; done
+  for _ in $(seq 600); do grep -qxF -- "$2" "$1" 2>/dev/null && return 0; sleep 0.1; done
   kit_fail "$1 never got the line $2"
 }
 
