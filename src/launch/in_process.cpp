@@ -11,6 +11,7 @@
 #include "launch/jdk11_init_args.h"
 #include "launch/launch_plan.h"
 #include "launch/launch_rules.h"
+#include "launch/splash_screen.h"
 #include "platform/conventions.h"
 #include "platform/library.h"
 #include "support/file_tools.h"
@@ -120,9 +121,6 @@ LaunchOutcome runInProcess(const VmCandidate& candidate, const Configuration& co
         }
     }
 
-    if (!configuration.splashImage.empty()) {
-        trace("Splash screen: not shown in-process: the VM's splash screen library is not driven by this launcher");
-    }
     if (!mayCreateVm()) {
         return LaunchOutcome::notStarted();
     }
@@ -151,6 +149,7 @@ LaunchOutcome runInProcess(const VmCandidate& candidate, const Configuration& co
         return LaunchOutcome::notStarted();
     }
     trace("CREATEJAVAVM FN LOADED");
+    SplashScreen::showInProcess(configuration.splashImage, candidate.home, generation, plan.vmOptions);
 
     JavaVM* vm = nullptr;
     JNIEnv* env = nullptr;

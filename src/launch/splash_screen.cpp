@@ -5,6 +5,7 @@
 
 #include "format/resource_ids.h"
 #include "platform/conventions.h"
+#include "platform/library.h"
 #include "platform/resources.h"
 #include "support/file_tools.h"
 #include "trace/trace_console.h"
@@ -75,6 +76,48 @@ std::string forChild(const std::string& image, const std::string& vmHome, VMGene
     }
     trace("Splash screen: shown by the VM from " + image);
     return image;
+}
+
+void showInProcess(const std::string& image, const std::string& vmHome, VMGeneration generation,
+                   const std::vector<std::string>& vmOptions) {
+    if (image.empty()) {
+        return;
+    }
+    const std::string notShown = "Splash screen: not shown in-process: ";
+    if (hasSplashOption(vmOptions)) {
+        trace(notShown + "a -splash: option is among the VM options");
+        return;
+    }
+    const std::string library = vmHome + platform::splashLibrarySuffix;
+    if (generation == VMGeneration::vm11 || vmHome.empty() || !FileTools::fileExists(library)) {
+        trace(notShown + "the VM has no splash screen library (" + library + ")");
+        return;
+    }
+    const std::optional<platform::ResourceBytes> bytes =
+        platform::findResource(format::resourceType, format::splashImageId);
+    if (!bytes || !platform::libraryFitsThisProcess(library)) {
+        trace(notShown + "cannot use " + library);
+        return;
+    }
+    // The library the VM's java.awt.SplashScreen then finds already loaded in the process, showing the
+    // image: SplashInit() sets it up, SplashLoadMemory(bytes, size) shows them (non-zero when it did).
+    platform::LibraryHandle handle = platform::loadLibrary(library);
+    using InitFunction = void (*)();
+    using LoadMemoryFunction = int (*)(void* data, int size);
+    const auto init = reinterpret_cast<InitFunction>(platform::findLibraryFunction(handle, "SplashInit"));
+    const auto loadMemory =
+        reinterpret_cast<LoadMemoryFunction>(platform::findLibraryFunction(handle, "SplashLoadMemory"));
+    if (handle == nullptr || init == nullptr || loadMemory == nullptr) {
+        trace(notShown + "cannot load " + library);
+        return;
+    }
+    init();
+    // The bytes are the resource's, which stay for the life of the process.
+    if (loadMemory(const_cast<unsigned char*>(bytes->data), static_cast<int>(bytes->size)) == 0) {
+        trace(notShown + "the library could not read the image");
+        return;
+    }
+    trace("Splash screen: shown in-process by " + library);
 }
 
 }  // namespace SplashScreen

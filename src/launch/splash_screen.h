@@ -31,6 +31,11 @@ namespace SplashScreen {
 std::string forChild(const std::string& image, const std::string& vmHome, VMGeneration generation,
                      const std::vector<std::string>& vmOptions);
 
+// In-process, before the VM is created: has the splash screen library of `vmHome` show the image the
+// executable carries (when it carries one, `image` being its copy). Traces the outcome.
+void showInProcess(const std::string& image, const std::string& vmHome, VMGeneration generation,
+                   const std::vector<std::string>& vmOptions);
+
 // Whether `options` already hold a -splash: option.
 bool hasSplashOption(const std::vector<std::string>& options);
 

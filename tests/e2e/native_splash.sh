@@ -2,8 +2,8 @@
 # The splash screen natively, with the machine's JDK under Xvfb: a launcher packed with --splash
 # has its child VM show the image (the application finds SplashScreen.getSplashScreen() and a
 # screenshot of the display taken before the application's window appears shows the image's
-# colour); a -splash: among the VM options is left to the VM; in-process the launcher says it does
-# not show it.
+# colour), and the same in-process through the VM's splash screen library; a -splash: among the VM
+# options is left to the VM.
 # Usage: native_splash.sh <native build dir> <JDK home>   (exits 77 without Xvfb, xwd or the JDK's
 # splash screen library)
 set -u
@@ -132,8 +132,12 @@ kit_expect_line "the trace" "$trace" "Splash screen: not shown: a -splash: optio
 kit_expect_no_match "the command line" "$trace" "-splash:$copy"
 kit_expect_equal "the application's splash screen" "present 240x120" "$(cat "$PROBE_DIR/splash" 2>/dev/null)"
 
-kit_case="in-process"
+kit_case="in-process: the VM's splash screen library shows the image"
 run_probe inprocess
-kit_expect_part "the trace" "$trace" "Splash screen: not shown in-process: "
+kit_expect_equal "the application's splash screen" "present 240x120" "$(cat "$PROBE_DIR/splash" 2>/dev/null)"
+pixels=$(cat "$PROBE_DIR/pixels")
+[ "${pixels:-0}" -ge $((240 * 120 * 9 / 10)) ] || kit_fail "the screenshot shows $pixels pixels of the image's colour, not 240x120"
+kit_expect_equal "the splash screen after the window" closed "$(cat "$PROBE_DIR/splash after window" 2>/dev/null)"
+kit_expect_part "the trace" "$trace" "Splash screen: shown in-process by "
 
 kit_finish
