@@ -156,12 +156,14 @@ LaunchOutcome runInProcess(const VmCandidate& candidate, const Configuration& co
     const bool created =
         vm11 ? createVm11(exports, plan, libraryPath, vm, env) : createVm12(exports, plan, configuration, vm, env);
     if (!created) {
+        SplashScreen::closeInProcess();
         return LaunchOutcome::notStarted();
     }
     trace("VM Created !!");
 
     // From here on a failure leaves the VM alive: a VM cannot be created twice in one process anyway.
     if (!systemClassFound(env)) {
+        SplashScreen::closeInProcess();
         return LaunchOutcome::notStarted();
     }
     const std::string className = StringTools::replaceAll(plan.mainClass, ".", "/");
@@ -170,11 +172,13 @@ LaunchOutcome runInProcess(const VmCandidate& candidate, const Configuration& co
     }
     jclass mainClassRef = findMainClass(env, className);
     if (mainClassRef == nullptr) {
+        SplashScreen::closeInProcess();
         return LaunchOutcome::notStarted();
     }
     trace(vm11 ? "CLASS " + className + " FOUND" : std::string("CLASS FOUND"));
     const MainOutcome outcome = callMain(env, mainClassRef, arguments, settings);
     if (outcome == MainOutcome::notCalled) {
+        SplashScreen::closeInProcess();
         return LaunchOutcome::notStarted();
     }
     vm->functions->DestroyJavaVM(vm);

@@ -2,6 +2,7 @@
 #include "launch/splash_screen.h"
 
 #include <cstring>
+#include <utility>
 
 #include "format/resource_ids.h"
 #include "platform/conventions.h"
@@ -49,6 +50,12 @@ SplashImage SplashImage::fromResources(const ArchiveCopy::Places& places) {
 }
 
 namespace SplashScreen {
+
+namespace {
+// SplashClose() of the library that shows the image in-process; null when none does.
+using CloseFunction = void (*)();
+CloseFunction shownInProcess = nullptr;
+}  // namespace
 
 bool hasSplashOption(const std::vector<std::string>& options) {
     for (const std::string& option : options) {
@@ -111,13 +118,21 @@ void showInProcess(const std::string& image, const std::string& vmHome, VMGenera
         trace(notShown + "cannot load " + library);
         return;
     }
+    const auto close = reinterpret_cast<CloseFunction>(platform::findLibraryFunction(handle, "SplashClose"));
     init();
     // The bytes are the resource's, which stay for the life of the process.
     if (loadMemory(const_cast<unsigned char*>(bytes->data), static_cast<int>(bytes->size)) == 0) {
         trace(notShown + "the library could not read the image");
         return;
     }
+    shownInProcess = close;
     trace("Splash screen: shown in-process by " + library);
+}
+
+void closeInProcess() {
+    if (shownInProcess != nullptr) {
+        std::exchange(shownInProcess, nullptr)();
+    }
 }
 
 }  // namespace SplashScreen

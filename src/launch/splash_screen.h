@@ -36,6 +36,10 @@ std::string forChild(const std::string& image, const std::string& vmHome, VMGene
 void showInProcess(const std::string& image, const std::string& vmHome, VMGeneration generation,
                    const std::vector<std::string>& vmOptions);
 
+// Closes the splash screen shown in-process, for a launch that fails after showing it (the search
+// then goes on, maybe with a child VM that shows its own); nothing when none is shown.
+void closeInProcess();
+
 // Whether `options` already hold a -splash: option.
 bool hasSplashOption(const std::vector<std::string>& options);
 

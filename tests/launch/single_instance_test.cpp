@@ -7,6 +7,7 @@
 #include "helpers/fixture_directory.h"
 #include "helpers/trace_capture.h"
 #include "platform/instance_lock.h"
+#include "platform/process.h"
 
 namespace {
 
