@@ -254,7 +254,7 @@ TEST(RealVmInProcess, ClassPathWildcardsAbsoluteEntriesAndTheJavaToolsProperties
     const std::vector<std::string> traces = capture.lines();
     EXPECT_TRUE(contains(traces, "Class path wildcard " + dir + "/lib/*: 2 archives"));
     EXPECT_TRUE(contains(traces, "Class path wildcard " + dir + "/empty/*: 0 archives"));
-    const std::string classPath = ":" + dir + "/lib/OTHER.JAR:" + dir + "/lib/cases.jar:" + dir + "/absolute.jar:";
+    const std::string classPath = dir + "/lib/OTHER.JAR:" + dir + "/lib/cases.jar:" + dir + "/absolute.jar";
     EXPECT_TRUE(contains(printed, "java.class.path=" + classPath));
     EXPECT_TRUE(contains(printed, "sun.java.command=cases.InProcessCases javatool a b c"));
     EXPECT_TRUE(contains(printed, "sun.java.launcher=SUN_STANDARD"));

@@ -195,7 +195,7 @@ TEST(LaunchPlanRenderings, QuotesInValuesCannotAddOptions) {
                                                "-Dopt=it's \"quoted\"",
                                                "--enable-preview",
                                                "-classpath",
-                                               "T.jar" + sep + "C1" + sep,
+                                               "T.jar" + sep + "C1",
                                                "com.acme.Main",
                                                "one",
                                                "two three"};
