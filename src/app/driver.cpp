@@ -9,6 +9,7 @@
 #include "launch/application_exit.h"
 #include "launch/single_instance.h"
 #include "launch/splash_screen.h"
+#include "launch/vm_output.h"
 #include "platform/desktop.h"
 #include "platform/system.h"
 #include "support/file_tools.h"
@@ -25,6 +26,14 @@ void endProcessWithTheVm(int vmExitCode) {
     traceWaitForKey();
     const bool pass = globalConfiguration != nullptr && globalConfiguration->passesExitCode;
     std::exit(pass ? vmExitCode : 0);
+}
+
+void abortProcessWithTheVm() {
+    trace("The VM aborted the process");
+    const bool pass = globalConfiguration != nullptr && globalConfiguration->passesExitCode;
+    // Only the archive copies are the launcher's to clean up; the VM is in no state for more.
+    globalResourceManager.reset();
+    std::_Exit(pass ? 1 : 0);
 }
 
 // What a console application says on its standard error when no VM could be started: a script or
@@ -103,6 +112,8 @@ int WinMain(void*, void*, const char* commandLine, int) {
     configuration.splashImage = splash.path();
 
     ApplicationExit::setProcessEnd(endProcessWithTheVm);
+    ApplicationExit::setProcessAbort(abortProcessWithTheVm);
+    VmOutput::forget();
     LaunchOutcome outcome;
     {
         JVMSearchManager search(configuration, resources);
@@ -115,12 +126,25 @@ int WinMain(void*, void*, const char* commandLine, int) {
         // A second start brings the VM's window to the front.
         options.onStarted = [&instance](std::uint32_t vmProcessId) { instance.recordVmProcess(vmProcessId); };
         outcome = search.run(options);
-        if (!outcome.ran() && configuration.console) {
-            trace("Writing error message to standard error");
-            reportNoVmOnStandardError(configuration);
-        } else if (!outcome.ran()) {
-            trace("Displaying error message to user...");
-            if (platform::askOkCancel(configuration.message, "No Java?")) {
+        if (!outcome.ran()) {
+            trace(configuration.console ? "Writing error message to standard error"
+                                        : "Displaying error message to user...");
+            // A VM that said why it could not start is told about in its own words: another VM
+            // would not help.
+            std::string vmText = VmOutput::text();
+            while (!vmText.empty() && vmText.back() == '\n') {
+                vmText.pop_back();
+            }
+            if (!vmText.empty()) {
+                const std::string message = "The Java VM could not start:\n" + vmText;
+                if (configuration.console) {
+                    platform::writeStandardError(message + "\n");
+                } else {
+                    platform::showError(message, "Java VM error", false);
+                }
+            } else if (configuration.console) {
+                reportNoVmOnStandardError(configuration);
+            } else if (platform::askOkCancel(configuration.message, "No Java?")) {
                 platform::shellOpen(configuration.url);
             }
         }
@@ -128,6 +152,7 @@ int WinMain(void*, void*, const char* commandLine, int) {
         traceWaitForKey();
     }
     ApplicationExit::setProcessEnd(nullptr);
+    ApplicationExit::setProcessAbort(nullptr);
     if (!outcome.ran() && configuration.console) {
         return 1;
     }

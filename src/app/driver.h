@@ -24,6 +24,11 @@ int WinMain(void* instance, void* previousInstance, const char* commandLine, int
 // exit handler, with the VM's code when skel_ExitCode asks for it, else 0.
 void endProcessWithTheVm(int vmExitCode);
 
+// Where the process goes when a VM aborts (a fatal error, or a creation given up): the temporary copies
+// of the archive deleted, then the end at once, with no key wait, with 1 when skel_ExitCode asks for
+// the application's code, else 0.
+void abortProcessWithTheVm();
+
 // Registered with atexit: releases the console, then the configuration and its store, whose
 // destructor deletes the temporary copies of the archive.
 void exitHandler();

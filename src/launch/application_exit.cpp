@@ -5,6 +5,7 @@ namespace ApplicationExit {
 
 namespace {
 ProcessEnd processEnd = nullptr;
+ProcessAbort processAbort = nullptr;
 }  // namespace
 
 void setProcessEnd(ProcessEnd end) { processEnd = end; }
@@ -12,6 +13,14 @@ void setProcessEnd(ProcessEnd end) { processEnd = end; }
 void vmEndsProcess(int vmExitCode) {
     if (processEnd != nullptr) {
         processEnd(vmExitCode);
+    }
+}
+
+void setProcessAbort(ProcessAbort abort) { processAbort = abort; }
+
+void vmAborts() {
+    if (processAbort != nullptr) {
+        processAbort();
     }
 }
 

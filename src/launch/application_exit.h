@@ -8,7 +8,14 @@ namespace ApplicationExit {
 // set by the driver, which traces, waits for the console's key and runs its cleanup there.
 using ProcessEnd = void (*)(int vmExitCode);
 void setProcessEnd(ProcessEnd end);
-// Called from the VM's exit hook (with the VM's code) and abort hook; returns only when no end is set.
+// Called from the VM's exit hook with the VM's code; returns only when no end is set.
 void vmEndsProcess(int vmExitCode);
+
+// What the process does when a VM aborts after its creation (a fatal error): set by the driver,
+// which ends the process at once after the least cleanup.
+using ProcessAbort = void (*)();
+void setProcessAbort(ProcessAbort abort);
+// Called from the VM's abort hook; returns only when no abort is set (the VM then aborts itself).
+void vmAborts();
 
 }  // namespace ApplicationExit

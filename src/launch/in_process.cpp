@@ -12,6 +12,7 @@
 #include "launch/launch_plan.h"
 #include "launch/launch_rules.h"
 #include "launch/splash_screen.h"
+#include "launch/vm_output.h"
 #include "platform/conventions.h"
 #include "platform/library.h"
 #include "support/file_tools.h"
@@ -26,9 +27,28 @@ namespace {
 // the launcher). The VM expects the hook to end the process.
 void JNICALL vmExitHook(jint code) { ApplicationExit::vmEndsProcess(code); }
 
-// The VM's abort hook: a fatal error, or (in some VMs) a creation given up. The VM aborts after it
-// returns, so the process's end is taken here, with the exit code of an abandoned run.
-void JNICALL vmAbortHook() { ApplicationExit::vmEndsProcess(1); }
+// True while JNI_CreateJavaVM runs.
+bool creating = false;
+
+// The VM's abort hook. During the creation it is a VM giving up its start (the JDK's way with a heap
+// too small), which then exits with 1: the process ends as through the exit hook, with the console's
+// last line and the cleanup. Later it is a fatal error, and the process ends here at once.
+void JNICALL vmAbortHook() {
+    if (creating) {
+        ApplicationExit::vmEndsProcess(1);
+    } else {
+        ApplicationExit::vmAborts();
+    }
+}
+
+// Calls JNI_CreateJavaVM with `initArgs`, noting the creation for the hooks and the process.
+jint createWith(const VMExports& exports, JavaVM*& vm, JNIEnv*& env, void* initArgs) {
+    noteVmCreation();
+    creating = true;
+    const jint result = exports.createJavaVM(&vm, reinterpret_cast<void**>(&env), initArgs);
+    creating = false;
+    return result;
+}
 
 // The library a 1.1 VM is loaded from: the named one, else the one below its home; "" when neither exists.
 std::string vm11Library(const VmCandidate& candidate) {
@@ -47,12 +67,14 @@ bool createVm12(const VMExports& exports, LaunchPlan& plan, const Configuration&
     plan.readClassPath(configuration, "");
     // The VM reads "*" as a file name; the java tool expands it for the VMs it starts.
     plan.expandClassPathWildcards();
+    plan.usePathsFor(PathUse::inProcessOption);
     JniOptions options(plan);
     trace("Classpath: " + options.classPathOption());
     JavaVMInitArgs initArgs{};
     options.writeInto(initArgs);
     // The hooks follow the launcher's options; they carry functions, not texts.
     std::vector<JavaVMOption> withHooks(initArgs.options, initArgs.options + initArgs.nOptions);
+    withHooks.push_back({const_cast<char*>("vfprintf"), reinterpret_cast<void*>(&VmOutput::printHook)});
     withHooks.push_back({const_cast<char*>("exit"), reinterpret_cast<void*>(&vmExitHook)});
     withHooks.push_back({const_cast<char*>("abort"), reinterpret_cast<void*>(&vmAbortHook)});
     initArgs.options = withHooks.data();
@@ -62,8 +84,7 @@ bool createVm12(const VMExports& exports, LaunchPlan& plan, const Configuration&
     initArgs.version = JNI_VERSION_1_2;
     initArgs.ignoreUnrecognized = JNI_FALSE;
     exports.getDefaultJavaVMInitArgs(&initArgs);
-    noteVmCreation();
-    if (exports.createJavaVM(&vm, reinterpret_cast<void**>(&env), &initArgs) != 0) {
+    if (createWith(exports, vm, env, &initArgs) != 0) {
         trace("Can't create VM");
         return false;
     }
@@ -79,8 +100,9 @@ bool createVm11(const VMExports& exports, const LaunchPlan& plan, const std::str
     Jdk11Settings settings(plan, initArgs.classpath);
     trace("CLASSPATH = " + settings.classPathText());
     settings.writeInto(initArgs);
-    noteVmCreation();
-    if (exports.createJavaVM(&vm, reinterpret_cast<void**>(&env), &initArgs) < 0) {
+    // What the VM prints is traced and kept for the account of a failed start.
+    initArgs.vfprintf = &VmOutput::printHook;
+    if (createWith(exports, vm, env, &initArgs) < 0) {
         trace("Can't create VM " + libraryPath);
         return false;
     }
@@ -114,6 +136,9 @@ LaunchOutcome runInProcess(const VmCandidate& candidate, const Configuration& co
     // A 1.2 VM's class path is read (and its entries traced) only once the library is there.
     LaunchPlan plan = vm11 ? LaunchPlan::make(configuration, archive, request)
                            : LaunchPlan::withoutClassPath(configuration, archive, request);
+    if (vm11) {
+        plan.usePathsFor(PathUse::inProcessOption);
+    }
     const std::vector<std::string> arguments = argumentList(plan);
     if (!vm11) {
         for (const std::string& argument : arguments) {
@@ -144,8 +169,10 @@ LaunchOutcome runInProcess(const VmCandidate& candidate, const Configuration& co
         return LaunchOutcome::notStarted();
     }
     trace(vm11 ? "VM LOADED!" : "VM12 LOADED!");
+    // Without a VM of this library its directory leaves the DLL search path, before the search goes on.
     VMExports exports;
     if (!findExports(library, exports)) {
+        platform::forgetLibraryDirectory();
         return LaunchOutcome::notStarted();
     }
     trace("CREATEJAVAVM FN LOADED");
@@ -157,6 +184,7 @@ LaunchOutcome runInProcess(const VmCandidate& candidate, const Configuration& co
         vm11 ? createVm11(exports, plan, libraryPath, vm, env) : createVm12(exports, plan, configuration, vm, env);
     if (!created) {
         SplashScreen::closeInProcess();
+        platform::forgetLibraryDirectory();
         return LaunchOutcome::notStarted();
     }
     trace("VM Created !!");

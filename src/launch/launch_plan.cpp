@@ -8,6 +8,7 @@
 #include "platform/conventions.h"
 #include "platform/files.h"
 #include "platform/process.h"
+#include "platform/text.h"
 #include "support/file_tools.h"
 #include "support/string_tools.h"
 #include "trace/trace_console.h"
@@ -113,6 +114,40 @@ void LaunchPlan::readClassPath(const Configuration& configuration, const std::st
     classPath = configuration.classPath;
     for (std::size_t i = 0; i < classPath.size(); ++i) {
         trace("ClassPath element " + StringTools::toString(static_cast<std::int32_t>(i)) + "=" + classPath[i]);
+    }
+}
+
+std::string pathForVm(const std::string& path, PathUse use) {
+    bool carried = true;
+    if (use == PathUse::childCommandLine) {
+        carried = platform::fitsSystemCodePage(path);
+    } else {
+        for (const char c : path) {
+            carried = carried && static_cast<unsigned char>(c) < 0x80;
+        }
+    }
+    if (carried) {
+        return path;
+    }
+    const std::optional<std::string> shortName = platform::shortPathName(path);
+    if (!shortName) {
+        return path;
+    }
+    trace("Short name for " + path + ": " + *shortName);
+    return *shortName;
+}
+
+void LaunchPlan::usePathsFor(PathUse use) {
+    if (!archiveCopy.empty()) {
+        archiveCopy = pathForVm(archiveCopy, use);
+    }
+    if (homeArchives) {
+        for (std::string& archive : *homeArchives) {
+            archive = pathForVm(archive, use);
+        }
+    }
+    for (std::string& entry : classPath) {
+        entry = pathForVm(entry, use);
     }
 }
 

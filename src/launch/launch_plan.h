@@ -21,6 +21,19 @@ struct LaunchRequest {
     std::string homeArchivesOf;  // a VM home whose .zip and .jar files join the class path; "" for none
 };
 
+// How a path reaches the VM, which decides the characters it may hold.
+enum class PathUse {
+    // In a child's command line: the JDK's tools read it in the system's ANSI code page.
+    childCommandLine,
+    // In an in-process option: VMs before 19 read it in the system's ANSI code page, later ones in the
+    // process's; only ASCII reads the same in both.
+    inProcessOption,
+};
+
+// `path` in a form the VM reads back: its short name when it holds a character that `use` cannot
+// carry and its volume keeps one (traced "Short name for <path>: <short name>"), else `path` itself.
+std::string pathForVm(const std::string& path, PathUse use);
+
 // What the VM gets. Every launch builds one and renders it; a new VM setting is one field here and
 // one line in each rendering.
 struct LaunchPlan {
@@ -50,6 +63,8 @@ struct LaunchPlan {
     // Lists the home archives of `homeArchivesOf` (when not "") and takes the configured class path,
     // tracing its entries.
     void readClassPath(const Configuration& configuration, const std::string& homeArchivesOf);
+    // Puts each path of the plan (archive copy, home archives, class path) in the form `use` carries.
+    void usePathsFor(PathUse use);
     // Replaces each class path entry ending in "*" by the .jar and .JAR files of its directory (not
     // below it; none when it has none), as the java tool does for its VM. Traced per entry.
     void expandClassPathWildcards();

@@ -27,13 +27,15 @@ LaunchOutcome MicrosoftVMLauncher::runProc(const Configuration& configuration, R
         return LaunchOutcome::notStarted();
     }
 
-    const LaunchPlan plan =
-        LaunchPlan::make(configuration, archive, {"jview", SpawnType::childProcess, VMGeneration::vm11, ""});
+    LaunchPlan plan = LaunchPlan::make(configuration, archive, {"jview", SpawnType::childProcess, VMGeneration::vm11, ""});
     trace("CLASSNAME = <" + plan.mainClass + ">");
 
-    const std::string commandLine = jviewCommandLine(plan, *jview);
+    // jview, as the Sun VMs' tools, reads its command line in the system's ANSI code page.
+    plan.usePathsFor(PathUse::childCommandLine);
+    const std::string jviewPath = pathForVm(*jview, PathUse::childCommandLine);
+    const std::string commandLine = jviewCommandLine(plan, jviewPath);
     trace("EXELINE: " + commandLine);
-    platform::ChildProcess child = LaunchRules::startChild(jviewArguments(plan, *jview), commandLine, settings.console);
+    platform::ChildProcess child = LaunchRules::startChild(jviewArguments(plan, jviewPath), commandLine, settings.console);
     trace("JVIEW result = " + StringTools::toString(child.created() ? 1 : 0));
     if (!child.created()) {
         trace("ERROR JVIEW : " + std::to_string(child.error().value()));

@@ -94,8 +94,11 @@ LaunchOutcome runExe(const VmCandidate& candidate, const std::string& exePath, H
     trace("ADDCP= " + StringTools::joinTerminated(plan.classPath, platform::classPathSeparator));
     trace("CLASSNAME = <" + plan.mainClass + ">");
 
-    const std::string commandLine = childCommandLine(plan, exePath);
-    platform::ChildProcess child = LaunchRules::startChild(childArguments(plan, exePath), commandLine, settings.console);
+    // The VM reads its command line in the system's ANSI code page.
+    plan.usePathsFor(PathUse::childCommandLine);
+    const std::string vmPath = pathForVm(exePath, PathUse::childCommandLine);
+    const std::string commandLine = childCommandLine(plan, vmPath);
+    platform::ChildProcess child = LaunchRules::startChild(childArguments(plan, vmPath), commandLine, settings.console);
     trace("COMMAND LINE: " + commandLine);
     trace("RESULT: " + StringTools::toString(child.created() ? 1 : 0));
     if (!child.created()) {

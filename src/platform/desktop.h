@@ -1,4 +1,4 @@
-// The user's desktop: the OK/Cancel question box and the shell's "open" of an address.
+// The user's desktop: the OK/Cancel question box, the error box, the shell's "open" of an address.
 #pragma once
 
 #include <functional>
@@ -18,6 +18,10 @@ bool askOkCancel(const std::string& text, const std::string& caption);
 // terminal.
 void showError(const std::string& text, const std::string& caption, bool console);
 
+// Writes `text` to the process's standard error as it is (a console there gets it in UTF-16);
+// failures are ignored.
+void writeStandardError(const std::string& text);
+
 // Asks the shell to open `address` (verb "open", hidden show command); failures are silent.
 // POSIX: xdg-open (macOS: open) with the address as its one argument, not waited for.
 void shellOpen(const std::string& address);
@@ -26,5 +30,9 @@ void shellOpen(const std::string& address);
 // `answer` returns for its text and caption, and showError shows nothing and hands its text and
 // caption to `answer`. Pass an empty function to restore the real boxes.
 void setQuestionBoxTestSeam(std::function<bool(const std::string& text, const std::string& caption)> answer);
+
+// Test seam for the error box: while set, showError shows nothing and hands its text and caption to
+// `shown`. Pass an empty function to restore the real box.
+void setErrorBoxTestSeam(std::function<void(const std::string& text, const std::string& caption)> shown);
 
 }  // namespace platform

@@ -46,6 +46,12 @@ bool isAbsolutePath(const std::string& path);
 // True when anything exists at `path`: a file, a directory, a link (even one leading nowhere).
 bool pathExists(const std::string& path);
 
+// The short (8.3) form of the existing `path`, for a program that cannot take the long one (the
+// JDK's tools read their command line in the system's ANSI code page); nullopt when the volume
+// keeps no short name for it, the path does not exist, or the short form is the path itself.
+// POSIX: always nullopt.
+std::optional<std::string> shortPathName(const std::string& path);
+
 // The full path of the program file `name` in the first directory of the PATH that holds one,
 // searched in the PATH's order and nowhere else: the current directory only where the PATH names
 // it ("." or an empty entry), relative entries taken from the current directory. nullopt when no

@@ -20,8 +20,15 @@ bool libraryFitsThisProcess(const std::string& path);
 
 // Loads the library at `path`; null on failure. On Windows the directory holding the VM's other
 // DLLs (the parent of a "server" or "client" directory, else the library's own directory) is put
-// on the DLL search path first and stays there, so the VM's dependencies load beside it.
+// on the DLL search path first and stays there while its VM runs, so the VM's dependencies (also
+// those it loads later) load beside it.
 LibraryHandle loadLibrary(const std::string& path);
+
+// Takes the directory that loadLibrary put on the DLL search path off it again (nothing to do on
+// POSIX). For when no VM came of the library, and before any child is started: a child inherits
+// the search path, so it, and every DLL the launcher loads later, would look into that VM's
+// directory before their own.
+void forgetLibraryDirectory();
 
 // The exported function `name` of `library`; null when the library has no such export.
 LibraryFunction findLibraryFunction(LibraryHandle library, const char* name);

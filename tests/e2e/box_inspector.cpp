@@ -1,6 +1,6 @@
 // Test program (Windows): finds the "No Java?" box of another process and prints what it shows.
 //
-// Usage: e2e_box_inspector <seconds to wait for the box>
+// Usage: e2e_box_inspector <seconds to wait for the box> [<caption>, "No Java?" when not given]
 // Prints one line per finding, then exits 0; exits 1 when no box appeared in time:
 //   caption: <title>
 //   owner: none|<handle>
@@ -118,9 +118,10 @@ std::string iconName(HWND iconControl) {
 
 int main(int argc, char** argv) {
     const int seconds = argc > 1 ? std::atoi(argv[1]) : 20;
+    const char* caption = argc > 2 ? argv[2] : "No Java?";
     HWND box = nullptr;
     for (int waited = 0; box == nullptr && waited < seconds * 10; ++waited) {
-        box = FindWindowA("#32770", "No Java?");
+        box = FindWindowA("#32770", caption);
         if (box == nullptr) {
             Sleep(100);
         }

@@ -26,7 +26,7 @@ run() {  # run <config> <directory> <name> [options file text]
 
 # What the VM lists of its options, in order, without the launcher's class path, properties and JNI hooks.
 vm_options() {
-  sed -n 's/^vm option: //p' <<<"$e2e_report" | grep -v -e '^-Djava.class.path=' -e '^-Dsample.origin=' -e '^-Djava.class.path$' -e '^exit$' -e '^abort$'
+  sed -n 's/^vm option: //p' <<<"$e2e_report" | grep -v -e '^-Djava.class.path=' -e '^-Dsample.origin=' -e '^-Djava.class.path$' -e '^exit$' -e '^abort$' -e '^vfprintf$'
 }
 
 for spawn in PROC JVMDLL; do

@@ -240,7 +240,7 @@ TEST(RealVmInProcess, ClassPathWildcardsAbsoluteEntriesAndTheJavaToolsProperties
     fs::copy_file(casesJar, root / "absolute.jar");
     const std::string dir = root.string();
     ChosenResources resources("mainclassname=cases.InProcessCases\n"
-                              "arguments=javatool 'a b' c\n"
+                              "arguments=javatool \"a b\" c\n"
                               "classpath=" + dir + "/lib/*;" + dir + "/empty/*;" + dir + "/absolute.jar\n");
     ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
     Configuration config = readConfiguration(store);

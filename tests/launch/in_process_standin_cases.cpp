@@ -23,6 +23,7 @@
 #include "launch/process_launch.h"
 #include "launch/vm_candidate.h"
 #include "launch/vm_version.h"
+#include "platform/process.h"
 #include "support/file_tools.h"
 
 namespace {
@@ -152,7 +153,7 @@ TEST(StandinInProcessTest, LaunchesWithTheOptionsInOrderAndCallsMain) {
                "Look for com/acme/Main", "CLASS FOUND", "VM CALLED !!", "VM DESTROYED !!"}));
     EXPECT_EQ(StandinHome::record(library), (Lines{"library " + library,
                                                    "GetDefaultJavaVMInitArgs version=0x10002",
-                                                   "CreateJavaVM version=0x10002 nOptions=9 ignoreUnrecognized=0",
+                                                   "CreateJavaVM version=0x10002 nOptions=10 ignoreUnrecognized=0",
                                                    "option -Djava.class.path=" + classPath,
                                                    "option -Dsun.java.command=com.acme.Main -title My App a b",
                                                    "option -Dsun.java.launcher=SUN_STANDARD",
@@ -160,8 +161,11 @@ TEST(StandinInProcessTest, LaunchesWithTheOptionsInOrderAndCallsMain) {
                                                    "option -Dapp.dir=" + exe + "data",
                                                    "option -Xmx64m",
                                                    "option -Xms0",
+                                                   "option vfprintf hook",
                                                    "option exit hook",
                                                    "option abort hook",
+                                                   "class path file " + exe + "program.jar missing",
+                                                   "class path file " + exe + "lib\\comm.jar missing",
                                                    "created 0",
                                                    "FindClass java/lang/System found",
                                                    "FindClass com/acme/Main found",
@@ -352,19 +356,64 @@ INSTANTIATE_TEST_SUITE_P(
                                   "java/lang/OutOfMemoryError"}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
-// The arguments are made from UTF-16, converted from the ANSI code page of the process.
-TEST(StandinInProcessTest, ArgumentsFromTheAnsiCodePage) {
-    std::string text;
-    Lines expected;
-    if (GetACP() == CP_UTF8) {
-        text = "d\xC3\xA9j\xC3\xA0 \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80";
-        expected = {"d\\u00E9j\\u00E0", "\\u65E5\\u672C", "\\uD83D\\uDE00"};
-    } else if (GetACP() == 1252) {
-        text = "d\xE9j\xE0 \x80uro";
-        expected = {"d\\u00E9j\\u00E0", "\\u20ACuro"};
-    } else {
-        GTEST_SKIP() << "a code page this case has no table for: " << GetACP();
-    }
+struct SearchPathCase {
+    const char* name;
+    VMGeneration generation;
+    const char* library;  // below the VM's home; its DLLs are in bin
+    const char* control;
+    bool withDefaults;
+    bool vmAlive;
+};
+
+class StandinSearchPathTest : public ::testing::TestWithParam<SearchPathCase> {};
+
+// The VM's bin is on the DLL search path while its VM lives, and only then: without a VM the search
+// goes on (to a child process, another library, a box) with the system's own search path.
+TEST_P(StandinSearchPathTest, VmDirectoryOnlyWhileItsVmLives) {
+    const SearchPathCase& c = GetParam();
+    ChosenResources resources("mainclassname=com.acme.Main\n");
+    ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    Configuration config = readConfiguration(store);
+    StandinHome vmHome;
+    const std::string library = vmHome.install(c.library, c.control, c.withDefaults);
+    VmCandidate vm = candidate(vmHome.home, library, c.generation == VMGeneration::vm11 ? "1.1.8" : "1.5.0");
+    TraceCapture capture;
+    EXPECT_FALSE(c.generation == VMGeneration::vm11 ? runInProcess11(vm, config, store, "registry")
+                                                    : runInProcess(vm, config, store, "registry"));
+    EXPECT_TRUE(contains(capture.lines(), c.generation == VMGeneration::vm11 ? "VM LOADED!" : "VM12 LOADED!"));
+    EXPECT_EQ(dllDirectory(), c.vmAlive ? vmHome.home + "\\bin" : "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, StandinSearchPathTest,
+    ::testing::Values(
+        SearchPathCase{"CreateFails", VMGeneration::vm12Plus, "bin\\server\\jvm.dll", "create_result=-6\n", true, false},
+        SearchPathCase{"NoDefaultsExport", VMGeneration::vm12Plus, "bin\\client\\jvm.dll", "", false, false},
+        SearchPathCase{"Vm11CreateFails", VMGeneration::vm11, "bin\\javai.dll", "create_result=-1\n", true, false},
+        SearchPathCase{"MainClassMissing", VMGeneration::vm12Plus, "bin\\server\\jvm.dll",
+                       "classes=java/lang/System;java/lang/String\n", true, true}),
+    [](const ::testing::TestParamInfo<SearchPathCase>& info) { return std::string(info.param.name); });
+
+// A child started while a VM's directory is on the DLL search path would inherit it; it is taken off first.
+TEST(StandinSearchPathChildTest, ChildStartsWithoutTheVmDirectory) {
+    ChosenResources resources("mainclassname=com.acme.Main\n");
+    ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    Configuration config = readConfiguration(store);
+    StandinHome vmHome;
+    const std::string library = vmHome.install("bin\\server\\jvm.dll", "classes=java/lang/System\n");
+    VmCandidate vm = candidate(vmHome.home, library, "1.5.0");
+    EXPECT_FALSE(runInProcess(vm, config, store, "registry"));
+    ASSERT_EQ(dllDirectory(), vmHome.home + "\\bin") << "the VM is alive";
+    platform::ChildProcess child = platform::ChildProcess::start({"cmd.exe", "/c", "exit 0"}, {platform::ChildStreams::detached});
+    ASSERT_TRUE(child.created());
+    child.wait();
+    EXPECT_EQ(dllDirectory(), "");
+}
+
+// The arguments are made from UTF-16, converted from the launcher's UTF-8 whatever the ANSI code page.
+TEST(StandinInProcessTest, ArgumentsFromUtf8) {
+    const std::string text = "d\xC3\xA9j\xC3\xA0 \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80";
+    const Lines expected = {"d\\u00E9j\\u00E0", "\\u65E5\\u672C", "\\uD83D\\uDE00"};
     ChosenResources resources("mainclassname=com.acme.Main\narguments=" + text + "\n");
     ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
     Configuration config = readConfiguration(store);
@@ -381,31 +430,36 @@ TEST(StandinInProcessTest, ArgumentsFromTheAnsiCodePage) {
     EXPECT_EQ(passed, expected);
 }
 
-std::vector<int> endsTaken;
-void recordEnd(int code) { endsTaken.push_back(code); }
+std::vector<std::string> endsTaken;
+void recordEnd(int code) { endsTaken.push_back("end " + std::to_string(code)); }
+void recordAbort() { endsTaken.push_back("abort"); }
 
-// The exit and abort hooks go to the process's end with the VM's code (1 for an abort); here the
-// end only records, so the stand-in goes on and its creation fails.
+// The exit hook goes to the process's end with the VM's code; the abort hook during the creation (a
+// start given up, after which the JDK exits with 1) to the process's end with 1, later (a fatal
+// error) to the process's abort. Here each only records, so the stand-in goes on.
 TEST(StandinInProcessTest, TheVmsHooksLeadToTheProcessEnd) {
     const struct {
         const char* control;
-        int code;
-    } cases[] = {{"exit_in_create=3\n", 3}, {"abort_in_create=1\n", 1}};
+        const char* end;
+    } cases[] = {{"exit_in_create=3\n", "end 3"}, {"abort_in_create=1\n", "end 1"},
+                   {"abort_in_find_class=java/lang/System\ncreate_result=0\n", "abort"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.control);
         InProcess::forgetVmCreationForTests();
         endsTaken.clear();
         ApplicationExit::setProcessEnd(recordEnd);
+        ApplicationExit::setProcessAbort(recordAbort);
         ChosenResources resources("mainclassname=com.acme.Main\n");
         ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
         Configuration config = readConfiguration(store);
         StandinHome vmHome;
         const std::string library =
-            vmHome.install("bin\\server\\jvm.dll", std::string(c.control) + "create_result=-1\n");
+            vmHome.install("bin\\server\\jvm.dll", "create_result=-1\n" + std::string(c.control));
         VmCandidate vm = candidate(vmHome.home, library, "1.5.0");
         EXPECT_FALSE(runInProcess(vm, config, store, "registry"));
         ApplicationExit::setProcessEnd(nullptr);
-        EXPECT_EQ(endsTaken, std::vector<int>{c.code});
+        ApplicationExit::setProcessAbort(nullptr);
+        EXPECT_EQ(endsTaken, std::vector<std::string>{c.end});
     }
 }
 
@@ -570,7 +624,7 @@ TEST(StandinInProcess11Test, LaunchesWithTheOneOneRecord) {
                                                    "field maxHeapSize=16777216",
                                                    "field verifyMode=1",
                                                    "field classpath=" + classPath,
-                                                   "field vfprintf=null",
+                                                   "field vfprintf=set",
                                                    "field exit=null",
                                                    "field abort=null",
                                                    "field enableClassGC=1",
@@ -582,6 +636,8 @@ TEST(StandinInProcess11Test, LaunchesWithTheOneOneRecord) {
                                                    "property app.mode=JVMDLL",
                                                    "property app.origin=registry",
                                                    "properties end",
+                                                   "class path file C:\\vm11\\lib\\classes.zip missing",
+                                                   "class path file " + exe + "program.jar missing",
                                                    "created 0",
                                                    "FindClass java/lang/System found",
                                                    "FindClass com/acme/Main found",

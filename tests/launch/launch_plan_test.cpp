@@ -66,7 +66,7 @@ TEST(LaunchPlanClassPath, WildcardEntriesBecomeTheArchivesOfTheirDirectory) {
 TEST(LaunchPlanRenderings, TheJavaToolsPropertiesYieldToConfiguredOnes) {
     LaunchPlan plan;
     plan.mainClass = "app.Main";
-    plan.arguments = "  one 'two three'  ";
+    plan.arguments = "  one \"two three\"  ";
     plan.properties = {JavaProperty("sun.java.command", "mine")};
     plan.vmOptions = {"-Dsun.java.launcher=other"};
     const Lines texts = JniOptions(plan).texts();

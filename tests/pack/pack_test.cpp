@@ -756,6 +756,8 @@ void Packing::checkShownLauncher(const std::string& target) {
             {"manifest dpiAware", "true/pm"},
             {"manifest dpiAwareness", "PerMonitorV2, PerMonitor"},
             {"manifest activeCodePage", "UTF-8"},
+            {"manifest commonControls", "6.0.0.0"},
+            {"manifest longPathAware", "true"},
         });
     } else {
         // The machine's name depends on where the native build runs.

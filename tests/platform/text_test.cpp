@@ -1,5 +1,6 @@
-// The launcher's text as UTF-16: accents, CJK, a character beyond the Basic Multilingual Plane, and
-// bytes that are not text.
+// The launcher's text (UTF-8 on every system, whatever the Windows code page) as UTF-16: accents,
+// CJK, a character beyond the Basic Multilingual Plane, and bytes that are not text; and what of it
+// the system's ANSI code page holds.
 #include "platform/text.h"
 
 #include <gtest/gtest.h>
@@ -8,15 +9,7 @@
 
 namespace {
 
-const bool windows = platform::directorySeparator == '\\';
-
 TEST(TextTest, WellFormedTextKeepsEveryCharacter) {
-    if (windows) {
-        // The ANSI code page under the test runner is not UTF-8; its ASCII part is the same everywhere.
-        EXPECT_EQ(platform::toUtf16("plain -x=1"), u"plain -x=1");
-        EXPECT_EQ(platform::toUtf16(""), u"");
-        return;
-    }
     const struct {
         const char* bytes;
         std::u16string units;
@@ -34,9 +27,6 @@ TEST(TextTest, WellFormedTextKeepsEveryCharacter) {
 }
 
 TEST(TextTest, EachStrayByteBecomesOneReplacement) {
-    if (windows) {
-        GTEST_SKIP() << "Windows converts from the ANSI code page, where every byte is a character";
-    }
     const struct {
         const char* bytes;
         std::u16string units;
@@ -53,6 +43,16 @@ TEST(TextTest, EachStrayByteBecomesOneReplacement) {
     for (const auto& c : cases) {
         EXPECT_EQ(platform::toUtf16(c.bytes), c.units) << c.bytes;
     }
+}
+
+// A program without a UTF-8 manifest reads its command line in the system's ANSI code page: plain
+// ASCII reaches it whole everywhere, a character of no ANSI code page (an emoji) never. POSIX passes
+// bytes as they are.
+TEST(TextTest, WhatTheSystemCodePageHolds) {
+    const bool windows = platform::directorySeparator == '\\';
+    EXPECT_TRUE(platform::fitsSystemCodePage(""));
+    EXPECT_TRUE(platform::fitsSystemCodePage("C:\\app\\lib\\app.jar"));
+    EXPECT_EQ(platform::fitsSystemCodePage("C:\\app\\\xF0\x9F\x98\x80.jar"), !windows);
 }
 
 }  // namespace

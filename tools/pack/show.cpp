@@ -158,6 +158,24 @@ void describeVersion(std::string& out, const std::vector<Resource>& resources) {
     }
 }
 
+// The version of the Common Controls assembly the manifest depends on: the assemblyIdentity tag that
+// names it (a manifest may name its own identity first); "" when it names none.
+std::string commonControlsVersion(ByteView manifest) {
+    const char* d = reinterpret_cast<const char*>(manifest.data);
+    const char* end = d + manifest.size;
+    const char* name = "Microsoft.Windows.Common-Controls";
+    for (const char* at = d; (at = std::search(at, end, name, name + std::strlen(name))) != end; ++at) {
+        const char* open = at;
+        while (open > d && *open != '<' && *open != '>') --open;
+        const char* close = std::find(at, end, '>');
+        if (*open != '<' || close == end) continue;
+        const ByteView tag{reinterpret_cast<const unsigned char*>(open), static_cast<std::size_t>(close + 1 - open)};
+        if (manifestSetting(tag, "assemblyIdentity", "name") == "Microsoft.Windows.Common-Controls")
+            return manifestSetting(tag, "assemblyIdentity", "version");
+    }
+    return "";
+}
+
 void describeManifest(std::string& out, const std::vector<Resource>& resources) {
     const std::vector<const Resource*> manifests = ofType(resources, kTypeManifest);
     if (manifests.empty()) {
@@ -178,6 +196,10 @@ void describeManifest(std::string& out, const std::vector<Resource>& resources) 
         const std::string value = oneLine(manifestSetting(manifest, s.element, s.attribute));
         line(out, s.key, value.empty() ? "none" : value);
     }
+    const std::string controls = oneLine(commonControlsVersion(manifest));
+    line(out, "manifest commonControls", controls.empty() ? "none" : controls);
+    const std::string longPaths = oneLine(manifestSetting(manifest, "longPathAware", ""));
+    line(out, "manifest longPathAware", longPaths.empty() ? "none" : longPaths);
 }
 
 void describeConfiguration(std::string& out, const JavaLookup& find) {

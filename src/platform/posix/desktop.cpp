@@ -1,4 +1,5 @@
-// POSIX desktop: the question on the terminal or through zenity; xdg-open (macOS: open) for addresses.
+// POSIX desktop: the question and the error on the terminal or through zenity; xdg-open (macOS: open)
+// for addresses.
 #include "platform/desktop.h"
 
 #include <fcntl.h>
@@ -19,6 +20,7 @@ namespace platform {
 namespace {
 
 std::function<bool(const std::string&, const std::string&)> seamAnswer;
+std::function<void(const std::string&, const std::string&)> seamError;
 
 #ifdef __APPLE__
 const char* const openCommand = "open";
@@ -114,6 +116,10 @@ bool askOkCancel(const std::string& text, const std::string& caption) {
 }
 
 void showError(const std::string& text, const std::string& caption, bool console) {
+    if (seamError) {
+        seamError(text, caption);
+        return;
+    }
     if (seamAnswer) {
         seamAnswer(text, caption);
         return;
@@ -123,6 +129,8 @@ void showError(const std::string& text, const std::string& caption, bool console
         runAndWait({"zenity", "--error", "--no-markup", "--title=" + caption, "--text=" + text});
     }
 }
+
+void writeStandardError(const std::string& text) { writeAll(STDERR_FILENO, text); }
 
 void shellOpen(const std::string& address) {
     // The shell cannot open an empty address either; asking xdg-open would only print its usage.
@@ -137,6 +145,10 @@ void shellOpen(const std::string& address) {
 
 void setQuestionBoxTestSeam(std::function<bool(const std::string&, const std::string&)> answer) {
     seamAnswer = std::move(answer);
+}
+
+void setErrorBoxTestSeam(std::function<void(const std::string&, const std::string&)> shown) {
+    seamError = std::move(shown);
 }
 
 }  // namespace platform

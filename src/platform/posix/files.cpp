@@ -55,6 +55,8 @@ bool pathExists(const std::string& path) {
     return lstat(path.c_str(), &status) == 0;
 }
 
+std::optional<std::string> shortPathName(const std::string&) { return std::nullopt; }
+
 std::optional<std::string> findOnPath(const std::string& name) {
     const char* path = std::getenv("PATH");
     if (path == nullptr) {

@@ -39,6 +39,8 @@ LibraryHandle loadLibrary(const std::string& path) {
     return dlopen(path.c_str(), RTLD_NOW | RTLD_GLOBAL);
 }
 
+void forgetLibraryDirectory() {}
+
 LibraryFunction findLibraryFunction(LibraryHandle library, const char* name) {
     if (library == nullptr) {
         return nullptr;

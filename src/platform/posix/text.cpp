@@ -1,6 +1,9 @@
 // The launcher's text (UTF-8) as UTF-16.
 #include "platform/text.h"
 
+#include <cstdio>
+#include <vector>
+
 #include "format/utf8.h"
 
 namespace platform {
@@ -22,6 +25,23 @@ std::u16string toUtf16(const std::string& text) {
         }
     }
     return result;
+}
+
+bool fitsSystemCodePage(const std::string&) { return true; }
+
+std::optional<std::string> formatText(const char* format, va_list arguments) {
+    va_list measure;
+    va_copy(measure, arguments);
+    const int size = std::vsnprintf(nullptr, 0, format, measure);
+    va_end(measure);
+    if (size < 0) {
+        return std::nullopt;
+    }
+    std::vector<char> text(static_cast<std::size_t>(size) + 1);
+    if (std::vsnprintf(text.data(), text.size(), format, arguments) != size) {
+        return std::nullopt;
+    }
+    return std::string(text.data(), static_cast<std::size_t>(size));
 }
 
 }  // namespace platform

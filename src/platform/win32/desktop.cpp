@@ -1,4 +1,4 @@
-// Win32 desktop: MessageBoxA and ShellExecuteA.
+// Win32 desktop: MessageBoxW, ShellExecuteW and the standard error.
 #include "platform/desktop.h"
 
 // clang-format off
@@ -6,37 +6,72 @@
 #include <shellapi.h>  // needs windows.h before it
 // clang-format on
 
+#include "platform/library.h"
+#include "platform/win32/wide_text.h"
+
 namespace platform {
 
 namespace {
 std::function<bool(const std::string&, const std::string&)> seamAnswer;
+std::function<void(const std::string&, const std::string&)> seamError;
 }  // namespace
 
 bool askOkCancel(const std::string& text, const std::string& caption) {
     if (seamAnswer) {
         return seamAnswer(text, caption);
     }
-    return MessageBoxA(nullptr, text.c_str(), caption.c_str(), MB_OKCANCEL | MB_ICONQUESTION) == IDOK;
+    return MessageBoxW(nullptr, win32::widen(text).data(), win32::widen(caption).data(),
+                       MB_OKCANCEL | MB_ICONQUESTION) == IDOK;
 }
 
 void showError(const std::string& text, const std::string& caption, bool console) {
+    if (seamError) {
+        seamError(text, caption);
+        return;
+    }
     if (seamAnswer) {
         seamAnswer(text, caption);
         return;
     }
     if (console) {
-        const std::string line = caption + ": " + text + "\r\n";
-        DWORD written = 0;
-        WriteFile(GetStdHandle(STD_ERROR_HANDLE), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+        writeStandardError(caption + ": " + text + "\r\n");
         return;
     }
-    MessageBoxA(nullptr, text.c_str(), caption.c_str(), MB_OK | MB_ICONERROR);
+    MessageBoxW(nullptr, win32::widen(text).data(), win32::widen(caption).data(), MB_OK | MB_ICONERROR);
 }
 
-void shellOpen(const std::string& address) { ShellExecuteA(nullptr, "open", address.c_str(), nullptr, "", SW_HIDE); }
+void writeStandardError(const std::string& text) {
+    const HANDLE handle = GetStdHandle(STD_ERROR_HANDLE);
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE || text.empty()) {
+        return;
+    }
+    DWORD written = 0;
+    DWORD mode = 0;
+    if (GetConsoleMode(handle, &mode)) {
+        const win32::WideText wide = win32::widen(text);
+        WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size() - 1), &written, nullptr);
+        return;
+    }
+    const char* data = text.data();
+    std::size_t size = text.size();
+    while (size > 0 && WriteFile(handle, data, static_cast<DWORD>(size), &written, nullptr) && written > 0) {
+        data += written;
+        size -= written;
+    }
+}
+
+void shellOpen(const std::string& address) {
+    // What the shell starts would inherit a VM's directory on the DLL search path.
+    forgetLibraryDirectory();
+    ShellExecuteW(nullptr, L"open", win32::widen(address).data(), nullptr, L"", SW_HIDE);
+}
 
 void setQuestionBoxTestSeam(std::function<bool(const std::string&, const std::string&)> answer) {
     seamAnswer = std::move(answer);
+}
+
+void setErrorBoxTestSeam(std::function<void(const std::string&, const std::string&)> shown) {
+    seamError = std::move(shown);
 }
 
 }  // namespace platform

@@ -5,13 +5,16 @@
 
 #include <vector>
 
+#include "platform/win32/wide_text.h"
+
 namespace platform {
 
 std::optional<std::string> getEnvironmentVariable(const std::string& name) {
-    std::vector<char> buffer(512);
+    const win32::WideText wideName = win32::widen(name);
+    win32::WideText buffer(512);
     for (;;) {
         SetLastError(ERROR_SUCCESS);
-        const DWORD length = GetEnvironmentVariableA(name.c_str(), buffer.data(), static_cast<DWORD>(buffer.size()));
+        const DWORD length = GetEnvironmentVariableW(wideName.data(), buffer.data(), static_cast<DWORD>(buffer.size()));
         if (length == 0) {
             if (GetLastError() == ERROR_ENVVAR_NOT_FOUND) {
                 return std::nullopt;
@@ -19,7 +22,7 @@ std::optional<std::string> getEnvironmentVariable(const std::string& name) {
             return std::string();
         }
         if (length < buffer.size()) {
-            return std::string(buffer.data(), length);
+            return win32::narrow(buffer.data(), length);
         }
         // Too small: `length` is the size needed, terminating NUL included.
         buffer.resize(length + 1);
@@ -27,7 +30,7 @@ std::optional<std::string> getEnvironmentVariable(const std::string& name) {
 }
 
 void setEnvironmentVariable(const std::string& name, const std::optional<std::string>& value) {
-    SetEnvironmentVariableA(name.c_str(), value ? value->c_str() : nullptr);
+    SetEnvironmentVariableW(win32::widen(name).data(), value ? win32::widen(*value).data() : nullptr);
 }
 
 }  // namespace platform

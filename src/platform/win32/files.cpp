@@ -1,7 +1,9 @@
-// Win32 files: CreateFileA/WriteFile/CloseHandle/DeleteFileA, GetFileAttributesA, FindFirstFileA.
+// Win32 files: CreateFileW/WriteFile/CloseHandle/DeleteFileW, GetFileAttributesW, FindFirstFileW.
 #include "platform/files.h"
 
 #include <windows.h>
+
+#include "platform/win32/wide_text.h"
 
 namespace platform {
 
@@ -10,11 +12,11 @@ bool KernelHandleTraits::close(Handle handle) noexcept { return CloseHandle(hand
 namespace {
 
 OutputFile openForWriting(const std::string& path, DWORD disposition) {
-    return OutputFile(KernelHandle(CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, disposition,
-                                               FILE_ATTRIBUTE_NORMAL, nullptr)));
+    return OutputFile(KernelHandle(CreateFileW(win32::widen(path).data(), GENERIC_WRITE, FILE_SHARE_WRITE, nullptr,
+                                               disposition, FILE_ATTRIBUTE_NORMAL, nullptr)));
 }
 
-// A search of FindFirstFileA, ended by FindClose.
+// A search of FindFirstFileW, ended by FindClose.
 struct FindTraits {
     using Handle = HANDLE;
     static Handle invalid() noexcept { return INVALID_HANDLE_VALUE; }
@@ -46,7 +48,7 @@ OutputFile createOrTruncateFile(const std::string& path) { return openForWriting
 
 OutputFile createNewFile(const std::string& path) { return openForWriting(path, CREATE_NEW); }
 
-bool deleteFile(const std::string& path) { return DeleteFileA(path.c_str()) != 0; }
+bool deleteFile(const std::string& path) { return DeleteFileW(win32::widen(path).data()) != 0; }
 
 bool isAbsolutePath(const std::string& path) {
     const auto separator = [](char c) { return c == '\\' || c == '/'; };
@@ -57,15 +59,23 @@ bool isAbsolutePath(const std::string& path) {
     return path.size() >= 2 && letter(path[0]) && path[1] == ':';
 }
 
-bool pathExists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+bool pathExists(const std::string& path) {
+    return GetFileAttributesW(win32::widen(path).data()) != INVALID_FILE_ATTRIBUTES;
+}
 
-std::optional<std::string> findOnPath(const std::string& name) {
-    const DWORD size = GetEnvironmentVariableA("PATH", nullptr, 0);
-    if (size == 0) {
+std::optional<std::string> shortPathName(const std::string& path) {
+    const win32::WideText wide = win32::widen(path);
+    const std::string shortName = win32::readGrowing(
+        [&wide](wchar_t* buffer, DWORD size) { return GetShortPathNameW(wide.data(), buffer, size); });
+    if (shortName.empty() || shortName == path) {
         return std::nullopt;
     }
-    std::string entries(size, '\0');
-    entries.resize(GetEnvironmentVariableA("PATH", &entries[0], size));
+    return shortName;
+}
+
+std::optional<std::string> findOnPath(const std::string& name) {
+    const std::string entries =
+        win32::readGrowing([](wchar_t* buffer, DWORD size) { return GetEnvironmentVariableW(L"PATH", buffer, size); });
     if (entries.empty()) {
         return std::nullopt;
     }
@@ -91,21 +101,20 @@ std::optional<std::string> findOnPath(const std::string& name) {
              (directory[1] == '\\' || directory[1] == '/'));
         if (!absolute) {
             // A relative entry (".", "bin", "\tools") is taken from the current directory;
-            // GetFullPathNameA also resolves the drive-relative forms.
-            const std::string relative = directory;
-            const DWORD needed = GetFullPathNameA(relative.c_str(), 0, nullptr, nullptr);
-            if (needed == 0) {
+            // GetFullPathNameW also resolves the drive-relative forms.
+            const win32::WideText relative = win32::widen(directory);
+            directory = win32::readGrowing([&relative](wchar_t* buffer, DWORD size) {
+                return GetFullPathNameW(relative.data(), size, buffer, nullptr);
+            });
+            if (directory.empty()) {
                 continue;
             }
-            std::string full(needed, '\0');
-            full.resize(GetFullPathNameA(relative.c_str(), needed, &full[0], nullptr));
-            directory = full;
         }
         while (!directory.empty() && (directory.back() == '\\' || directory.back() == '/')) {
             directory.pop_back();
         }
         const std::string candidate = directory + "\\" + name;
-        const DWORD attributes = GetFileAttributesA(candidate.c_str());
+        const DWORD attributes = GetFileAttributesW(win32::widen(candidate).data());
         if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
             return candidate;
         }
@@ -115,25 +124,26 @@ std::optional<std::string> findOnPath(const std::string& name) {
 
 std::vector<DirectoryEntry> listDirectory(const std::string& directory, const std::string& pattern) {
     std::vector<DirectoryEntry> result;
-    WIN32_FIND_DATAA found;
-    const FindHandle find(FindFirstFileA((directory + pattern).c_str(), &found));
+    WIN32_FIND_DATAW found;
+    const FindHandle find(FindFirstFileW(win32::widen(directory + pattern).data(), &found));
     if (!find) {
         return result;
     }
     do {
         DirectoryEntry entry;
-        entry.name = found.cFileName;
+        entry.name = win32::narrow(found.cFileName);
         entry.isDirectory = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
         entry.isLink = (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
         result.push_back(std::move(entry));
-    } while (FindNextFileA(find.get(), &found));
+    } while (FindNextFileW(find.get(), &found));
     return result;
 }
 
 std::optional<std::string> readFileStart(const std::string& path, std::size_t maxBytes) {
     // Others may still hold the file open for writing (see ChildOutputFile::createNew).
-    KernelHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    KernelHandle file(CreateFileW(win32::widen(path).data(), GENERIC_READ,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
     // Only a file on disk: a pipe, the console or another device could keep the read waiting.
     BY_HANDLE_FILE_INFORMATION information{};
     if (!file.valid() || GetFileType(file.get()) != FILE_TYPE_DISK ||

@@ -1,4 +1,4 @@
-// Win32 dynamic libraries: LoadLibraryExA with the VM's own directory on the DLL search path.
+// Win32 dynamic libraries: LoadLibraryExW with the VM's own directory on the DLL search path.
 #include "platform/library.h"
 
 #include <windows.h>
@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "platform/scoped_handle.h"
+#include "platform/win32/wide_text.h"
 
 namespace platform {
 
@@ -63,8 +64,9 @@ bool libraryFitsThisProcess(const std::string& path) {
 #endif
     // Read through the system rather than a file stream, which would bring the stream library's
     // locale machinery into the launcher.
-    KernelHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    KernelHandle file(CreateFileW(win32::widen(path).data(), GENERIC_READ,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid()) {
         return true;
     }
@@ -94,17 +96,20 @@ LibraryHandle loadLibrary(const std::string& path) {
         return nullptr;
     }
     // The altered search order is defined for absolute paths only.
+    const win32::WideText widePath = win32::widen(path);
     if (!isAbsolute(path)) {
-        return LoadLibraryA(path.c_str());
+        return LoadLibraryW(widePath.data());
     }
     const std::string dependencies = dependencyDirectory(path);
-    const bool searchSet = SetDllDirectoryA(dependencies.c_str()) != 0;
-    HMODULE module = LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-    if (module == nullptr && searchSet) {
-        SetDllDirectoryA(nullptr);
+    SetDllDirectoryW(win32::widen(dependencies).data());
+    HMODULE module = LoadLibraryExW(widePath.data(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    if (module == nullptr) {
+        forgetLibraryDirectory();
     }
     return module;
 }
+
+void forgetLibraryDirectory() { SetDllDirectoryW(nullptr); }
 
 LibraryFunction findLibraryFunction(LibraryHandle library, const char* name) {
     if (library == nullptr) {

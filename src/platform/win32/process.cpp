@@ -1,9 +1,12 @@
-// Win32 child processes: CreateProcessA from the launcher's own startup information, WaitForSingleObject.
+// Win32 child processes: CreateProcessW from the launcher's own startup information, WaitForSingleObject.
 #include "platform/process.h"
 
 #include <windows.h>
 // After windows.h, whose types it uses.
 #include <shellapi.h>
+
+#include "platform/library.h"
+#include "platform/win32/wide_text.h"
 
 namespace platform {
 
@@ -17,17 +20,22 @@ using ArgumentList = std::unique_ptr<LPWSTR, LocalFreeDeleter>;
 
 // The launcher's own startup information as the base of a child's; the reserved fields describe
 // the launcher's own start and must not be handed on.
-STARTUPINFOA ownStartupInfo() {
-    STARTUPINFOA info;
+STARTUPINFOW ownStartupInfo() {
+    STARTUPINFOW info;
     ZeroMemory(&info, sizeof info);
     info.cb = sizeof info;
-    GetStartupInfoA(&info);
+    GetStartupInfoW(&info);
     info.cb = sizeof info;
     info.lpReserved = nullptr;
     info.cbReserved2 = 0;
     info.lpReserved2 = nullptr;
     return info;
 }
+
+// The show command is handed on only as the launcher got it: a parent that set none (a zeroed
+// STARTUPINFO, as Java's ProcessBuilder or Python's subprocess pass) leaves the child's first window
+// to its own default, where wShowWindow would be 0, SW_HIDE.
+DWORD ownShowFlag(const STARTUPINFOW& own) { return own.dwFlags & STARTF_USESHOWWINDOW; }
 
 // While a child shares the launcher's console, Ctrl+C, Ctrl+Break and closing the console are the
 // child's to act on; the launcher lets them pass so that it outlives the child, cleans up and passes
@@ -75,7 +83,7 @@ namespace {
 // launcher's whole life; null when the system gives none.
 HANDLE childJob() {
     static const KernelHandle job = [] {
-        KernelHandle made(CreateJobObjectA(nullptr, nullptr));
+        KernelHandle made(CreateJobObjectW(nullptr, nullptr));
         if (made) {
             JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits;
             ZeroMemory(&limits, sizeof limits);
@@ -89,16 +97,17 @@ HANDLE childJob() {
     return job.get();
 }
 
-std::unique_ptr<ChildProcess::State> create(const std::string& commandLine, STARTUPINFOA& startup, bool inherit,
+std::unique_ptr<ChildProcess::State> create(const std::string& commandLine, STARTUPINFOW& startup, bool inherit,
                                             DWORD creationFlags) {
     auto state = std::make_unique<ChildProcess::State>();
-    // CreateProcessA may write into the command line, so it gets a copy of its own.
-    std::vector<char> buffer(commandLine.begin(), commandLine.end());
-    buffer.push_back('\0');
+    // The child would inherit a VM's directory on the DLL search path.
+    forgetLibraryDirectory();
+    // CreateProcessW may write into the command line, so it gets a copy of its own.
+    win32::WideText buffer = win32::widen(commandLine);
     PROCESS_INFORMATION created;
     ZeroMemory(&created, sizeof created);
     // Suspended until it is in the job, so that nothing it starts escapes the job.
-    const BOOL result = CreateProcessA(nullptr, buffer.data(), nullptr, nullptr, inherit, creationFlags | CREATE_SUSPENDED,
+    const BOOL result = CreateProcessW(nullptr, buffer.data(), nullptr, nullptr, inherit, creationFlags | CREATE_SUSPENDED,
                                        nullptr, nullptr, &startup, &created);
     state->created = result != 0;
     if (result) {
@@ -126,8 +135,9 @@ ChildOutputFile ChildOutputFile::createNew(const std::string& path) {
     // The child's own children may inherit the handle and outlive it (Wine's console host for a
     // console child does, for seconds under emulation): the file stays readable and deletable then.
     ChildOutputFile file;
-    file.handle.reset(CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                  &inheritable, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    file.handle.reset(CreateFileW(win32::widen(path).data(), GENERIC_WRITE,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &inheritable, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
     return file;
 }
 
@@ -139,14 +149,15 @@ ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept = default;
 
 ChildProcess ChildProcess::start(const std::vector<std::string>& argv, const LaunchOptions& options) {
     const std::string commandLine = options.commandLine.empty() ? commandLineText(argv) : options.commandLine;
-    STARTUPINFOA startup = ownStartupInfo();
+    STARTUPINFOW startup = ownStartupInfo();
+    const DWORD showFlag = ownShowFlag(startup);
     switch (options.streams) {
         case ChildStreams::detached:
             // The show-window value stays the one the launcher itself was started with.
-            startup.dwFlags = STARTF_USESHOWWINDOW;
+            startup.dwFlags = showFlag;
             return ChildProcess(create(commandLine, startup, FALSE, NORMAL_PRIORITY_CLASS | DETACHED_PROCESS));
         case ChildStreams::launcher: {
-            startup.dwFlags = STARTF_USESTDHANDLES | STARTF_USESHOWWINDOW;
+            startup.dwFlags = STARTF_USESTDHANDLES | showFlag;
             startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
             startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
             startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
@@ -213,23 +224,14 @@ void ChildProcess::terminate() {
 
 std::vector<std::string> splitCommandLine(const std::string& commandLine) {
     std::vector<std::string> arguments;
-    const int wideSize = MultiByteToWideChar(CP_ACP, 0, commandLine.c_str(), -1, nullptr, 0);
-    // A vector rather than std::wstring: the latter alone would link 24 KB of the library's
-    // wide-string code into the launcher.
-    std::vector<wchar_t> wide(static_cast<std::size_t>(wideSize > 0 ? wideSize : 1), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, commandLine.c_str(), -1, wide.data(), wideSize);
+    win32::WideText wide = win32::widen(commandLine);
     int count = 0;
     const ArgumentList list(CommandLineToArgvW(wide.data(), &count));
     if (!list) {
         return arguments;
     }
     for (int i = 0; i < count; ++i) {
-        const LPWSTR item = list.get()[i];
-        const int size = WideCharToMultiByte(CP_ACP, 0, item, -1, nullptr, 0, nullptr, nullptr);
-        std::string argument(static_cast<std::size_t>(size > 0 ? size : 1), '\0');
-        WideCharToMultiByte(CP_ACP, 0, item, -1, argument.data(), size, nullptr, nullptr);
-        argument.resize(argument.size() - 1);
-        arguments.push_back(argument);
+        arguments.push_back(win32::narrow(list.get()[i]));
     }
     return arguments;
 }

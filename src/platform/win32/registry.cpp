@@ -1,7 +1,9 @@
-// Win32 registry, read only: RegOpenKeyExA, RegEnumKeyA, RegQueryValueExA with 1024-byte buffers.
+// Win32 registry, read only: RegOpenKeyExW, RegEnumKeyW, RegQueryValueExW, texts of up to 1023 characters.
 #include "platform/registry.h"
 
 #include <windows.h>
+
+#include "platform/win32/wide_text.h"
 
 namespace platform {
 
@@ -27,7 +29,7 @@ REGSAM viewAccess(RegistryView view) {
 // Null when the key cannot be opened.
 HKEY openKey(HKEY parent, const std::string& path, RegistryView view) {
     HKEY key = nullptr;
-    if (RegOpenKeyExA(parent, path.c_str(), 0, KEY_READ | viewAccess(view), &key) != ERROR_SUCCESS) {
+    if (RegOpenKeyExW(parent, win32::widen(path).data(), 0, KEY_READ | viewAccess(view), &key) != ERROR_SUCCESS) {
         return nullptr;
     }
     return key;
@@ -57,26 +59,36 @@ std::optional<std::string> RegistryKey::subKeyName(std::uint32_t index) const {
     if (!key) {
         return std::nullopt;
     }
-    char buffer[bufferSize] = {};
-    if (RegEnumKeyA(static_cast<HKEY>(key.get()), index, buffer, bufferSize) != ERROR_SUCCESS) {
+    wchar_t buffer[bufferSize] = {};
+    if (RegEnumKeyW(static_cast<HKEY>(key.get()), index, buffer, bufferSize) != ERROR_SUCCESS) {
         return std::nullopt;
     }
-    buffer[bufferSize - 1] = '\0';
-    return std::string(buffer);
+    buffer[bufferSize - 1] = L'\0';
+    return win32::narrow(buffer);
 }
 
 std::optional<std::string> RegistryKey::stringValue(const std::string& name) const {
     if (!key) {
         return std::nullopt;
     }
-    char buffer[bufferSize + 1] = {};
-    DWORD size = bufferSize;
-    if (RegQueryValueExA(static_cast<HKEY>(key.get()), name.c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(buffer),
-                         &size) != ERROR_SUCCESS) {
+    // Room for 1023 characters and a NUL, and one unit more that stays cleared, so that a text stored
+    // without its NUL still ends inside the buffer.
+    wchar_t buffer[bufferSize + 1] = {};
+    DWORD size = bufferSize * sizeof(wchar_t);
+    DWORD type = REG_NONE;
+    if (RegQueryValueExW(static_cast<HKEY>(key.get()), win32::widen(name).data(), nullptr, &type,
+                         reinterpret_cast<BYTE*>(buffer), &size) != ERROR_SUCCESS) {
         return std::nullopt;
     }
-    // A value stored without its NUL still ends inside the buffer: one byte more was cleared.
-    return std::string(buffer);
+    if (type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ) {
+        return win32::narrow(buffer);
+    }
+    // Any other type is read as the bytes it holds, up to the first NUL byte, as at most 1024 bytes.
+    if (size > bufferSize) {
+        return std::nullopt;
+    }
+    const char* bytes = reinterpret_cast<const char*>(buffer);
+    return std::string(bytes, strnlen(bytes, size));
 }
 
 std::vector<InstalledVM> listInstalledVMs() { return {}; }

@@ -1,9 +1,10 @@
-// Win32 resources of the own module: FindResourceA, SizeofResource, LoadResource.
+// Win32 resources of the own module: FindResourceW, SizeofResource, LoadResource.
 #include "platform/resources.h"
 
 #include <windows.h>
 
 #include "platform/resource_seam.h"
+#include "platform/win32/wide_text.h"
 
 namespace platform {
 
@@ -11,9 +12,7 @@ std::optional<ResourceBytes> findResource(const std::string& type, int id) {
     if (const auto chosen = detail::findTestResource(type, id)) {
         return *chosen;
     }
-    // "#<id>" names the numeric id.
-    const std::string name = "#" + std::to_string(id);
-    HRSRC resource = FindResourceA(nullptr, name.c_str(), type.c_str());
+    HRSRC resource = FindResourceW(nullptr, MAKEINTRESOURCEW(id), win32::widen(type).data());
     if (resource == nullptr) {
         return std::nullopt;
     }
@@ -31,8 +30,6 @@ void setTestResource(const std::string& type, int id, std::optional<std::string>
     detail::setTestResource(type, id, std::move(bytes));
 }
 
-void resetTestResources() {
-    detail::resetTestResources();
-}
+void resetTestResources() { detail::resetTestResources(); }
 
 }  // namespace platform

@@ -1,22 +1,93 @@
-// The launcher's text (ANSI code page) as UTF-16.
+// The launcher's text (UTF-8) as UTF-16, and back, for Java strings and the wide Win32 functions.
 #include "platform/text.h"
 
-#include <windows.h>
+#include <cstdio>
+
+#include "format/utf8.h"
+#include "platform/win32/wide_text.h"
 
 namespace platform {
 
 std::u16string toUtf16(const std::string& text) {
-    if (text.empty()) {
-        return {};
+    std::u16string result;
+    result.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        char32_t code = 0;
+        std::size_t length = 0;
+        if (format::decodeUtf8(text, i, code, length)) {
+            format::appendUtf16(result, code);
+            i += length;
+        } else {
+            // A byte that starts no well-formed sequence becomes U+FFFD and reading goes on with the
+            // next, so each stray byte gets one of its own.
+            result.push_back(u'\uFFFD');
+            ++i;
+        }
     }
-    const int length = static_cast<int>(text.size());
-    const int units = MultiByteToWideChar(CP_ACP, 0, text.data(), length, nullptr, 0);
-    if (units <= 0) {
-        return {};
-    }
-    std::u16string result(static_cast<std::size_t>(units), u'\0');
-    MultiByteToWideChar(CP_ACP, 0, text.data(), length, reinterpret_cast<wchar_t*>(result.data()), units);
     return result;
+}
+
+bool fitsSystemCodePage(const std::string& text) {
+    // The system locale's code page, not the process's: the manifest makes this one's UTF-8.
+    DWORD codePage = 0;
+    if (GetLocaleInfoW(LOCALE_SYSTEM_DEFAULT, LOCALE_IDEFAULTANSICODEPAGE | LOCALE_RETURN_NUMBER,
+                       reinterpret_cast<LPWSTR>(&codePage), sizeof(codePage) / sizeof(wchar_t)) == 0) {
+        codePage = CP_ACP;
+    }
+    if (codePage == CP_UTF8 || text.empty()) {
+        return true;
+    }
+    const win32::WideText wide = win32::widen(text);
+    // No best fit: a character that would become a look-alike (Ł as L) does not fit either.
+    BOOL defaultUsed = FALSE;
+    const int size =
+        WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, wide.data(), -1, nullptr, 0, nullptr, &defaultUsed);
+    return size > 0 && !defaultUsed;
+}
+
+namespace win32 {
+
+WideText widen(const std::string& text) {
+    const std::u16string units = toUtf16(text);
+    WideText wide(units.begin(), units.end());
+    wide.push_back(L'\0');
+    return wide;
+}
+
+std::string narrow(const wchar_t* units, std::size_t size) {
+    if (size == 0) {
+        return std::string();
+    }
+    const int length = static_cast<int>(size);
+    const int bytes = WideCharToMultiByte(CP_UTF8, 0, units, length, nullptr, 0, nullptr, nullptr);
+    if (bytes <= 0) {
+        return std::string();
+    }
+    std::string text(static_cast<std::size_t>(bytes), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, units, length, &text[0], bytes, nullptr, nullptr);
+    return text;
+}
+
+std::string narrow(const wchar_t* units) { return narrow(units, units != nullptr ? wcslen(units) : 0); }
+
+}  // namespace win32
+
+std::optional<std::string> formatText(const char* format, va_list arguments) {
+    // The runtime's own functions: the standard names are MinGW's C99 printf, some 30 KB of the
+    // launcher for this one use.
+    va_list measure;
+    va_copy(measure, arguments);
+    const int size = _vscprintf(format, measure);
+    va_end(measure);
+    if (size < 0) {
+        return std::nullopt;
+    }
+    std::string text(static_cast<std::size_t>(size) + 1, '\0');
+    if (_vsnprintf(text.data(), text.size(), format, arguments) != size) {
+        return std::nullopt;
+    }
+    text.resize(static_cast<std::size_t>(size));
+    return text;
 }
 
 }  // namespace platform

@@ -1,9 +1,22 @@
 // Stand-in for a Java VM's runtime library: answers the JNI invocation calls and records each one.
 //
+// Where the launcher depends on it, it behaves as the JDK's jvm.dll does: it decodes its option
+// strings in the system's ANSI code page (as VMs before 19 do; the process's with
+// option_code_page=process, as later ones), opens the files of its class path without delete
+// sharing and keeps them open until the process ends, refuses heap and stack sizes it cannot read,
+// and prints why it cannot start through the vfprintf hook when one is given (else to standard error).
+//
 // Control: the text file <this DLL's path>.control, read at every JNI_GetDefaultJavaVMInitArgs and
 // JNI_CreateJavaVM, one key=value per line, every key optional:
 //   create_result=<int>        what JNI_CreateJavaVM returns (default 0); the VM and env pointers are
 //                              handed out when the result is not negative, else set to null
+//   start_error=<text>         printed (as the VM's own lines, %0A for a line end) when create_result
+//                              is not 0, before the creation ends
+//   unrecognized=<a;b;...>     options refused as the VM refuses one it does not know: "Unrecognized
+//                              option: <option>" (or "Unrecognized VM option '<name>'" for -XX:),
+//                              and the creation fails with -1
+//   option_code_page=process   option strings are decoded in the process's ANSI code page rather than
+//                              the system's
 //   classes=<a;b;...>          the classes FindClass finds (default java/lang/System;java/lang/String)
 //   main=0                     GetStaticMethodID finds no method
 //   array=0                    NewObjectArray makes no array
@@ -11,25 +24,36 @@
 //   exit_in_create=<int>       JNI_CreateJavaVM calls the exit hook of its options with this code
 //                              (as a VM that gives up while starting), then goes on as configured
 //   abort_in_create=1          the same with the abort hook
+//   abort_in_find_class=<name> FindClass of that class calls the abort hook of the creation's options
+//                              (as a VM with a fatal error while it runs), then goes on
 // As a VM does, a FindClass that finds nothing, a GetStaticMethodID without the method, a failed
 // NewObjectArray and a throwing main leave an exception pending.
 //   default_classpath=<text>   1.1 defaults: the classpath field (null when the key is absent)
 //   default_max_heap=<int>     1.1 defaults: maxHeapSize (default 16777216)
 //   default_min_heap=<int>     1.1 defaults: minHeapSize (default 1048576)
 //   default_property=<text>    1.1 defaults: properties = { text, null } (null when the key is absent)
+// A -Xmx, -Xms or -Xss option whose size is not digits with at most one of the units k, m, g, t
+// (either case) is refused as the VM refuses it ("Invalid maximum heap size: <option>", ...), and
+// the creation fails with -6.
 //
-// Record: appended to <this DLL's path>.record, one event per line, texts with their control bytes
-// and "%" written as %HH (a line feed as %0A, a tab as %09):
+// Record: appended to <this DLL's path>.record, one event per line, in UTF-8, texts with their
+// control bytes and "%" written as %HH (a line feed as %0A, a tab as %09):
 //   library <path of this DLL>                       first line written by each loaded copy
 //   GetDefaultJavaVMInitArgs version=0x<hex>
 //   CreateJavaVM version=0x<hex> nOptions=<n> ignoreUnrecognized=<0|1>    a 1.2 or later record
-//   option <optionString>                             each option, in order; the hooks (exit, abort,
-//                                                     vfprintf) followed by "hook" or "no hook"
+//   option <optionString>                             each option, in order, its bytes as given; the
+//                                                     hooks (exit, abort, vfprintf) followed by
+//                                                     "hook" or "no hook"
+//   decoded <optionString>                            after an option holding a byte beyond ASCII:
+//                                                     the text the VM read from it
 //   CreateJavaVM version=0x10001                      a 1.1 record, followed by its fields:
 //   field <name>=<value>                              every numeric field, classpath (or "(null)"),
 //                                                     and the hooks as "set" or "null"
 //   property <text>                                   each properties entry before the null one
 //   properties end                                    the null entry (absent when properties is null)
+//   class path file <entry> found|missing             each entry of the class path, as decoded
+//   printed <line>                                    each line the VM printed through the vfprintf hook
+//   printed to standard error <line>                  each line it printed without a hook
 //   created <result>
 //   FindClass <name> found|missing
 //   GetStaticMethodID <class> <name> <signature> found|missing
@@ -54,6 +78,7 @@
 #include <string>
 #include <vector>
 
+#include "../standin_text.h"
 #include "launch/jdk11_init_args.h"
 
 namespace {
@@ -82,11 +107,9 @@ Object* pendingException = nullptr;
 
 std::string ownPath() {
     HMODULE self = nullptr;
-    GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                       reinterpret_cast<LPCSTR>(&newObject), &self);
-    char path[MAX_PATH * 4] = {};
-    const DWORD length = GetModuleFileNameA(self, path, sizeof(path));
-    return std::string(path, length);
+    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                       reinterpret_cast<LPCWSTR>(&newObject), &self);
+    return standin::ownModulePath(self);
 }
 
 // Control bytes and "%" as %HH, so that every record stays on one line and backslashes read as themselves.
@@ -113,8 +136,7 @@ std::string hex(jint value) {
 
 void record(const std::string& line) {
     static bool first = true;
-    const std::string path = ownPath() + ".record";
-    FILE* file = std::fopen(path.c_str(), "ab");
+    FILE* file = standin::openFile(ownPath() + ".record", L"ab");
     if (file == nullptr) {
         return;
     }
@@ -137,16 +159,10 @@ void raise(const char* exceptionClass) { pendingException = newObject(exceptionC
 
 std::map<std::string, std::string> readControl() {
     std::map<std::string, std::string> control;
-    FILE* file = std::fopen((ownPath() + ".control").c_str(), "rb");
-    if (file == nullptr) {
+    std::string text;
+    if (!standin::readFile(ownPath() + ".control", text)) {
         return control;
     }
-    std::string text;
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof(buffer), file)) > 0;) {
-        text.append(buffer, n);
-    }
-    std::fclose(file);
     std::size_t start = 0;
     while (start < text.size()) {
         std::size_t end = text.find('\n', start);
@@ -173,6 +189,125 @@ std::string setting(const std::string& key, const std::string& fallback) {
     return found == control.end() ? fallback : found->second;
 }
 
+// The abort hook of the last creation's options; null when none was given.
+void(JNICALL* givenAbortHook)() = nullptr;
+
+// The vfprintf hook of the creation under way; null when none was given.
+using PrintHook = jint(JNICALL*)(FILE* stream, const char* format, va_list args);
+PrintHook printHook = nullptr;
+// What was printed since the last line end.
+std::string printedPart;
+
+// Prints as the VM prints its messages: through the hook when one was given, else to standard error.
+// Each completed line is recorded.
+void vmPrint(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    va_list copy;
+    va_copy(copy, args);
+    char text[1024];
+    std::vsnprintf(text, sizeof text, format, copy);
+    va_end(copy);
+    if (printHook != nullptr) {
+        printHook(stderr, format, args);
+    } else {
+        std::vfprintf(stderr, format, args);
+    }
+    va_end(args);
+    printedPart += text;
+    for (std::size_t end; (end = printedPart.find('\n')) != std::string::npos;) {
+        record(std::string(printHook != nullptr ? "printed " : "printed to standard error ") +
+               escape(printedPart.substr(0, end).c_str()));
+        printedPart.erase(0, end + 1);
+    }
+}
+
+// The code page the VM reads its option strings in.
+UINT optionCodePage() {
+    return setting("option_code_page", "system") == "process" ? CP_ACP : standin::systemCodePage();
+}
+
+bool beyondAscii(const std::string& text) {
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Looks for each class path file as the VM does, holding those it finds.
+void openClassPath(const std::string& classPath, UINT codePage) {
+    for (const std::wstring& entry : standin::classPathEntries(standin::decode(classPath, codePage))) {
+        record("class path file " + escape(standin::utf8(entry).c_str()) +
+               (standin::holdClassPathEntry(entry) ? " found" : " missing"));
+    }
+}
+
+// Digits and at most one unit letter, as the VM reads a memory size.
+bool sizeReadable(const std::string& size) {
+    std::size_t digits = 0;
+    while (digits < size.size() && size[digits] >= '0' && size[digits] <= '9') {
+        ++digits;
+    }
+    if (digits == 0) {
+        return false;
+    }
+    const std::string unit = size.substr(digits);
+    return unit.empty() || (unit.size() == 1 && std::string("kKmMgGtT").find(unit[0]) != std::string::npos);
+}
+
+bool listed(const std::string& key, const std::string& item) {
+    const std::string list = setting(key, "") + ";";
+    std::size_t start = 0;
+    for (std::size_t end; (end = list.find(';', start)) != std::string::npos; start = end + 1) {
+        if (end > start && list.compare(start, end - start, item) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// JNI_OK when the VM takes the option; otherwise it says why and the creation fails with the result.
+jint checkOption(const std::string& option, bool ignoreUnrecognized) {
+    const struct {
+        const char* prefix;
+        const char* what;
+    } sizes[] = {{"-Xmx", "maximum heap size"}, {"-Xms", "initial heap size"}, {"-Xss", "thread stack size"}};
+    for (const auto& size : sizes) {
+        if (option.rfind(size.prefix, 0) == 0 && !sizeReadable(option.substr(4))) {
+            vmPrint("Invalid %s: %s\n", size.what, option.c_str());
+            return JNI_EINVAL;
+        }
+    }
+    if (!ignoreUnrecognized && listed("unrecognized", option)) {
+        if (option.rfind("-XX:", 0) == 0) {
+            std::string name = option.substr(4);
+            if (!name.empty() && (name[0] == '+' || name[0] == '-')) {
+                name.erase(0, 1);
+            }
+            vmPrint("Unrecognized VM option '%s'\n", name.substr(0, name.find('=')).c_str());
+        } else {
+            vmPrint("Unrecognized option: %s\n", option.c_str());
+        }
+        return JNI_ERR;
+    }
+    return JNI_OK;
+}
+
+// The configured start error, printed in two parts as the VM prints a message and its line end.
+void printStartError() {
+    std::string text = setting("start_error", "");
+    if (text.empty()) {
+        return;
+    }
+    for (std::size_t at; (at = text.find("%0A")) != std::string::npos;) {
+        text.replace(at, 3, "\n");
+    }
+    vmPrint("%s", text.c_str());
+    vmPrint("\n");
+}
+
 bool classExists(const std::string& name) {
     const std::string list = setting("classes", "java/lang/System;java/lang/String") + ";";
     std::size_t start = 0;
@@ -188,6 +323,10 @@ jclass JNICALL findClass(JNIEnv*, const char* name) {
     checkNoPending("FindClass");
     const bool found = classExists(name);
     record("FindClass " + escape(name) + (found ? " found" : " missing"));
+    if (givenAbortHook != nullptr && setting("abort_in_find_class", "") == name) {
+        record("calling the abort hook");
+        givenAbortHook();
+    }
     if (!found) {
         raise("java/lang/NoClassDefFoundError");
     }
@@ -398,28 +537,70 @@ JNIEXPORT jint JNICALL JNI_GetDefaultJavaVMInitArgs(void* args) {
 
 JNIEXPORT jint JNICALL JNI_CreateJavaVM(JavaVM** vm, void** env, void* args) {
     control = readControl();
+    const UINT codePage = optionCodePage();
     const jint version = *static_cast<jint*>(args);
     void(JNICALL * exitHook)(jint) = nullptr;
     void(JNICALL * abortHook)() = nullptr;
+    printHook = nullptr;
+    givenAbortHook = nullptr;
+    printedPart.clear();
+    jint refused = JNI_OK;
     if (version == JNI_VERSION_1_1) {
-        recordInitArgs11(*static_cast<JDK1_1InitArgs*>(args));
+        const JDK1_1InitArgs& initArgs = *static_cast<JDK1_1InitArgs*>(args);
+        recordInitArgs11(initArgs);
+        printHook = initArgs.vfprintf;
+        if (initArgs.classpath != nullptr) {
+            openClassPath(initArgs.classpath, codePage);
+        }
     } else {
         const JavaVMInitArgs& initArgs = *static_cast<JavaVMInitArgs*>(args);
         record("CreateJavaVM version=" + hex(initArgs.version) + " nOptions=" + numberOf(initArgs.nOptions) +
                " ignoreUnrecognized=" + numberOf(initArgs.ignoreUnrecognized));
+        std::vector<std::string> texts;
         for (jint i = 0; i < initArgs.nOptions; ++i) {
             const JavaVMOption& option = initArgs.options[i];
-            if (std::string(option.optionString) == "exit" && control.count("exit_in_create") != 0) {
+            const std::string name = option.optionString;
+            if (name == "exit" && control.count("exit_in_create") != 0) {
                 exitHook = reinterpret_cast<void(JNICALL*)(jint)>(option.extraInfo);
             }
-            if (std::string(option.optionString) == "abort" && control.count("abort_in_create") != 0) {
-                abortHook = reinterpret_cast<void(JNICALL*)()>(option.extraInfo);
+            if (name == "abort") {
+                givenAbortHook = reinterpret_cast<void(JNICALL*)()>(option.extraInfo);
+                if (control.count("abort_in_create") != 0) {
+                    abortHook = givenAbortHook;
+                }
             }
-            const std::string name = option.optionString;
             const bool hook = name == "exit" || name == "abort" || name == "vfprintf";
+            if (name == "vfprintf") {
+                printHook = reinterpret_cast<PrintHook>(option.extraInfo);
+            }
             record("option " + escape(option.optionString) +
                    (hook ? (option.extraInfo != nullptr ? " hook" : " no hook") : ""));
+            if (hook) {
+                continue;
+            }
+            if (beyondAscii(name)) {
+                record("decoded " + escape(standin::utf8(standin::decode(name, codePage)).c_str()));
+            }
+            texts.push_back(name);
         }
+        const std::string classPathOption = "-Djava.class.path=";
+        for (const std::string& text : texts) {
+            if (text.rfind(classPathOption, 0) == 0) {
+                openClassPath(text.substr(classPathOption.size()), codePage);
+            }
+        }
+        for (const std::string& text : texts) {
+            refused = checkOption(text, initArgs.ignoreUnrecognized != JNI_FALSE);
+            if (refused != JNI_OK) {
+                break;
+            }
+        }
+    }
+    if (refused != JNI_OK) {
+        record("created " + numberOf(refused));
+        *vm = nullptr;
+        *env = nullptr;
+        return refused;
     }
     if (exitHook != nullptr) {
         record("calling the exit hook");
@@ -430,6 +611,9 @@ JNIEXPORT jint JNICALL JNI_CreateJavaVM(JavaVM** vm, void** env, void* args) {
         abortHook();
     }
     const jint result = std::atoi(setting("create_result", "0").c_str());
+    if (result != 0) {
+        printStartError();
+    }
     record("created " + numberOf(result));
     *vm = result >= 0 ? &theVM : nullptr;
     *env = result >= 0 ? static_cast<void*>(&theEnv) : nullptr;

@@ -1,5 +1,10 @@
 // Stand-in for a Java VM executable: answers " -version" with a chosen text and records every start.
 //
+// As the JDK's java.exe and javaw.exe, it carries no manifest that would make UTF-8 its code page:
+// it reads its command line with GetCommandLineA, in the system's ANSI code page, and looks for the
+// files of its class path by those bytes, so a character that code page cannot hold never reaches
+// it. Its first window would be shown the way its start asked for.
+//
 // Copied into a fake VM home under the names of a VM's tools (bin\java.exe, bin\javaw.exe, bin\jre.exe,
 // bin\jrew.exe, jview.exe). Everything it reads or writes lies beside its own executable. Each setting
 // is read from <name>.<setting> (name = its own file name without ".exe", so java and jre in one bin
@@ -11,13 +16,19 @@
 //   exit-code.txt        the exit code (0 when absent)
 //   window.txt           the title of a visible top-level window shown while the delay runs (as an
 //                        application's first window); its activations are recorded
-// standin-record.txt receives one record per start, appended:
+// standin-record.txt receives one record per start, appended, every text in UTF-8:
 //   program: <own module path>
-//   command line: <GetCommandLineA, exactly>
+//   command line: <GetCommandLineA, exactly, read in the ANSI code page>
 //   working directory: <current directory>
 //   standard input: <none|console|file|pipe|unknown>
 //   standard output: <...>
 //   standard error: <...>
+//   show window: <n>              the show command of its first window: STARTUPINFO's wShowWindow
+//                                 when STARTF_USESHOWWINDOW is set, else SW_SHOWDEFAULT's, 1
+//   class path file: <entry> found|missing
+//                                 each entry of the -classpath (or -cp) argument, as the VM reads
+//                                 it; a found archive is held open, without delete sharing, until
+//                                 the process ends
 //   window: <title>               (when it shows one)
 //   activated: <title>            (each time that window becomes the active one)
 //   ended: <exit code>            (written last, after the delay)
@@ -28,39 +39,14 @@
 #include <cstring>
 #include <string>
 
+#include "../standin_text.h"
+
 namespace {
-
-std::string ownModule() {
-    char path[MAX_PATH * 4];
-    const DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
-    return std::string(path, length);
-}
-
-bool readFile(const std::string& path, std::string& text) {
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
-        return false;
-    }
-    char buffer[4096];
-    std::size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
-        text.append(buffer, got);
-    }
-    std::fclose(file);
-    return true;
-}
 
 // The setting for this tool: <directory><name>.<setting>, else <directory>standin-<setting>.
 bool readSetting(const std::string& directory, const std::string& name, const char* setting, std::string& text) {
-    return readFile(directory + name + "." + setting, text) || readFile(directory + "standin-" + setting, text);
-}
-
-void appendFile(const std::string& path, const std::string& text) {
-    FILE* file = std::fopen(path.c_str(), "ab");
-    if (file != nullptr) {
-        std::fwrite(text.data(), 1, text.size(), file);
-        std::fclose(file);
-    }
+    return standin::readFile(directory + name + "." + setting, text) ||
+           standin::readFile(directory + "standin-" + setting, text);
 }
 
 std::string handleKind(DWORD which) {
@@ -107,8 +93,10 @@ void showWindowFor(const std::string& title, DWORD milliseconds) {
     windowClass.hInstance = GetModuleHandleA(nullptr);
     windowClass.lpszClassName = "KarveloStandinWindow";
     RegisterClassA(&windowClass);
-    HWND window = CreateWindowExA(0, windowClass.lpszClassName, title.c_str(), WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40,
-                                  320, 200, nullptr, nullptr, windowClass.hInstance, nullptr);
+    HWND window = CreateWindowExA(0, windowClass.lpszClassName, title.c_str(), WS_OVERLAPPEDWINDOW, 40, 40, 320, 200,
+                                  nullptr, nullptr, windowClass.hInstance, nullptr);
+    // As an application's first window: the way its start asked for.
+    ShowWindow(window, SW_SHOWDEFAULT);
     appendFile(recordPath, "window: " + title + "\n");
     const DWORD end = GetTickCount() + milliseconds;
     for (DWORD now = GetTickCount(); window != nullptr && static_cast<LONG>(end - now) > 0; now = GetTickCount()) {
@@ -121,10 +109,41 @@ void showWindowFor(const std::string& title, DWORD milliseconds) {
     }
 }
 
+int showCommand() {
+    STARTUPINFOW startup;
+    ZeroMemory(&startup, sizeof startup);
+    startup.cb = sizeof startup;
+    GetStartupInfoW(&startup);
+    return (startup.dwFlags & STARTF_USESHOWWINDOW) != 0 ? startup.wShowWindow : SW_SHOWNORMAL;
+}
+
+std::string currentDirectory() {
+    wchar_t directory[MAX_PATH * 4];
+    const DWORD length = GetCurrentDirectoryW(MAX_PATH * 4, directory);
+    return standin::utf8(std::wstring(directory, length < MAX_PATH * 4 ? length : 0));
+}
+
+// The class path files as the VM looks for them: the bytes of its ANSI arguments, in that code page.
+std::string classPathRecord(int argc, char** argv) {
+    std::string lines;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], "-classpath") != 0 && std::strcmp(argv[i], "-cp") != 0) {
+            continue;
+        }
+        for (const std::wstring& entry : standin::classPathEntries(standin::decode(argv[i + 1], CP_ACP))) {
+            lines += "class path file: " + standin::utf8(entry) +
+                     (standin::holdClassPathEntry(entry) ? " found" : " missing") + "\n";
+        }
+        break;
+    }
+    return lines;
+}
+
 }  // namespace
 
+// The C runtime splits GetCommandLineA into argv, as the JDK's launcher does.
 int main(int argc, char** argv) {
-    const std::string module = ownModule();
+    const std::string module = standin::ownModulePath(nullptr);
     const std::size_t slash = module.find_last_of("\\/");
     const std::string directory = slash == std::string::npos ? std::string() : module.substr(0, slash + 1);
     std::string name = module.substr(slash == std::string::npos ? 0 : slash + 1);
@@ -135,16 +154,16 @@ int main(int argc, char** argv) {
     const std::string record = directory + "standin-record.txt";
     recordPath = record;
 
-    char cwd[MAX_PATH * 4];
-    const DWORD cwdLength = GetCurrentDirectoryA(sizeof cwd, cwd);
     std::string started;
     started += "program: " + module + "\n";
-    started += "command line: " + std::string(GetCommandLineA()) + "\n";
-    started += "working directory: " + std::string(cwd, cwdLength) + "\n";
+    started += "command line: " + standin::utf8(standin::decode(GetCommandLineA(), CP_ACP)) + "\n";
+    started += "working directory: " + currentDirectory() + "\n";
     started += "standard input: " + handleKind(STD_INPUT_HANDLE) + "\n";
     started += "standard output: " + handleKind(STD_OUTPUT_HANDLE) + "\n";
     started += "standard error: " + handleKind(STD_ERROR_HANDLE) + "\n";
-    appendFile(record, started);
+    started += "show window: " + std::to_string(showCommand()) + "\n";
+    started += classPathRecord(argc, argv);
+    standin::appendFile(record, started);
 
     if (argc == 2 && std::strcmp(argv[1], "-version") == 0) {
         std::string text;
@@ -177,6 +196,6 @@ int main(int argc, char** argv) {
     if (readSetting(directory, name, "exit-code.txt", value)) {
         exitCode = std::atoi(value.c_str());
     }
-    appendFile(record, "ended: " + std::to_string(exitCode) + "\n");
+    standin::appendFile(record, "ended: " + std::to_string(exitCode) + "\n");
     return exitCode;
 }

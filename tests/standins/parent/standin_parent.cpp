@@ -1,0 +1,55 @@
+// Stand-in for a program that starts the launcher: as Java's ProcessBuilder, an updater or Python's
+// subprocess do, with a STARTUPINFO of its own rather than the one it was started with.
+//
+//   standin_parent.exe <show> <command line>
+// <show> is "zeroed" (a STARTUPINFO with nothing but its size set, as those programs pass) or a
+// number (STARTF_USESHOWWINDOW with that wShowWindow, as Explorer's shortcuts pass). The rest of its
+// own command line, after the one blank that ends <show>, is the child's command line, exactly.
+// Waits for the child and ends with its exit code; 120 when the child cannot be started.
+#include <windows.h>
+
+#include <cwchar>
+#include <vector>
+
+namespace {
+
+// The text after the program name and one more word of `commandLine`, and that word.
+const wchar_t* afterTwoWords(const wchar_t* commandLine, std::vector<wchar_t>& second) {
+    const wchar_t* at = commandLine;
+    if (*at == L'"') {
+        at = std::wcschr(at + 1, L'"');
+        at = at != nullptr ? at + 1 : commandLine + std::wcslen(commandLine);
+    }
+    while (*at != L'\0' && *at != L' ' && *at != L'\t') ++at;
+    while (*at == L' ' || *at == L'\t') ++at;
+    while (*at != L'\0' && *at != L' ' && *at != L'\t') second.push_back(*at++);
+    second.push_back(L'\0');
+    return *at == L'\0' ? at : at + 1;
+}
+
+}  // namespace
+
+int main() {
+    std::vector<wchar_t> show;
+    const wchar_t* rest = afterTwoWords(GetCommandLineW(), show);
+    std::vector<wchar_t> commandLine(rest, rest + std::wcslen(rest) + 1);
+
+    STARTUPINFOW startup;
+    ZeroMemory(&startup, sizeof startup);
+    startup.cb = sizeof startup;
+    if (std::wcscmp(show.data(), L"zeroed") != 0) {
+        startup.dwFlags = STARTF_USESHOWWINDOW;
+        startup.wShowWindow = static_cast<WORD>(std::wcstol(show.data(), nullptr, 10));
+    }
+    PROCESS_INFORMATION child;
+    ZeroMemory(&child, sizeof child);
+    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &child)) {
+        return 120;
+    }
+    WaitForSingleObject(child.hProcess, INFINITE);
+    DWORD code = 120;
+    GetExitCodeProcess(child.hProcess, &code);
+    CloseHandle(child.hThread);
+    CloseHandle(child.hProcess);
+    return static_cast<int>(code);
+}
