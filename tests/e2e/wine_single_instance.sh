@@ -30,6 +30,17 @@ wait_for_line() {  # wait_for_line <file> <line>
   kit_fail "$1 never got the line $2"
 }
 
+# Wine makes its desktop when the first window is made; a child of a launcher without a window of
+# its own (in the launcher's job) cannot make it: a window shown before is the desktop's start.
+kit_case="a window before"
+e2e_standin "$C/warm/warm.exe" ''
+printf 'Warm-up window' >"$C/warm/warm.window.txt"
+printf '120000' >"$C/warm/warm.delay-ms.txt"
+timeout 150 "$KARVELO_SOURCE_DIR/scripts/wine-run" 'C:\warm\warm.exe' >/dev/null 2>&1 &
+warm=$!
+kit_at_exit "kill $warm 2>/dev/null"
+wait_for_line "$C/warm/standin-record.txt" "window: Warm-up window"
+
 kit_case="the first instance"
 (cd "$C/app" && timeout 120 "$KARVELO_SOURCE_DIR/scripts/wine-run" 'C:\app\viewer.exe' >/dev/null 2>&1) &
 first=$!

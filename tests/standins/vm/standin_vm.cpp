@@ -80,7 +80,7 @@ std::string windowTitle;
 
 LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_ACTIVATE && LOWORD(wParam) != WA_INACTIVE) {
-        appendFile(recordPath, "activated: " + windowTitle + "\n");
+        standin::appendFile(recordPath, "activated: " + windowTitle + "\n");
     }
     return DefWindowProcA(window, message, wParam, lParam);
 }
@@ -93,11 +93,10 @@ void showWindowFor(const std::string& title, DWORD milliseconds) {
     windowClass.hInstance = GetModuleHandleA(nullptr);
     windowClass.lpszClassName = "KarveloStandinWindow";
     RegisterClassA(&windowClass);
-    HWND window = CreateWindowExA(0, windowClass.lpszClassName, title.c_str(), WS_OVERLAPPEDWINDOW, 40, 40, 320, 200,
-                                  nullptr, nullptr, windowClass.hInstance, nullptr);
-    // As an application's first window: the way its start asked for.
-    ShowWindow(window, SW_SHOWDEFAULT);
-    appendFile(recordPath, "window: " + title + "\n");
+    HWND window = CreateWindowExA(0, windowClass.lpszClassName, title.c_str(), WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40,
+                                  320, 200, nullptr, nullptr, windowClass.hInstance, nullptr);
+    standin::appendFile(recordPath, window != nullptr ? "window: " + title + "\n"
+                                                      : "no window: error " + std::to_string(GetLastError()) + "\n");
     const DWORD end = GetTickCount() + milliseconds;
     for (DWORD now = GetTickCount(); window != nullptr && static_cast<LONG>(end - now) > 0; now = GetTickCount()) {
         MsgWaitForMultipleObjects(0, nullptr, FALSE, end - now, QS_ALLINPUT);
