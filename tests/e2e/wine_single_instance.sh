@@ -10,9 +10,10 @@ command -v Xvfb >/dev/null || { echo "Xvfb is needed"; exit 77; }
 source "$(dirname "$0")/lib.sh"
 KARVELO_STANDIN_VM=${KARVELO_STANDIN_VM:-$build/standin_vm.exe}
 jre='HKEY_LOCAL_MACHINE\SOFTWARE\JavaSoft\Java Runtime Environment'
-e2e_wine_setup "$build" instance "[$jre\\1.5.0]" '"JavaHome"="C:\\vms\\jre150"'
+# The display first: Wine's desktop, made by the first program of the prefix, keeps the display it saw.
 e2e_start_display
 export DISPLAY=$e2e_display
+e2e_wine_setup "$build" instance "[$jre\\1.5.0]" '"JavaHome"="C:\\vms\\jre150"'
 
 vm=$C/vms/jre150/bin
 e2e_standin "$vm/javaw.exe" 'java version "1.5.0_06"'
@@ -29,17 +30,6 @@ wait_for_line() {  # wait_for_line <file> <line>
   for _ in $(seq 600); do grep -qxF -- "$2" "$1" 2>/dev/null && return 0; sleep 0.1; done
   kit_fail "$1 never got the line $2"
 }
-
-# Wine makes its desktop when the first window is made; a child of a launcher without a window of
-# its own (in the launcher's job) cannot make it: a window shown before is the desktop's start.
-kit_case="a window before"
-e2e_standin "$C/warm/warm.exe" ''
-printf 'Warm-up window' >"$C/warm/warm.window.txt"
-printf '120000' >"$C/warm/warm.delay-ms.txt"
-timeout 150 "$KARVELO_SOURCE_DIR/scripts/wine-run" 'C:\warm\warm.exe' >/dev/null 2>&1 &
-warm=$!
-kit_at_exit "kill $warm 2>/dev/null"
-wait_for_line "$C/warm/standin-record.txt" "window: Warm-up window"
 
 kit_case="the first instance"
 (cd "$C/app" && timeout 120 "$KARVELO_SOURCE_DIR/scripts/wine-run" 'C:\app\viewer.exe' >/dev/null 2>&1) &
