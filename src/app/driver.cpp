@@ -7,6 +7,8 @@
 #include "discovery/jvm_search_manager.h"
 #include "format/resource_ids.h"
 #include "launch/application_exit.h"
+#include "launch/single_instance.h"
+#include "launch/splash_screen.h"
 #include "launch/vm_output.h"
 #include "platform/desktop.h"
 #include "platform/system.h"
@@ -84,6 +86,14 @@ int WinMain(void*, void*, const char* commandLine, int) {
     // Relative to where the process was started; a failure leaves the directory as it is.
     platform::setCurrentDirectory(configuration.currentDirectory);
 
+    // Held until the application has ended: by this launcher while it waits for a child VM, by the
+    // process when the VM runs in it.
+    const SingleInstance instance = SingleInstance::claim(configuration.singleInstance);
+    if (instance.anotherRunning()) {
+        traceWaitForKey();
+        return 0;
+    }
+
     // One copy of the embedded archive for every VM that is tried; without one no VM may start, as a
     // class path would then lead to a file that is not the application's.
     if (configuration.embedsArchive) {
@@ -97,6 +107,10 @@ int WinMain(void*, void*, const char* commandLine, int) {
         }
     }
 
+    // Beside the archive's copies, by the same rules; held for the run.
+    const SplashImage splash = SplashImage::fromResources(ArchiveCopy::systemPlaces());
+    configuration.splashImage = splash.path();
+
     ApplicationExit::setProcessEnd(endProcessWithTheVm);
     ApplicationExit::setProcessAbort(abortProcessWithTheVm);
     VmOutput::forget();
@@ -109,6 +123,8 @@ int WinMain(void*, void*, const char* commandLine, int) {
             options.console = ConsoleUse::launcherConsole;
         }
         options.singleProcess = configuration.singleProcess;
+        // A second start brings the VM's window to the front.
+        options.onStarted = [&instance](std::uint32_t vmProcessId) { instance.recordVmProcess(vmProcessId); };
         outcome = search.run(options);
         if (!outcome.ran()) {
             trace(configuration.console ? "Writing error message to standard error"

@@ -31,9 +31,10 @@ bool usable(const platform::HeldPath& hold, std::size_t size) {
 }
 
 // Copies and unfinished copies in `directory` that no run has used for long, except `keep`.
-void removeUnused(const std::string& directory, const std::string& keep) {
+void removeUnused(const std::string& directory, const std::string& keep, const ArchiveCopy::Kind& kind) {
     const std::int64_t now = platform::currentTime();
-    for (const auto& [pattern, lifetime] : {std::pair<const char*, std::int64_t>{"*.jar", ArchiveCopy::unusedLifetimeSeconds},
+    const std::string copies = std::string("*") + kind.extension;
+    for (const auto& [pattern, lifetime] : {std::pair<const char*, std::int64_t>{copies.c_str(), ArchiveCopy::unusedLifetimeSeconds},
                                             std::pair<const char*, std::int64_t>{"*.part", ArchiveCopy::abandonedPartSeconds}}) {
         for (const platform::DirectoryEntry& entry : platform::listDirectory(directory, pattern)) {
             if (entry.name == keep) {
@@ -51,12 +52,13 @@ void removeUnused(const std::string& directory, const std::string& keep) {
 // The copy in `directory`: the one there when it is complete, else a new one. Not held on failure,
 // with `reason` set.
 platform::HeldPath copyInto(const std::string& directory, const std::string& name, const unsigned char* data,
-                            std::size_t size, std::string& reason) {
+                            std::size_t size, const ArchiveCopy::Kind& kind, std::string& reason) {
+    const std::string label = kind.label;
     const std::string path = directory + name;
     platform::HeldPath hold = platform::holdFile(path);
     if (usable(hold, size)) {
         hold.touch();
-        trace("Archive copy reused: " + path);
+        trace(label + " reused: " + path);
         return hold;
     }
     hold.release();
@@ -86,7 +88,7 @@ platform::HeldPath copyInto(const std::string& directory, const std::string& nam
         hold = platform::holdFile(path);
         if (usable(hold, size)) {
             platform::deleteFile(part);
-            trace("Archive copy written: " + path);
+            trace(label + " written: " + path);
             return hold;
         }
         hold.release();
@@ -106,8 +108,8 @@ platform::HeldPath copyInto(const std::string& directory, const std::string& nam
         reason = "the copy at " + path + " went away";
         return {};
     }
-    trace("Archive copy written: " + path);
-    removeUnused(directory, name);
+    trace(label + " written: " + path);
+    removeUnused(directory, name, kind);
     return hold;
 }
 
@@ -120,27 +122,30 @@ ArchiveCopy::Places ArchiveCopy::systemPlaces() {
     return places;
 }
 
-std::string ArchiveCopy::fileName(const std::string& digest) { return digest.substr(0, 32) + ".jar"; }
+std::string ArchiveCopy::fileName(const std::string& digest, const Kind& kind) {
+    return digest.substr(0, 32) + kind.extension;
+}
 
-ArchiveCopy ArchiveCopy::make(const unsigned char* data, std::size_t size, const std::string& digest, const Places& places) {
+ArchiveCopy ArchiveCopy::make(const unsigned char* data, std::size_t size, const std::string& digest, const Places& places,
+                              const Kind& kind) {
     ArchiveCopy result;
-    const std::string name = fileName(isDigest(digest) ? digest : format::sha256Hex(data, size));
+    const std::string name = fileName(isDigest(digest) ? digest : format::sha256Hex(data, size), kind);
     platform::removeEndedRunDirectories(places.temporaryDirectory, runDirectoryPrefix);
 
     std::string userReason = places.userDirectoryReason;
     if (places.userDirectory) {
-        result.copy = copyInto(*places.userDirectory, name, data, size, userReason);
+        result.copy = copyInto(*places.userDirectory, name, data, size, kind, userReason);
         if (result.copy.held()) {
             result.copyPath = *places.userDirectory + name;
             return result;
         }
     }
-    trace("Archive copy not kept for the user: " + userReason);
+    trace(std::string(kind.label) + " not kept for the user: " + userReason);
 
     std::string runReason;
     result.runDirectory = platform::createRunDirectory(places.temporaryDirectory, runDirectoryPrefix, runReason);
     if (result.runDirectory.hold.held()) {
-        result.copy = copyInto(result.runDirectory.path, name, data, size, runReason);
+        result.copy = copyInto(result.runDirectory.path, name, data, size, kind, runReason);
         if (result.copy.held()) {
             result.copyPath = result.runDirectory.path + name;
             return result;

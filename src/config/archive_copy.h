@@ -24,9 +24,18 @@ public:
     };
     static Places systemPlaces();
 
+    // What is copied: the copies' file extension and the word of the traces. The splash image's copy
+    // is kept beside the archive's by the same rules.
+    struct Kind {
+        const char* extension;  // with its dot
+        const char* label;      // "Archive copy"
+    };
+    static constexpr Kind archive{".jar", "Archive copy"};
+
     // Makes the copy of `size` bytes at `data`, whose SHA-256 is `digest` (64 lower-case hex digits;
     // computed when empty or malformed). Traces what it did.
-    static ArchiveCopy make(const unsigned char* data, std::size_t size, const std::string& digest, const Places& places);
+    static ArchiveCopy make(const unsigned char* data, std::size_t size, const std::string& digest, const Places& places,
+                            const Kind& kind = archive);
 
     ArchiveCopy() = default;
     ~ArchiveCopy();
@@ -41,8 +50,8 @@ public:
     // Why there is no copy.
     const std::string& failure() const { return reason; }
 
-    // The copy's file name for a digest: its first 32 hex digits and ".jar".
-    static std::string fileName(const std::string& digest);
+    // The copy's file name for a digest: its first 32 hex digits and the extension (".jar").
+    static std::string fileName(const std::string& digest, const Kind& kind = archive);
 
 private:
     // Removes the run's private directory with the copy in it.

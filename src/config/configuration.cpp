@@ -75,6 +75,7 @@ Configuration readConfiguration(const ResourceManager& store) {
     configuration.passesExitCode = format::passesExitCode(value(format::key::exitCode), configuration.console);
     configuration.message = value(format::key::message);
     configuration.url = value(format::key::url);
+    configuration.singleInstance = value(format::key::singleInstance);
     return configuration;
 }
 

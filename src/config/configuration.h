@@ -50,6 +50,11 @@ struct Configuration {
     bool passesExitCode = false;  // skel_ExitCode not 0; unset, a console application passes it
     std::string message;          // skel_Message: the question when no VM could be started
     std::string url;              // skel_URL: opened when the user says OK to it
+    // skel_SingleInstance: while an application started with this name runs, another start of it
+    // ends at once; "" for none.
+    std::string singleInstance;
+    // The copy of the splash image the executable carries, made by the driver; "" for none.
+    std::string splashImage;
 };
 
 // The one reader of the store's keys. Traces the Java properties as it sets them up (and a

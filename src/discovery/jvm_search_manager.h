@@ -19,8 +19,9 @@ struct SearchOptions {
     ConsoleUse console = ConsoleUse::none;
     // Registry candidates are first started in-process.
     bool singleProcess = false;
-    // Called once the application has started, before the launch waits for its end.
-    std::function<void()> onStarted;
+    // Called once the application has started, before the launch waits for its end, with the VM's
+    // process id.
+    std::function<void(std::uint32_t vmProcessId)> onStarted;
 };
 
 class JVMSearchManager {

@@ -11,6 +11,7 @@
 #include "launch/jdk11_init_args.h"
 #include "launch/launch_plan.h"
 #include "launch/launch_rules.h"
+#include "launch/splash_screen.h"
 #include "launch/vm_output.h"
 #include "platform/conventions.h"
 #include "platform/library.h"
@@ -175,12 +176,14 @@ LaunchOutcome runInProcess(const VmCandidate& candidate, const Configuration& co
         return LaunchOutcome::notStarted();
     }
     trace("CREATEJAVAVM FN LOADED");
+    SplashScreen::showInProcess(configuration.splashImage, candidate.home, generation, plan.vmOptions);
 
     JavaVM* vm = nullptr;
     JNIEnv* env = nullptr;
     const bool created =
         vm11 ? createVm11(exports, plan, libraryPath, vm, env) : createVm12(exports, plan, configuration, vm, env);
     if (!created) {
+        SplashScreen::closeInProcess();
         platform::forgetLibraryDirectory();
         return LaunchOutcome::notStarted();
     }
@@ -188,6 +191,7 @@ LaunchOutcome runInProcess(const VmCandidate& candidate, const Configuration& co
 
     // From here on a failure leaves the VM alive: a VM cannot be created twice in one process anyway.
     if (!systemClassFound(env)) {
+        SplashScreen::closeInProcess();
         return LaunchOutcome::notStarted();
     }
     const std::string className = StringTools::replaceAll(plan.mainClass, ".", "/");
@@ -196,11 +200,13 @@ LaunchOutcome runInProcess(const VmCandidate& candidate, const Configuration& co
     }
     jclass mainClassRef = findMainClass(env, className);
     if (mainClassRef == nullptr) {
+        SplashScreen::closeInProcess();
         return LaunchOutcome::notStarted();
     }
     trace(vm11 ? "CLASS " + className + " FOUND" : std::string("CLASS FOUND"));
     const MainOutcome outcome = callMain(env, mainClassRef, arguments, settings);
     if (outcome == MainOutcome::notCalled) {
+        SplashScreen::closeInProcess();
         return LaunchOutcome::notStarted();
     }
     vm->functions->DestroyJavaVM(vm);

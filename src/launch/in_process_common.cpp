@@ -1,6 +1,7 @@
 // What the two in-process launches share: the loaded VM exports and the call of the application's main.
 #include "launch/in_process_common.h"
 
+#include "platform/process.h"
 #include "platform/text.h"
 #include "trace/trace_console.h"
 
@@ -92,7 +93,7 @@ MainOutcome callMain(JNIEnv* env, jclass mainClass, const std::vector<std::strin
         trace("Can't find method !");
         return MainOutcome::notCalled;
     }
-    settings.started();
+    settings.started(platform::currentProcessId());
     jni->CallStaticVoidMethod(env, mainClass, mainMethod, array);
     const bool threw = exceptionRaised(env);
     trace("VM CALLED !!");

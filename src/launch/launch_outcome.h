@@ -1,6 +1,7 @@
 // What a launch came to, and what the driver gives every launch: the console use and the started hook.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 
@@ -30,12 +31,13 @@ struct LaunchSettings {
     // `none`: the window-less tools, children detached.
     ConsoleUse console = ConsoleUse::none;
     // Called once the application has started (its child created, or its VM created in-process just
-    // before main runs) and before the launch waits for its end; may be empty.
-    std::function<void()> onStarted;
+    // before main runs) and before the launch waits for its end, with the process id of the VM (the
+    // child's, or the launcher's own in-process); may be empty.
+    std::function<void(std::uint32_t vmProcessId)> onStarted;
 
-    void started() const {
+    void started(std::uint32_t vmProcessId) const {
         if (onStarted) {
-            onStarted();
+            onStarted(vmProcessId);
         }
     }
 };

@@ -305,6 +305,9 @@ std::string childCommandLine(const LaunchPlan& plan, const std::string& exePath)
         options += " " + vmOptions.back();
     }
     traceVmOptions(vmOptions);
+    if (!plan.splashImage.empty()) {
+        options += " " + commandLineWord("-splash:" + plan.splashImage);
+    }
     const std::string classPath = commandLineWord(classPathText(plan, MissingArchive::emptyEntry), always);
     return commandLineWord(exePath) + " " + options + " -classpath " + classPath + " " +
            commandLineWord(plan.mainClass) + " " + plan.arguments;
@@ -323,6 +326,9 @@ std::vector<std::string> childArguments(const LaunchPlan& plan, const std::strin
         words.push_back((vm11 ? "-ms" : "-Xms") + heapSizeText(*plan.initialHeap));
     }
     words.insert(words.end(), plan.vmOptions.begin(), plan.vmOptions.end());
+    if (!plan.splashImage.empty()) {
+        words.push_back("-splash:" + plan.splashImage);
+    }
     words.push_back("-classpath");
     words.push_back(classPathText(plan, MissingArchive::emptyEntry));
     words.push_back(plan.mainClass);

@@ -48,6 +48,8 @@ struct LaunchPlan {
     // `jvmoptions`, then the options file's lines, after the replacement of the variables; passed after
     // the properties and the heap options so that they can override them.
     std::vector<std::string> vmOptions;
+    // The image a child VM shows as its splash screen (-splash:), chosen by the launch; "" for none.
+    std::string splashImage;
     std::string mainClass;  // as configured
     std::string arguments;  // the argument text, as configured or given to the launcher
 

@@ -41,6 +41,6 @@ LaunchOutcome MicrosoftVMLauncher::runProc(const Configuration& configuration, R
         trace("ERROR JVIEW : " + std::to_string(child.error().value()));
         return LaunchOutcome::notStarted();
     }
-    settings.started();
+    settings.started(child.processId());
     return LaunchOutcome::ranWith(child.wait());
 }

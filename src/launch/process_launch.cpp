@@ -3,6 +3,7 @@
 
 #include "launch/launch_plan.h"
 #include "launch/launch_rules.h"
+#include "launch/splash_screen.h"
 #include "launch/vm_version.h"
 #include "platform/conventions.h"
 #include "platform/process.h"
@@ -89,6 +90,7 @@ LaunchOutcome runExe(const VmCandidate& candidate, const std::string& exePath, H
     const std::string home = homeArchives == HomeArchives::add ? candidate.home : "";
     LaunchPlan plan =
         LaunchPlan::make(configuration, archive, {candidate.origin, SpawnType::childProcess, generation, home});
+    plan.splashImage = SplashScreen::forChild(configuration.splashImage, candidate.home, generation, plan.vmOptions);
     trace("ADDCP= " + StringTools::joinTerminated(plan.classPath, platform::classPathSeparator));
     trace("CLASSNAME = <" + plan.mainClass + ">");
 
@@ -106,7 +108,7 @@ LaunchOutcome runExe(const VmCandidate& candidate, const std::string& exePath, H
         return LaunchOutcome::notStarted();
     }
     trace("WAITING: " + StringTools::toString(child.created() ? 1 : 0));
-    settings.started();
+    settings.started(child.processId());
     const int exitCode = child.wait();
     trace("WAIT ENDED");
     return LaunchOutcome::ranWith(exitCode);

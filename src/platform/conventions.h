@@ -17,6 +17,8 @@ inline constexpr const char* pathJavaConsole = "java.exe";
 inline constexpr const char* pathJavaWindowed = "javaw.exe";
 // The runtime library of a 1.1 VM under its home.
 inline constexpr const char* vm11LibrarySuffix = "\\bin\\javai.dll";
+// The splash screen library of a VM (Java 6 and later) under its home.
+inline constexpr const char* splashLibrarySuffix = "\\bin\\splashscreen.dll";
 inline constexpr const char* jviewExecutable = "jview.exe";
 // Whether the Microsoft VM can exist on this system at all.
 inline constexpr bool microsoftVMSupported = true;
@@ -37,6 +39,7 @@ inline constexpr const char* pathJavaConsole = "java";
 inline constexpr const char* pathJavaWindowed = "java";
 // No 1.1 VM ever existed here; the name only has to be one that a VM home does not hold.
 inline constexpr const char* vm11LibrarySuffix = "/lib/libjavai.so";
+inline constexpr const char* splashLibrarySuffix = "/lib/libsplashscreen.so";
 inline constexpr const char* jviewExecutable = "jview";
 // The Microsoft VM was made for Windows only.
 inline constexpr bool microsoftVMSupported = false;

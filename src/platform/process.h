@@ -79,6 +79,8 @@ public:
     static ChildProcess start(const std::vector<std::string>& argv, const LaunchOptions& options);
 
     bool created() const;
+    // The child's process id; 0 when none was created.
+    std::uint32_t processId() const;
     // Why the creation failed, in the system's own terms (Windows: a Win32 error code in the
     // system category; POSIX: an errno value in the generic category); empty when it did not fail.
     std::error_code error() const;
@@ -97,6 +99,9 @@ private:
     explicit ChildProcess(std::unique_ptr<State> state);
     std::unique_ptr<State> state;
 };
+
+// The process id of this process.
+std::uint32_t currentProcessId();
 
 // The arguments a program receives from `commandLine`, by the Windows rules: the program name
 // runs to the first blank, or between double quotes when it starts with one; the other arguments

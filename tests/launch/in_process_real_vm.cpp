@@ -150,7 +150,7 @@ TEST(RealVmInProcess, StartsTheEmbeddedSampleApplication) {
     std::string printedAtStart;
     std::vector<std::string> tracedAtStart;
     LaunchSettings settings;
-    settings.onStarted = [&] {
+    settings.onStarted = [&](std::uint32_t) {
         ++startedCalls;
         printedAtStart = output.soFar();
         tracedAtStart = capture.lines();

@@ -488,7 +488,7 @@ TEST(StandinInProcessTest, TheStartedHookComesOnceJustBeforeMain) {
         vm.origin = "registry";
         std::vector<Lines> recordedAtStart;
         LaunchSettings settings;
-        settings.onStarted = [&] { recordedAtStart.push_back(StandinHome::record(library)); };
+        settings.onStarted = [&](std::uint32_t) { recordedAtStart.push_back(StandinHome::record(library)); };
         const LaunchOutcome outcome = InProcess::run(vm, config, store, settings);
         EXPECT_EQ(outcome.ran(), c.ran);
         if (!c.ran) {

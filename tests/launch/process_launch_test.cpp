@@ -472,7 +472,7 @@ TEST_F(ProcessLaunchTest, TheStartedHookComesOnceBetweenTheChildsStartAndItsEnd)
     int calls = 0;
     std::vector<VmStart> endedAtStart;
     LaunchSettings settings;
-    settings.onStarted = [&] {
+    settings.onStarted = [&](std::uint32_t) {
         ++calls;
         trace("(started)");
         for (const VmStart& start : FakeVm::starts(fixture.path("vm/bin"))) {

@@ -326,6 +326,10 @@ ChildProcess ChildProcess::start(const std::vector<std::string>& argv, const Lau
 
 bool ChildProcess::created() const { return state && state->pid > 0; }
 
+std::uint32_t currentProcessId() { return static_cast<std::uint32_t>(getpid()); }
+
+std::uint32_t ChildProcess::processId() const { return created() ? static_cast<std::uint32_t>(state->pid) : 0; }
+
 std::error_code ChildProcess::error() const { return state ? state->error : std::error_code(); }
 
 std::int32_t ChildProcess::wait() {

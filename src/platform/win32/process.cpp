@@ -181,6 +181,10 @@ ChildProcess ChildProcess::start(const std::vector<std::string>& argv, const Lau
 
 bool ChildProcess::created() const { return state && state->created; }
 
+std::uint32_t currentProcessId() { return GetCurrentProcessId(); }
+
+std::uint32_t ChildProcess::processId() const { return created() ? GetProcessId(state->process.get()) : 0; }
+
 std::error_code ChildProcess::error() const { return state ? state->error : std::error_code(); }
 
 std::int32_t ChildProcess::wait() {

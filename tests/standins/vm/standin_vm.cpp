@@ -14,6 +14,8 @@
 //   output.txt           printed to standard output by any other start
 //   delay-ms.txt         milliseconds to wait before ending
 //   exit-code.txt        the exit code (0 when absent)
+//   window.txt           the title of a visible top-level window shown while the delay runs (as an
+//                        application's first window); its activations are recorded
 // standin-record.txt receives one record per start, appended, every text in UTF-8:
 //   program: <own module path>
 //   command line: <GetCommandLineA, exactly, read in the ANSI code page>
@@ -27,6 +29,8 @@
 //                                 each entry of the -classpath (or -cp) argument, as the VM reads
 //                                 it; a found archive is held open, without delete sharing, until
 //                                 the process ends
+//   window: <title>               (when it shows one)
+//   activated: <title>            (each time that window becomes the active one)
 //   ended: <exit code>            (written last, after the delay)
 #include <windows.h>
 
@@ -69,6 +73,39 @@ void writeHandle(DWORD which, const std::string& text) {
     }
     DWORD written = 0;
     WriteFile(handle, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+}
+
+std::string recordPath;
+std::string windowTitle;
+
+LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_ACTIVATE && LOWORD(wParam) != WA_INACTIVE) {
+        standin::appendFile(recordPath, "activated: " + windowTitle + "\n");
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+// Shows the window, then keeps it answering until `milliseconds` have passed.
+void showWindowFor(const std::string& title, DWORD milliseconds) {
+    windowTitle = title;
+    WNDCLASSA windowClass{};
+    windowClass.lpfnWndProc = windowProcedure;
+    windowClass.hInstance = GetModuleHandleA(nullptr);
+    windowClass.lpszClassName = "KarveloStandinWindow";
+    RegisterClassA(&windowClass);
+    HWND window = CreateWindowExA(0, windowClass.lpszClassName, title.c_str(), WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40,
+                                  320, 200, nullptr, nullptr, windowClass.hInstance, nullptr);
+    standin::appendFile(recordPath, window != nullptr ? "window: " + title + "\n"
+                                                      : "no window: error " + std::to_string(GetLastError()) + "\n");
+    const DWORD end = GetTickCount() + milliseconds;
+    for (DWORD now = GetTickCount(); window != nullptr && static_cast<LONG>(end - now) > 0; now = GetTickCount()) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, end - now, QS_ALLINPUT);
+        MSG message;
+        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessageA(&message);
+        }
+    }
 }
 
 int showCommand() {
@@ -114,6 +151,7 @@ int main(int argc, char** argv) {
         name.erase(dot);
     }
     const std::string record = directory + "standin-record.txt";
+    recordPath = record;
 
     std::string started;
     started += "program: " + module + "\n";
@@ -143,8 +181,14 @@ int main(int argc, char** argv) {
     }
 
     std::string value;
+    std::string title;
     if (readSetting(directory, name, "delay-ms.txt", value)) {
-        Sleep(static_cast<DWORD>(std::atoi(value.c_str())));
+        const DWORD delay = static_cast<DWORD>(std::atoi(value.c_str()));
+        if (!(argc == 2 && std::strcmp(argv[1], "-version") == 0) && readSetting(directory, name, "window.txt", title)) {
+            showWindowFor(title, delay);
+        } else {
+            Sleep(delay);
+        }
     }
     int exitCode = 0;
     value.clear();

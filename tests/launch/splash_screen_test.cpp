@@ -1,0 +1,85 @@
+// The splash screen: the image's kind, and what a child VM is given (and the trace of why).
+#include "launch/splash_screen.h"
+
+#include <gtest/gtest.h>
+
+#include "helpers/fixture_directory.h"
+#include "helpers/trace_capture.h"
+#include "launch/launch_plan.h"
+#include "platform/conventions.h"
+#include "platform/process.h"
+
+namespace {
+
+TEST(SplashImageKind, BySignature) {
+    const std::pair<std::string, std::string> cases[] = {
+        {std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), "PNG"},
+        {"GIF89a....", "GIF"},
+        {"GIF87a", "GIF"},
+        {"\xff\xd8\xff\xe0\0\x10JFIF", "JPEG"},
+        {"\x89PNG\r\n", ""},  // cut short
+        {"GIF88a", ""},
+        {"BM....", ""},
+        {"", ""},
+    };
+    for (const auto& [bytes, kind] : cases) {
+        SCOPED_TRACE(kind);
+        EXPECT_EQ(SplashImage::kindOf(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()), kind);
+    }
+}
+
+TEST(SplashScreenForChild, ShownOnlyByAVmWithTheLibrary) {
+    FixtureDirectory fixture;
+    const std::string withLibrary = fixture.path("jdk17");
+    fixture.makeFile(std::string("jdk17") + platform::splashLibrarySuffix);
+    const std::string without = fixture.path("jre15");
+    fixture.makeDirectory("jre15");
+    const std::string image = fixture.path("0123.png");
+    const std::string noLibrary = "Splash screen: not shown: the VM has no splash screen library (";
+    const struct {
+        const char* what;
+        std::string image;
+        std::string home;
+        VMGeneration generation;
+        std::vector<std::string> options;
+        std::string given;
+        std::string traced;
+    } cases[] = {
+        {"shown", image, withLibrary, VMGeneration::vm12Plus, {"-Xss1m"}, image,
+         "Splash screen: shown by the VM from " + image},
+        {"no image", "", withLibrary, VMGeneration::vm12Plus, {}, "", ""},
+        {"a VM without the library", image, without, VMGeneration::vm12Plus, {}, "",
+         noLibrary + without + platform::splashLibrarySuffix + ")"},
+        {"a 1.1 VM", image, withLibrary, VMGeneration::vm11, {}, "",
+         noLibrary + withLibrary + platform::splashLibrarySuffix + ")"},
+        {"an unknown home", image, "", VMGeneration::vm12Plus, {}, "",
+         noLibrary + platform::splashLibrarySuffix + ")"},
+        {"the options' own", image, withLibrary, VMGeneration::vm12Plus, {"-splash:own.png"}, "",
+         "Splash screen: not shown: a -splash: option is among the VM options"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TraceCapture capture;
+        EXPECT_EQ(SplashScreen::forChild(c.image, c.home, c.generation, c.options), c.given);
+        if (c.traced.empty()) {
+            EXPECT_EQ(capture.text(), "");
+        } else {
+            EXPECT_TRUE(capture.has(c.traced)) << capture.text();
+        }
+    }
+}
+
+// The option goes after the VM options, before the class path, one word also with a blank in the path.
+TEST(SplashScreenForChild, TheOptionInBothRenderings) {
+    LaunchPlan plan;
+    plan.vmOptions = {"-Xss1m"};
+    plan.splashImage = "/home/a user/.cache/karvelo/archives/0123.png";
+    plan.mainClass = "Main";
+    const std::vector<std::string> words = childArguments(plan, "java");
+    const std::vector<std::string> expected{"java", "-Xss1m", "-splash:/home/a user/.cache/karvelo/archives/0123.png",
+                                            "-classpath", platform::classPathSeparator, "Main"};
+    EXPECT_EQ(words, expected);
+    EXPECT_EQ(platform::splitCommandLine(childCommandLine(plan, "java")), expected);
+}
+
+}  // namespace
