@@ -38,7 +38,7 @@ LaunchOutcome MicrosoftVMLauncher::runProc(const Configuration& configuration, R
     platform::ChildProcess child = LaunchRules::startChild(jviewArguments(plan, jviewPath), commandLine, settings.console);
     trace("JVIEW result = " + StringTools::toString(child.created() ? 1 : 0));
     if (!child.created()) {
-        trace("ERROR JVIEW : " + std::to_string(child.error().value()));
+        trace("ERROR JVIEW : " + std::to_string(child.error()));
         return LaunchOutcome::notStarted();
     }
     settings.started(child.processId());

@@ -6,7 +6,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "platform/scoped_handle.h"
@@ -81,9 +80,10 @@ public:
     bool created() const;
     // The child's process id; 0 when none was created.
     std::uint32_t processId() const;
-    // Why the creation failed, in the system's own terms (Windows: a Win32 error code in the
-    // system category; POSIX: an errno value in the generic category); empty when it did not fail.
-    std::error_code error() const;
+    // Why the creation failed, in the system's own terms (Windows: a Win32 error code; POSIX: an
+    // errno value); 0 when it did not fail. A plain number: the library's error categories would
+    // bring their whole table of texts into the Windows launcher for this one value.
+    int error() const;
     // Blocks until the child has ended, without time-out, and returns its exit code; -1 when no
     // child was created.
     std::int32_t wait();

@@ -3,7 +3,6 @@
 
 #include <optional>
 #include <string>
-#include <system_error>
 
 namespace platform {
 
@@ -29,6 +28,6 @@ bool setCurrentDirectory(const std::string& path);
 
 // The system's own words for `error` (a Win32 error code or an errno value, as platform reports
 // them), without a final line end; "error <code>" when the system has none.
-std::string errorText(const std::error_code& error);
+std::string errorText(int error);
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 
@@ -65,16 +66,14 @@ TEST_F(ChildProcessTest, MissingOrUnusableProgramIsNotCreated) {
     const std::string missing = fixture.path("vm/bin/absent.exe");
     platform::ChildProcess child = platform::ChildProcess::start({missing, "-version"}, detachedOptions);
     EXPECT_FALSE(child.created());
-    // Each system's own code, in its own category: ERROR_FILE_NOT_FOUND (2) or ENOENT.
-    const std::error_code fileNotFound = FakeVm::windowsTools()
-                                             ? std::error_code(2, std::system_category())
-                                             : std::make_error_code(std::errc::no_such_file_or_directory);
+    // Each system's own code: ERROR_FILE_NOT_FOUND (2) or ENOENT.
+    const int fileNotFound = FakeVm::windowsTools() ? 2 : ENOENT;
     EXPECT_EQ(child.error(), fileNotFound);
     EXPECT_EQ(child.wait(), -1);
 
     platform::ChildProcess notProgram = platform::ChildProcess::start({fixture.path("vm/bin/readme.txt")}, {});
     EXPECT_FALSE(notProgram.created());
-    EXPECT_TRUE(notProgram.error());
+    EXPECT_NE(notProgram.error(), 0);
 }
 
 TEST_F(ChildProcessTest, WaitsForTheChildAndGivesItsExitCode) {
@@ -84,7 +83,7 @@ TEST_F(ChildProcessTest, WaitsForTheChildAndGivesItsExitCode) {
     const auto begin = std::chrono::steady_clock::now();
     platform::ChildProcess child = platform::ChildProcess::start({tool, "a", "b"}, detachedOptions);
     ASSERT_TRUE(child.created());
-    EXPECT_FALSE(child.error());
+    EXPECT_EQ(child.error(), 0);
     EXPECT_EQ(child.wait(), 7);
     EXPECT_GE(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(350));
     const std::vector<VmStart> starts = FakeVm::starts(bin);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <iterator>
 #include <vector>
@@ -123,10 +124,10 @@ TEST_F(SystemHandles, StartingChildrenAndReadingFilesLeaveNoDescriptorOpen) {
     for (const platform::LaunchOptions& options : launches) {
         SCOPED_TRACE(static_cast<int>(options.streams));
         platform::ChildProcess missing = platform::ChildProcess::start({fixture.path("vm/bin/absent")}, options);
-        EXPECT_EQ(missing.error(), std::errc::no_such_file_or_directory);
+        EXPECT_EQ(missing.error(), ENOENT);
         platform::ChildProcess unrunnable = platform::ChildProcess::start({noFormat}, options);
         EXPECT_FALSE(unrunnable.created());
-        EXPECT_EQ(unrunnable.error(), std::errc::executable_format_error);
+        EXPECT_EQ(unrunnable.error(), ENOEXEC);
         platform::ChildProcess child = platform::ChildProcess::start({tool, "x"}, options);
         ASSERT_TRUE(child.created());
         child.wait();

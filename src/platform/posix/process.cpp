@@ -199,7 +199,7 @@ struct ChildProcess::State {
     // Held from before the child exists until it has been waited for.
     std::unique_ptr<InterruptsLeftToChild> interrupts;
     std::unique_ptr<SignalsPassedOn> signals;
-    std::error_code error;
+    int error = 0;
     bool waited = false;
     std::int32_t exitCode = -1;
 };
@@ -224,7 +224,7 @@ std::unique_ptr<ChildProcess::State> spawn(const std::vector<std::string>& words
     int error = 0;
     const std::string program = resolveProgram(arguments.empty() ? std::string() : arguments[0], error);
     if (program.empty()) {
-        state->error.assign(error, std::generic_category());
+        state->error = error;
         return state;
     }
 
@@ -248,7 +248,7 @@ std::unique_ptr<ChildProcess::State> spawn(const std::vector<std::string>& words
     // The child reports a failed exec through this pipe; a successful exec closes it silently.
     int report[2];
     if (::pipe2(report, O_CLOEXEC) != 0) {
-        state->error.assign(errno, std::generic_category());
+        state->error = errno;
         state->interrupts.reset();
         state->signals.reset();
         return state;
@@ -288,7 +288,7 @@ std::unique_ptr<ChildProcess::State> spawn(const std::vector<std::string>& words
     null.reset();
     reportWrite.reset();
     if (pid < 0) {
-        state->error.assign(forkError, std::generic_category());
+        state->error = forkError;
         state->interrupts.reset();
         state->signals.reset();
         return state;
@@ -302,7 +302,7 @@ std::unique_ptr<ChildProcess::State> spawn(const std::vector<std::string>& words
         int status = 0;
         while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
-        state->error.assign(failure, std::generic_category());
+        state->error = failure;
         state->interrupts.reset();
         state->signals.reset();
         return state;
@@ -330,7 +330,7 @@ std::uint32_t currentProcessId() { return static_cast<std::uint32_t>(getpid()); 
 
 std::uint32_t ChildProcess::processId() const { return created() ? static_cast<std::uint32_t>(state->pid) : 0; }
 
-std::error_code ChildProcess::error() const { return state ? state->error : std::error_code(); }
+int ChildProcess::error() const { return state ? state->error : 0; }
 
 std::int32_t ChildProcess::wait() {
     if (!created()) {

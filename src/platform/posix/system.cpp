@@ -70,9 +70,9 @@ bool setCurrentDirectory(const std::string& path) {
     return chdir(path.c_str()) == 0;
 }
 
-std::string errorText(const std::error_code& error) {
-    const char* text = std::strerror(error.value());
-    return text != nullptr && *text != '\0' ? std::string(text) : "error " + std::to_string(error.value());
+std::string errorText(int error) {
+    const char* text = std::strerror(error);
+    return text != nullptr && *text != '\0' ? std::string(text) : "error " + std::to_string(error);
 }
 
 }  // namespace platform

@@ -70,7 +70,7 @@ struct ChildProcess::State {
     KernelHandle process;
     KernelHandle thread;
     bool created = false;
-    std::error_code error;
+    int error = 0;
     bool waited = false;
     std::int32_t exitCode = -1;
 };
@@ -120,7 +120,7 @@ std::unique_ptr<ChildProcess::State> create(const std::string& commandLine, STAR
         state->process.reset(created.hProcess);
         state->thread.reset(created.hThread);
     } else {
-        state->error.assign(static_cast<int>(GetLastError()), std::system_category());
+        state->error = static_cast<int>(GetLastError());
     }
     return state;
 }
@@ -185,7 +185,7 @@ std::uint32_t currentProcessId() { return GetCurrentProcessId(); }
 
 std::uint32_t ChildProcess::processId() const { return created() ? GetProcessId(state->process.get()) : 0; }
 
-std::error_code ChildProcess::error() const { return state ? state->error : std::error_code(); }
+int ChildProcess::error() const { return state ? state->error : 0; }
 
 std::int32_t ChildProcess::wait() {
     if (!created()) {

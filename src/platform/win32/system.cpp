@@ -52,15 +52,15 @@ std::string getCurrentDirectory() {
 
 bool setCurrentDirectory(const std::string& path) { return SetCurrentDirectoryW(win32::widen(path).data()) != 0; }
 
-std::string errorText(const std::error_code& error) {
+std::string errorText(int error) {
     wchar_t buffer[512];
     DWORD size = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                                static_cast<DWORD>(error.value()), 0, buffer, sizeof buffer / sizeof buffer[0], nullptr);
+                                static_cast<DWORD>(error), 0, buffer, sizeof buffer / sizeof buffer[0], nullptr);
     // The system's texts end with a line end (and some with a blank before it).
     while (size > 0 && (buffer[size - 1] == L'\n' || buffer[size - 1] == L'\r' || buffer[size - 1] == L' ')) {
         --size;
     }
-    return size > 0 ? win32::narrow(buffer, size) : "error " + std::to_string(error.value());
+    return size > 0 ? win32::narrow(buffer, size) : "error " + std::to_string(error);
 }
 
 }  // namespace platform

@@ -1,12 +1,14 @@
 // Win32 user files: %LOCALAPPDATA% (or the known folder), GetFileAttributesExA, MoveFileExA, handles
 // without delete sharing as the mark of a file or run directory in use.
+// rand_s is declared only on request, and before any header brings <stdlib.h> in.
+#define _CRT_RAND_S
 #include "platform/user_files.h"
 
 #include <windows.h>
 #include <shlobj.h>
 
+#include <cstdlib>
 #include <ctime>
-#include <random>
 #include <vector>
 
 namespace platform {
@@ -217,10 +219,14 @@ void removeEndedRunDirectories(const std::string& parent, const std::string& pre
 
 std::string randomName(std::size_t length) {
     static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    std::random_device source;
     std::string name;
     for (std::size_t i = 0; i < length; ++i) {
-        name += letters[source() % (sizeof letters - 1)];
+        // The system's random numbers, which std::random_device reads too, without its pieces.
+        unsigned int number = 0;
+        if (rand_s(&number) != 0) {
+            std::abort();
+        }
+        name += letters[number % (sizeof letters - 1)];
     }
     return name;
 }
