@@ -313,9 +313,13 @@ std::vector<VmCandidate> RegistryJVMFinder::findAll() {
     // Systems without a registry keep their VMs in standard directories (none on Windows).
     const std::vector<VmCandidate> installed = fromInstalled(platform::listInstalledVMs());
     all.insert(all.end(), installed.begin(), installed.end());
-    // Stable: equal versions, and the unset ones after all others, keep their order.
-    std::stable_sort(all.begin(), all.end(), [](const VmCandidate& a, const VmCandidate& b) {
-        return VersionNumber::newestFirst(a.version, b.version);
-    });
+    // Stable: equal versions, and the unset ones after all others, keep their order. An insertion
+    // sort: a machine has a few VMs, and std::stable_sort's merge machinery costs the Windows
+    // launcher kilobytes.
+    for (std::size_t i = 1; i < all.size(); ++i) {
+        for (std::size_t j = i; j > 0 && VersionNumber::newestFirst(all[j].version, all[j - 1].version); --j) {
+            std::swap(all[j], all[j - 1]);
+        }
+    }
     return all;
 }
