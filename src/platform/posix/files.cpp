@@ -1,6 +1,8 @@
 // POSIX files: open/write/close/unlink, lstat, and a directory read filtered by fnmatch.
 #include "platform/files.h"
 
+#include <algorithm>
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
@@ -126,10 +128,15 @@ std::optional<std::string> readFileStart(const std::string& path, std::size_t ma
     if (!file || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
         return std::nullopt;
     }
-    std::string text(maxBytes, '\0');
+    // Sized by the file, not by the cap: zero-filling megabytes for a file of a few lines was most of
+    // a start's cost. The buffer grows when the file does while it is read.
+    std::string text(std::min(maxBytes, static_cast<std::size_t>(info.st_size) + 1), '\0');
     std::size_t total = 0;
     while (total < maxBytes) {
-        const ssize_t got = ::read(file.get(), &text[total], maxBytes - total);
+        if (total == text.size()) {
+            text.resize(std::min(maxBytes, text.size() * 2 + 4096));
+        }
+        const ssize_t got = ::read(file.get(), &text[total], text.size() - total);
         if (got < 0 && errno == EINTR) {
             continue;
         }
