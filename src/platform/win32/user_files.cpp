@@ -3,6 +3,7 @@
 // rand_s is declared only on request, and before any header brings <stdlib.h> in.
 #define _CRT_RAND_S
 #include "platform/user_files.h"
+#include "platform/win32/wide_text.h"
 
 #include <windows.h>
 #include <shlobj.h>
@@ -36,7 +37,7 @@ FileFacts factsOf(DWORD attributes, std::uint64_t size, const FILETIME& modified
     return facts;
 }
 
-// A search of FindFirstFileA, ended by FindClose.
+// A search of FindFirstFileW, ended by FindClose.
 struct FindTraits {
     using Handle = HANDLE;
     static Handle invalid() noexcept { return INVALID_HANDLE_VALUE; }
@@ -48,13 +49,10 @@ using FindHandle = ScopedHandle<FindTraits>;
 std::string errorText(const std::string& what) { return what + " (error " + std::to_string(GetLastError()) + ")"; }
 
 std::optional<std::string> localAppData(std::string& reason) {
-    const DWORD size = GetEnvironmentVariableA("LOCALAPPDATA", nullptr, 0);
-    if (size > 0) {
-        std::string value(size, '\0');
-        value.resize(GetEnvironmentVariableA("LOCALAPPDATA", &value[0], size));
-        if (!value.empty()) {
-            return value;
-        }
+    const std::string value = win32::readGrowing(
+        [](wchar_t* buffer, DWORD size) { return GetEnvironmentVariableW(L"LOCALAPPDATA", buffer, size); });
+    if (!value.empty()) {
+        return value;
     }
     PWSTR wide = nullptr;
     if (SHGetKnownFolderPath(localAppDataFolder, 0, nullptr, &wide) != S_OK) {
@@ -62,27 +60,21 @@ std::optional<std::string> localAppData(std::string& reason) {
         reason = "LOCALAPPDATA is not set and the system names no local application-data folder";
         return std::nullopt;
     }
-    BOOL lossy = FALSE;
-    const int length = WideCharToMultiByte(CP_ACP, 0, wide, -1, nullptr, 0, nullptr, &lossy);
-    std::string value(length > 0 ? static_cast<std::size_t>(length) : 0, '\0');
-    if (length > 0) {
-        WideCharToMultiByte(CP_ACP, 0, wide, -1, &value[0], length, nullptr, &lossy);
-        value.resize(static_cast<std::size_t>(length) - 1);
-    }
+    const std::string folder = win32::narrow(wide);
     CoTaskMemFree(wide);
-    if (value.empty() || lossy) {
-        reason = "the local application-data folder has no name in the system's code page";
+    if (folder.empty()) {
+        reason = "the system names no local application-data folder";
         return std::nullopt;
     }
-    return value;
+    return folder;
 }
 
 bool ensureDirectory(const std::string& path, std::string& reason) {
-    if (!CreateDirectoryA(path.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+    if (!CreateDirectoryW(win32::widen(path).data(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
         reason = errorText("cannot create " + path);
         return false;
     }
-    const DWORD attributes = GetFileAttributesA(path.c_str());
+    const DWORD attributes = GetFileAttributesW(win32::widen(path).data());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
         reason = path + " is not a directory";
         return false;
@@ -110,7 +102,7 @@ std::optional<std::string> userDirectory(const std::string& sub, std::string& re
 
 FileFacts inspectPath(const std::string& path) {
     WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) {
+    if (!GetFileAttributesExW(win32::widen(path).data(), GetFileExInfoStandard, &data)) {
         return {};
     }
     return factsOf(data.dwFileAttributes, (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow,
@@ -120,7 +112,7 @@ FileFacts inspectPath(const std::string& path) {
 std::int64_t currentTime() { return static_cast<std::int64_t>(std::time(nullptr)); }
 
 RenameResult renameNoReplace(const std::string& from, const std::string& to) {
-    if (MoveFileExA(from.c_str(), to.c_str(), 0)) {
+    if (MoveFileExW(win32::widen(from).data(), win32::widen(to).data(), 0)) {
         return RenameResult::renamed;
     }
     const DWORD error = GetLastError();
@@ -128,7 +120,7 @@ RenameResult renameNoReplace(const std::string& from, const std::string& to) {
 }
 
 bool renameReplacing(const std::string& from, const std::string& to) {
-    return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+    return MoveFileExW(win32::widen(from).data(), win32::widen(to).data(), MOVEFILE_REPLACE_EXISTING) != 0;
 }
 
 bool HeldPath::touch() {
@@ -139,7 +131,7 @@ bool HeldPath::touch() {
 
 HeldPath holdFile(const std::string& path) {
     // Without FILE_SHARE_DELETE nobody can delete or rename the file while it is held.
-    KernelHandle handle(CreateFileA(path.c_str(), GENERIC_READ | FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+    KernelHandle handle(CreateFileW(win32::widen(path).data(), GENERIC_READ | FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                     nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     BY_HANDLE_FILE_INFORMATION info;
     if (!handle || !GetFileInformationByHandle(handle.get(), &info)) {
@@ -153,22 +145,22 @@ HeldPath holdFile(const std::string& path) {
     return HeldPath(std::move(handle), facts);
 }
 
-bool removeUnlessHeld(const std::string& path) { return DeleteFileA(path.c_str()) != 0; }
+bool removeUnlessHeld(const std::string& path) { return DeleteFileW(win32::widen(path).data()) != 0; }
 
-bool removeDirectory(const std::string& path) { return RemoveDirectoryA(path.c_str()) != 0; }
+bool removeDirectory(const std::string& path) { return RemoveDirectoryW(win32::widen(path).data()) != 0; }
 
 RunDirectory createRunDirectory(const std::string& parent, const std::string& prefix, std::string& reason) {
     reason = "no free name in " + parent;
     for (int attempt = 0; attempt < 16; ++attempt) {
         const std::string path = parent + prefix + randomName(runNameLength);
-        if (!CreateDirectoryA(path.c_str(), nullptr)) {
+        if (!CreateDirectoryW(win32::widen(path).data(), nullptr)) {
             if (GetLastError() == ERROR_ALREADY_EXISTS) {
                 continue;
             }
             reason = errorText("cannot create " + path);
             return {};
         }
-        KernelHandle handle(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+        KernelHandle handle(CreateFileW(win32::widen(path).data(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                         FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
         if (handle) {
             return RunDirectory{path + "\\", HeldPath(std::move(handle), inspectPath(path))};
@@ -178,42 +170,42 @@ RunDirectory createRunDirectory(const std::string& parent, const std::string& pr
 }
 
 void removeEndedRunDirectories(const std::string& parent, const std::string& prefix) {
-    WIN32_FIND_DATAA found;
+    WIN32_FIND_DATAW found;
     std::vector<std::string> candidates;
     {
-        const FindHandle find(FindFirstFileA((parent + prefix + "*").c_str(), &found));
+        const FindHandle find(FindFirstFileW(win32::widen(parent + prefix + "*").data(), &found));
         if (!find) {
             return;
         }
         do {
         const DWORD attributes = found.dwFileAttributes;
         if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0 &&
-            isRunDirectoryName(found.cFileName, prefix)) {
-            candidates.push_back(parent + found.cFileName);
+            isRunDirectoryName(win32::narrow(found.cFileName), prefix)) {
+            candidates.push_back(parent + win32::narrow(found.cFileName));
         }
-        } while (FindNextFileA(find.get(), &found));
+        } while (FindNextFileW(find.get(), &found));
     }
     for (const std::string& path : candidates) {
         // A running launcher holds its directory without delete sharing: asking for delete access fails.
-        KernelHandle probe(CreateFileA(path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        KernelHandle probe(CreateFileW(win32::widen(path).data(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
         if (!probe) {
             continue;
         }
         probe.reset();
         std::vector<std::string> files;
-        const FindHandle inside(FindFirstFileA((path + "\\*").c_str(), &found));
+        const FindHandle inside(FindFirstFileW(win32::widen(path + "\\*").data(), &found));
         if (inside) {
             do {
                 if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-                    files.push_back(path + "\\" + found.cFileName);
+                    files.push_back(path + "\\" + win32::narrow(found.cFileName));
                 }
-            } while (FindNextFileA(inside.get(), &found));
+            } while (FindNextFileW(inside.get(), &found));
         }
         for (const std::string& file : files) {
-            DeleteFileA(file.c_str());
+            DeleteFileW(win32::widen(file).data());
         }
-        RemoveDirectoryA(path.c_str());
+        RemoveDirectoryW(win32::widen(path).data());
     }
 }
 
