@@ -26,15 +26,6 @@ const unsigned char* archiveBytes() { return reinterpret_cast<const unsigned cha
 const std::string digest = format::sha256Hex(archiveBytes(), archive.size());
 const std::string copyName = ArchiveCopy::fileName(digest);
 
-std::vector<std::string> filesIn(const std::string& directory) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(directory)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 mode_t modeOf(const std::string& path) {
     struct stat status {};
     EXPECT_EQ(lstat(path.c_str(), &status), 0) << path;

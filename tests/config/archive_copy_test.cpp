@@ -20,15 +20,6 @@ const unsigned char* archiveBytes() { return reinterpret_cast<const unsigned cha
 const std::string digest = format::sha256Hex(archiveBytes(), archive.size());
 const std::string copyName = digest.substr(0, 32) + ".jar";
 
-std::vector<std::string> filesIn(const std::string& directory) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(directory)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 void setAge(const std::string& path, std::chrono::hours age) {
     std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now() - age);
 }

@@ -23,15 +23,6 @@ namespace {
 
 const std::string archive = std::string("PK\3\4 archive bytes \0 with a NUL", 32);
 
-std::vector<std::string> filesIn(const std::string& directory) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(directory)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // The user's directory for archive copies below a fixture, while it lives.
 class UserDirectoryOverride {
 public:

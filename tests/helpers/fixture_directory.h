@@ -1,16 +1,28 @@
 // Test helper: a fresh directory under the system's temporary directory, removed with everything in it.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "helpers/variable_override.h"
 #include "platform/conventions.h"
 #include "platform/environment.h"
+
+// The names of the entries of `directory`, sorted.
+inline std::vector<std::string> filesIn(const std::string& directory) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 class FixtureDirectory {
 public:
