@@ -85,6 +85,25 @@ TEST(ChildInterruptsTest, TheLauncherIgnoresInterruptsWhileAConsoleChildRunsAndT
     }
 }
 
+// A launcher started with a signal ignored (under nohup, say) neither catches it while a child runs
+// nor gives it to the child at its default: the child ignores it too, and so does the launcher after.
+TEST(ChildInterruptsTest, ASignalIgnoredFromTheStartStaysIgnoredInTheChild) {
+    for (const int signal : {SIGHUP, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        FixtureDirectory fixture;
+        const std::string status = fixture.path("status");
+        setDisposition(signal, SIG_IGN);
+        platform::ChildProcess child = platform::ChildProcess::start(
+            {"/bin/sh", "-c", "cat /proc/self/status > '" + status + "'"}, {platform::ChildStreams::detached, nullptr, ""});
+        ASSERT_TRUE(child.created());
+        EXPECT_EQ(disposition(signal), SIG_IGN);
+        EXPECT_EQ(child.wait(), 0);
+        EXPECT_NE(ignoredMask(FixtureDirectory::read(status)) & bit(signal), 0u);
+        EXPECT_EQ(disposition(signal), SIG_IGN);
+        setDisposition(signal, SIG_DFL);
+    }
+}
+
 // The signals that ask the launcher to end reach the running child, which ends as it chooses; the
 // launcher waits for it and lives on, with its own dispositions back afterwards.
 TEST(ChildInterruptsTest, SignalsToEndArePassedOnToTheChild) {

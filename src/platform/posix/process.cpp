@@ -1,8 +1,10 @@
-// POSIX child processes: the argument vector to exec, fork/exec with a report pipe, waitpid.
+// POSIX child processes: the argument vector to exec, posix_spawn (or fork/exec with a report pipe
+// where the C library cannot close descriptors for a spawned child), waitpid.
 #include "platform/process.h"
 
 #include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,6 +21,7 @@ namespace {
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
+#if !defined(KARVELO_HAVE_SPAWN_CLOSEFROM)
 // Closes descriptors 3 and up except `keep`, in the forked child: with one call per range where the
 // system has one, else one by one below `highestFd`.
 void closeDescriptorsAbove2(int keep, int highestFd) {
@@ -41,6 +44,7 @@ void closeDescriptorsAbove2(int keep, int highestFd) {
         }
     }
 }
+#endif
 
 // A regular file this process may execute.
 bool isExecutableFile(const std::string& path) {
@@ -105,6 +109,20 @@ public:
     InterruptsLeftToChild(const InterruptsLeftToChild&) = delete;
     InterruptsLeftToChild& operator=(const InterruptsLeftToChild&) = delete;
 
+#if defined(KARVELO_HAVE_SPAWN_CLOSEFROM)
+    // For a spawned child, which keeps what is ignored and loses what is caught: the signals that the
+    // child must have back at their default.
+    static void addDefaultsForChild(sigset_t& defaults) {
+        if (depth > 0) {
+            if (savedInterrupt.sa_handler != SIG_IGN) {
+                sigaddset(&defaults, SIGINT);
+            }
+            if (savedQuit.sa_handler != SIG_IGN) {
+                sigaddset(&defaults, SIGQUIT);
+            }
+        }
+    }
+#else
     // In the child, between fork and exec: the dispositions the launcher had before it ignored them.
     static void restoreInChild() {
         if (depth > 0) {
@@ -112,6 +130,7 @@ public:
             ::sigaction(SIGQUIT, &savedQuit, nullptr);
         }
     }
+#endif
 
 private:
     static inline int depth = 0;
@@ -129,14 +148,10 @@ public:
     explicit SignalsPassedOn(bool withInterrupt) : interrupt(withInterrupt) {
         target = 0;
         pending = 0;
-        struct sigaction pass {};
-        pass.sa_handler = &SignalsPassedOn::handle;
-        sigemptyset(&pass.sa_mask);
-        pass.sa_flags = SA_RESTART;
-        ::sigaction(SIGTERM, &pass, &savedTerminate);
-        ::sigaction(SIGHUP, &pass, &savedHangUp);
+        passOn(SIGTERM, savedTerminate);
+        passOn(SIGHUP, savedHangUp);
         if (interrupt) {
-            ::sigaction(SIGINT, &pass, &savedInterrupt);
+            passOn(SIGINT, savedInterrupt);
         }
     }
     ~SignalsPassedOn() {
@@ -164,6 +179,7 @@ public:
         }
     }
 
+#if !defined(KARVELO_HAVE_SPAWN_CLOSEFROM)
     // In the child, between fork and exec: the launcher's own dispositions.
     void restoreInChild() const {
         ::sigaction(SIGTERM, &savedTerminate, nullptr);
@@ -172,8 +188,24 @@ public:
             ::sigaction(SIGINT, &savedInterrupt, nullptr);
         }
     }
+#endif
 
 private:
+    // A signal the launcher ignores (started under nohup, say) stays ignored, and so the child
+    // inherits it ignored; any other is caught and passed on, and a new program starts with a caught
+    // signal at its default.
+    static void passOn(int signal, struct sigaction& saved) {
+        ::sigaction(signal, nullptr, &saved);
+        if (saved.sa_handler == SIG_IGN) {
+            return;
+        }
+        struct sigaction pass {};
+        pass.sa_handler = &SignalsPassedOn::handle;
+        sigemptyset(&pass.sa_mask);
+        pass.sa_flags = SA_RESTART;
+        ::sigaction(signal, &pass, nullptr);
+    }
+
     static void handle(int signal) {
         const pid_t pid = target;
         if (pid > 0) {
@@ -214,53 +246,87 @@ ChildOutputFile ChildOutputFile::createNew(const std::string& path) {
 
 namespace {
 
-std::unique_ptr<ChildProcess::State> spawn(const std::vector<std::string>& words, const LaunchOptions& options) {
-    const ChildStreams streams = options.streams;
-    const int outputFd = streams == ChildStreams::outputFile && options.output != nullptr && options.output->isOpen()
-                             ? options.output->nativeHandle()
-                             : -1;
-    auto state = std::make_unique<ChildProcess::State>();
-    std::vector<std::string> arguments = words;
+#if defined(KARVELO_HAVE_SPAWN_CLOSEFROM)
+
+// Starts the program with the C library's posix_spawn, which neither copies the launcher's address
+// space (a fork of it was about 2 ms of every child start) nor runs any of the launcher's code in the
+// child, and which reports a failed exec itself. 0, or the reason the child was not created.
+int startChild(const std::string& program, std::vector<char*>& argv, ChildStreams streams, int outputFd,
+               const SignalsPassedOn&, pid_t& pid) {
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    if (::posix_spawn_file_actions_init(&actions) != 0) {
+        return ENOMEM;
+    }
+    if (::posix_spawnattr_init(&attributes) != 0) {
+        ::posix_spawn_file_actions_destroy(&actions);
+        return ENOMEM;
+    }
+    Descriptor null;
     int error = 0;
-    const std::string program = resolveProgram(arguments.empty() ? std::string() : arguments[0], error);
-    if (program.empty()) {
-        state->error = error;
-        return state;
+    short flags = 0;
+    // The caught signals go back to their default by themselves; the ignored interrupts of a console
+    // child must be given back.
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    InterruptsLeftToChild::addDefaultsForChild(defaults);
+    if (sigismember(&defaults, SIGINT) == 1 || sigismember(&defaults, SIGQUIT) == 1) {
+        flags |= POSIX_SPAWN_SETSIGDEF;
+        error = ::posix_spawnattr_setsigdefault(&attributes, &defaults);
     }
-
-    // Taken before the fork, so that no interrupt between the child's start and the wait ends the
-    // launcher alone.
-    if (streams == ChildStreams::launcher) {
-        state->interrupts = std::make_unique<InterruptsLeftToChild>();
+    if (streams == ChildStreams::detached) {
+        // Nothing of the launcher's is inherited but the standard streams.
+        flags |= POSIX_SPAWN_SETSID;
+        if (error == 0) {
+            error = ::posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+        }
     }
-    // A child with the launcher's terminal gets the terminal's interrupt itself.
-    state->signals = std::make_unique<SignalsPassedOn>(streams != ChildStreams::launcher);
+    if (streams == ChildStreams::outputFile && error == 0) {
+        int target = outputFd;
+        if (target < 0) {
+            null.reset(::open("/dev/null", O_RDWR | O_CLOEXEC));
+            target = null.get();
+        }
+        if (target >= 0) {
+            error = ::posix_spawn_file_actions_adddup2(&actions, target, 1);
+            if (error == 0) {
+                error = ::posix_spawn_file_actions_adddup2(&actions, target, 2);
+            }
+        }
+    }
+    if (error == 0) {
+        error = ::posix_spawnattr_setflags(&attributes, flags);
+    }
+    if (error == 0) {
+        error = ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
+    }
+    ::posix_spawnattr_destroy(&attributes);
+    ::posix_spawn_file_actions_destroy(&actions);
+    return error;
+}
 
+#else
+
+// Starts the program with fork and exec; the child reports a failed exec through a pipe, which a
+// successful exec closes silently. 0, or the reason the child was not created.
+int startChild(const std::string& program, std::vector<char*>& argv, ChildStreams streams, int outputFd,
+               const SignalsPassedOn& signals, pid_t& pid) {
     // Everything the child needs is prepared here: after fork it may only make system calls.
-    std::vector<char*> argv;
-    for (std::string& argument : arguments) {
-        argv.push_back(argument.data());
-    }
-    argv.push_back(nullptr);
     const long openMax = ::sysconf(_SC_OPEN_MAX);
     const int highestFd = openMax > 0 && openMax < 65536 ? static_cast<int>(openMax) : 65536;
-
-    // The child reports a failed exec through this pipe; a successful exec closes it silently.
     int report[2];
     if (::pipe2(report, O_CLOEXEC) != 0) {
-        state->error = errno;
-        state->interrupts.reset();
-        state->signals.reset();
-        return state;
+        return errno;
     }
     Descriptor reportRead(report[0]);
     Descriptor reportWrite(report[1]);
-    Descriptor null(streams == ChildStreams::launcher ? -1 : ::open("/dev/null", O_RDWR | O_CLOEXEC));
+    Descriptor null(streams == ChildStreams::outputFile && outputFd < 0 ? ::open("/dev/null", O_RDWR | O_CLOEXEC)
+                                                                         : -1);
     const int nullFd = null.get();
 
-    const pid_t pid = ::fork();
+    pid = ::fork();
     if (pid == 0) {
-        state->signals->restoreInChild();
+        signals.restoreInChild();
         InterruptsLeftToChild::restoreInChild();
         if (streams == ChildStreams::detached) {
             ::setsid();
@@ -288,10 +354,7 @@ std::unique_ptr<ChildProcess::State> spawn(const std::vector<std::string>& words
     null.reset();
     reportWrite.reset();
     if (pid < 0) {
-        state->error = forkError;
-        state->interrupts.reset();
-        state->signals.reset();
-        return state;
+        return forkError;
     }
     int failure = 0;
     ssize_t got;
@@ -302,7 +365,45 @@ std::unique_ptr<ChildProcess::State> spawn(const std::vector<std::string>& words
         int status = 0;
         while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
-        state->error = failure;
+        pid = -1;
+        return failure;
+    }
+    return 0;
+}
+
+#endif
+
+std::unique_ptr<ChildProcess::State> spawn(const std::vector<std::string>& words, const LaunchOptions& options) {
+    const ChildStreams streams = options.streams;
+    const int outputFd = streams == ChildStreams::outputFile && options.output != nullptr && options.output->isOpen()
+                             ? options.output->nativeHandle()
+                             : -1;
+    auto state = std::make_unique<ChildProcess::State>();
+    std::vector<std::string> arguments = words;
+    int notFound = 0;
+    const std::string program = resolveProgram(arguments.empty() ? std::string() : arguments[0], notFound);
+    if (program.empty()) {
+        state->error = notFound;
+        return state;
+    }
+
+    // Taken before the start, so that no interrupt between the child's start and the wait ends the
+    // launcher alone.
+    if (streams == ChildStreams::launcher) {
+        state->interrupts = std::make_unique<InterruptsLeftToChild>();
+    }
+    // A child with the launcher's terminal gets the terminal's interrupt itself.
+    state->signals = std::make_unique<SignalsPassedOn>(streams != ChildStreams::launcher);
+
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    const int error = startChild(program, argv, streams, outputFd, *state->signals, pid);
+    if (error != 0) {
+        state->error = error;
         state->interrupts.reset();
         state->signals.reset();
         return state;
