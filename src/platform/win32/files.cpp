@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+
 #include "platform/win32/wide_text.h"
 
 namespace platform {
@@ -151,12 +153,27 @@ std::optional<std::string> readFileStart(const std::string& path, std::size_t ma
         (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         return std::nullopt;
     }
-    std::string text(maxBytes, '\0');
-    DWORD read = 0;
-    if (!ReadFile(file.get(), text.data(), static_cast<DWORD>(maxBytes), &read, nullptr)) {
-        return std::nullopt;
+    // Sized by the file, not by the cap, as zero-filling megabytes for a file of a few lines costs a
+    // start more than reading it; grown when the file grows while it is read.
+    const unsigned long long size =
+        (static_cast<unsigned long long>(information.nFileSizeHigh) << 32) | information.nFileSizeLow;
+    std::string text(static_cast<std::size_t>(std::min<unsigned long long>(maxBytes, size + 1)), '\0');
+    std::size_t total = 0;
+    while (total < maxBytes) {
+        if (total == text.size()) {
+            text.resize(std::min(maxBytes, text.size() * 2 + 4096));
+        }
+        const std::size_t wanted = std::min<std::size_t>(text.size() - total, 1u << 30);
+        DWORD read = 0;
+        if (!ReadFile(file.get(), &text[total], static_cast<DWORD>(wanted), &read, nullptr)) {
+            return std::nullopt;
+        }
+        if (read == 0) {
+            break;
+        }
+        total += read;
     }
-    text.resize(read);
+    text.resize(total);
     return text;
 }
 
