@@ -531,9 +531,10 @@ TEST_P(RealVmLeftInTheProcess, EndsWithoutExitProcessingYetCleansUp) {
     std::snprintf(exitProcessingNote, sizeof exitProcessingNote, "%s", note.c_str());
     // Only the build's JDK, found among the machine's installed VMs: in-process first, then as a child.
     const std::string version = jdkReleaseVersion(jdkHome);
-    const std::string configuration = "mainclassname=cases.NoSuchClass\njvmsearch=registry\nskel_SingleProcess=1\n"
-                                      "skel_Debug=1\nembedjar=true\nminversion=" + version + "\nmaxversion=" +
-                                      version + "\n" + c.exitCodeRule;
+    const std::string configuration =
+        "mainclassname=cases.NoSuchClass\njvmsearch=registry\nskel_SingleProcess=1\n"
+        "skel_Debug=1\nembedjar=true\nminversion=" +
+        version + "\nmaxversion=" + version + "\n" + c.exitCodeRule;
     const std::string jar = readFile(casesJar);
     EXPECT_EXIT(
         {

@@ -68,10 +68,10 @@ TEST_P(RuntimeLibraryNotARegularFile, TheSearchGoesOnToTheChildAtOnce) {
             const bool ran = search.run({ConsoleUse::none, true, nullptr}).ran();
             const std::vector<std::string> lines = capture.lines();
             const auto cannotLoad = std::find(lines.begin(), lines.end(), "CAN'T LOAD DLL");
-            const bool wentOn =
-                cannotLoad != lines.end() && cannotLoad + 1 != lines.end() &&
-                cannotLoad[1] == "Well, couldn't use a DLL (see traces above), so falling back into normal process "
-                                 "creation mode";
+            const bool wentOn = cannotLoad != lines.end() && cannotLoad + 1 != lines.end() &&
+                                cannotLoad[1] ==
+                                    "Well, couldn't use a DLL (see traces above), so falling back into normal process "
+                                    "creation mode";
             for (const std::string& line : lines) {
                 std::fprintf(stderr, "%s\n", line.c_str());
             }
