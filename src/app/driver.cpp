@@ -7,6 +7,7 @@
 #include "discovery/jvm_search_manager.h"
 #include "format/resource_ids.h"
 #include "launch/application_exit.h"
+#include "launch/in_process.h"
 #include "launch/single_instance.h"
 #include "launch/splash_screen.h"
 #include "launch/vm_output.h"
@@ -21,11 +22,18 @@ std::unique_ptr<Configuration> globalConfiguration;
 
 namespace launcher {
 
+void endBesideTheVm(int exitCode) {
+    exitHandler();
+    // What the launcher (or a VM through the C streams) wrote and the library still holds.
+    std::fflush(nullptr);
+    std::_Exit(exitCode);
+}
+
 void endProcessWithTheVm(int vmExitCode) {
     trace("The VM ended the process with exit code " + StringTools::toString(vmExitCode));
     traceWaitForKey();
     const bool pass = globalConfiguration != nullptr && globalConfiguration->passesExitCode;
-    std::exit(pass ? vmExitCode : 0);
+    endBesideTheVm(pass ? vmExitCode : 0);
 }
 
 void abortProcessWithTheVm() {
@@ -60,7 +68,10 @@ void exitHandler() {
     globalResourceManager.reset();
 }
 
-int WinMain(void*, void*, const char* commandLine, int) {
+namespace {
+
+// The whole run; its locals (the instance claim, the splash image's file) are released on return.
+int runLauncher(const char* commandLine) {
     std::atexit(exitHandler);
 
     globalResourceManager =
@@ -160,6 +171,18 @@ int WinMain(void*, void*, const char* commandLine, int) {
         return 0;
     }
     return outcome.ran() ? outcome.exitCode() : 1;
+}
+
+}  // namespace
+
+int WinMain(void*, void*, const char* commandLine, int) {
+    const int exitCode = runLauncher(commandLine);
+    // A VM left in the process (its main class was missing, say, and a child VM ran the application)
+    // still runs its threads, which the exit processing after main would race.
+    if (InProcess::vmLeftInThisProcess()) {
+        endBesideTheVm(exitCode);
+    }
+    return exitCode;
 }
 
 }  // namespace launcher

@@ -16,13 +16,22 @@ namespace launcher {
 
 // The driver behind the system entry point. `commandLine` is the command-line tail (may be empty).
 // Returns 0 on every path; with skel_ExitCode not 0, the application's exit code instead (1 when no
-// VM could be started).
+// VM could be started). When the run left a VM in the process it does not return: it ends the process
+// through endBesideTheVm with that code.
 int WinMain(void* instance, void* previousInstance, const char* commandLine, int showCommand);
 
 // Where the process goes when a VM ends it (System.exit, or a creation the VM gives up on), set for
-// the VM's hooks during the search: a last console line and its key wait, then the exit through the
-// exit handler, with the VM's code when skel_ExitCode asks for it, else 0.
+// the VM's hooks during the search: a last console line and its key wait, then the end beside the VM,
+// with the VM's code when skel_ExitCode asks for it, else 0.
 void endProcessWithTheVm(int vmExitCode);
+
+// The end of a process that holds a VM that was not destroyed: the exit handler's cleanup (console,
+// configuration, the archive's copies and the run's directory), the C streams flushed, then the end
+// with `exitCode` without the runtime's exit processing. The VM's threads still run, and static
+// destructors and atexit handlers would free what they use (the VM's output hook writes into the
+// launcher's own strings). On Windows the process ends through ExitProcess, which stops the other
+// threads before any library's detach code runs.
+[[noreturn]] void endBesideTheVm(int exitCode);
 
 // Where the process goes when a VM aborts (a fatal error, or a creation given up): the temporary copies
 // of the archive deleted, then the end at once, with no key wait, with 1 when skel_ExitCode asks for

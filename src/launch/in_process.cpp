@@ -210,6 +210,7 @@ LaunchOutcome runInProcess(const VmCandidate& candidate, const Configuration& co
         return LaunchOutcome::notStarted();
     }
     vm->functions->DestroyJavaVM(vm);
+    noteVmDestroyed();
     if (!vm11) {
         trace("VM DESTROYED !!");
     }

@@ -21,4 +21,10 @@ LaunchOutcome run(const VmCandidate& candidate, const Configuration& configurati
 LaunchOutcome runInProcess(const VmCandidate& candidate, const Configuration& configuration, ResourceManager& archive,
                            const LaunchSettings& settings, VMGeneration generation);
 
+// True once this process has called a VM library's JNI_CreateJavaVM and has not destroyed the VM
+// since: the main class was missing, main could not be called, or the creation failed. That VM's
+// threads then run until the process ends, and the process must end without the C++ runtime's exit
+// processing (static destructors, atexit handlers), which would free what those threads may still use.
+bool vmLeftInThisProcess();
+
 }  // namespace InProcess

@@ -1,6 +1,7 @@
 // What the two in-process launches share: the loaded VM exports and the call of the application's main.
 #include "launch/in_process_common.h"
 
+#include "launch/in_process.h"
 #include "platform/process.h"
 #include "platform/text.h"
 #include "trace/trace_console.h"
@@ -9,7 +10,8 @@ namespace InProcess {
 
 namespace {
 bool vmCreationCalled = false;
-}
+bool vmMayRun = false;
+}  // namespace
 
 bool mayCreateVm() {
     if (vmCreationCalled) {
@@ -19,9 +21,19 @@ bool mayCreateVm() {
     return true;
 }
 
-void noteVmCreation() { vmCreationCalled = true; }
+void noteVmCreation() {
+    vmCreationCalled = true;
+    vmMayRun = true;
+}
 
-void forgetVmCreationForTests() { vmCreationCalled = false; }
+void noteVmDestroyed() { vmMayRun = false; }
+
+bool vmLeftInThisProcess() { return vmMayRun; }
+
+void forgetVmCreationForTests() {
+    vmCreationCalled = false;
+    vmMayRun = false;
+}
 
 bool findExports(platform::LibraryHandle library, VMExports& exports) {
     exports.createJavaVM =

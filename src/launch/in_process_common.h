@@ -24,8 +24,11 @@ struct VMExports {
 // JNI_CreateJavaVM, whatever it answered, closes the in-process way for the rest of the process.
 // True, once, for the launch that may create the process's VM; false (traced) for every later one.
 bool mayCreateVm();
-// Called just before JNI_CreateJavaVM.
+// Called just before JNI_CreateJavaVM: from then on the process may hold a VM's threads, also after a
+// failed creation (a VM starts threads before it can still fail), until DestroyJavaVM has returned.
 void noteVmCreation();
+// Called when DestroyJavaVM has returned.
+void noteVmDestroyed();
 // For the stand-in library's tests, whose libraries record calls but keep no VM.
 void forgetVmCreationForTests();
 

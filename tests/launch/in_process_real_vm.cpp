@@ -1,4 +1,5 @@
 // In-process launches against the machine's real JDK; a process holds one VM, so ctest runs each case alone.
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -484,6 +485,91 @@ INSTANTIATE_TEST_SUITE_P(
                               "mainclassname=cases.InProcessCases\narguments=exit 3\nskel_ExitCode=1\n", 3, "3"}),
     [](const ::testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
 
+struct LeftVmCase {
+    const char* name;
+    const char* exitCodeRule;  // configuration line
+    int exitCode;
+};
+
+class RealVmLeftInTheProcess : public ::testing::TestWithParam<LeftVmCase> {};
+
+// Noted by an exit-processing handler of the run's process: where to, and that it ran.
+char exitProcessingNote[4096];
+void noteExitProcessing() {
+    int threads = 0;
+    if (DIR* tasks = opendir("/proc/self/task")) {
+        while (const dirent* task = readdir(tasks)) {
+            threads += task->d_name[0] != '.';
+        }
+        closedir(tasks);
+    }
+    if (FILE* note = std::fopen(exitProcessingNote, "w")) {
+        std::fprintf(note, "exit processing ran with %d threads in the process", threads);
+        std::fclose(note);
+    }
+}
+
+// A whole run, as main makes it, whose VM is created in-process and then not used (its main class is
+// missing), after which a child VM of the same JDK runs: the VM's threads still run when the run is
+// over, so the process ends without the runtime's exit processing, yet with all the normal end does:
+// the console's last lines, the run's private directory gone with the archive's copy, the run's exit
+// code. The run happens in a child process.
+TEST_P(RealVmLeftInTheProcess, EndsWithoutExitProcessingYetCleansUp) {
+    if (!firstVmOfTheProcess()) {
+        GTEST_SKIP() << secondVmNote;
+    }
+    const LeftVmCase& c = GetParam();
+    const fs::path temporary = fs::temp_directory_path() / ("karvelo-vm-left-" + std::to_string(getpid()));
+    fs::remove_all(temporary);
+    fs::create_directories(temporary);
+    VariableOverride tmpdir("TMPDIR", temporary.string());
+    // A user directory below a file cannot be made: the archive's copy goes into the run's directory.
+    std::ofstream((temporary / "file").string()) << "x";
+    VariableOverride cache("XDG_CACHE_HOME", (temporary / "file").string());
+    const std::string consoleFile = (temporary / "console.txt").string();
+    const std::string note = (temporary / "exit-processing.txt").string();
+    std::snprintf(exitProcessingNote, sizeof exitProcessingNote, "%s", note.c_str());
+    // Only the build's JDK, found among the machine's installed VMs: in-process first, then as a child.
+    const std::string version = jdkReleaseVersion(jdkHome);
+    const std::string configuration =
+        "mainclassname=cases.NoSuchClass\njvmsearch=registry\nskel_SingleProcess=1\n"
+        "skel_Debug=1\nembedjar=true\nminversion=" +
+        version + "\nmaxversion=" + version + "\n" + c.exitCodeRule;
+    const std::string jar = readFile(casesJar);
+    EXPECT_EXIT(
+        {
+            platform::setConsoleTestSeam(
+                [&](const std::string& bytes) { std::ofstream(consoleFile, std::ios::app) << bytes; },
+                [&] { std::ofstream(consoleFile, std::ios::app) << "KEY\r\n"; });
+            ChosenResources resources(configuration, jar);
+            std::atexit(noteExitProcessing);
+            std::exit(launcher::WinMain(nullptr, nullptr, "", 0));
+        },
+        ::testing::ExitedWithCode(c.exitCode), "");
+    EXPECT_FALSE(fs::exists(note)) << readFile(note);
+    const std::vector<std::string> lines = linesOf(readFile(consoleFile));
+    EXPECT_TRUE(contains(lines, "Can't Find CLASS <cases/NoSuchClass>\r"));
+    EXPECT_TRUE(contains(lines, "WAIT ENDED\r")) << "the child VM ran";
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(lines.end() - 3, lines.end()),
+              (std::vector<std::string>{"NORMAL EXIT\r", "--PRESS A KEY--\r", "KEY\r"}));
+    std::vector<std::string> left;
+    for (const fs::directory_entry& entry : fs::directory_iterator(temporary)) {
+        const std::string name = entry.path().filename().string();
+        if (name != "file" && name != "console.txt" && name != "exit-processing.txt") {
+            left.push_back(name);
+        }
+    }
+    EXPECT_TRUE(left.empty()) << left.front();
+    fs::remove_all(temporary);
+}
+
+// The child VM ends with 1 (its main class is missing too).
+INSTANTIATE_TEST_SUITE_P(Cases, RealVmLeftInTheProcess,
+                         ::testing::Values(LeftVmCase{"ExitCodeZero", "", 0},
+                                           LeftVmCase{"ExitCodePassed", "skel_ExitCode=1\n", 1}),
+                         [](const ::testing::TestParamInfo<LeftVmCase>& info) { return std::string(info.param.name); });
+
 // A library of the JDK without the invocation exports: nothing is traced after the load.
 TEST(RealVmInProcess, LibraryWithoutTheExports) {
     ChosenResources resources("mainclassname=sample.SampleApp\n");
@@ -500,3 +586,15 @@ TEST(RealVmInProcess, LibraryWithoutTheExports) {
 }
 
 }  // namespace
+
+// The binary's own end: after a case that left its VM alive (a missing main class, say) the process
+// ends as the launcher's then does, without the exit processing that would race the VM's threads.
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    const int result = RUN_ALL_TESTS();
+    if (InProcess::vmLeftInThisProcess()) {
+        std::fflush(nullptr);
+        std::_Exit(result);
+    }
+    return result;
+}
