@@ -16,6 +16,8 @@
 //   exit-code.txt        the exit code (0 when absent)
 //   window.txt           the title of a visible top-level window shown while the delay runs (as an
 //                        application's first window); its activations are recorded
+//   spawn.txt            a command line (UTF-8) started, not waited for, by any start but -version,
+//                        before the delay: as an application's ProcessBuilder starts an updater
 // standin-record.txt receives one record per start, appended, every text in UTF-8:
 //   program: <own module path>
 //   command line: <GetCommandLineA, exactly, read in the ANSI code page>
@@ -23,12 +25,15 @@
 //   standard input: <none|console|file|pipe|unknown>
 //   standard output: <...>
 //   standard error: <...>
+//   process id: <n>
+//   in a job: yes|no
 //   show window: <n>              the show command of its first window: STARTUPINFO's wShowWindow
 //                                 when STARTF_USESHOWWINDOW is set, else SW_SHOWDEFAULT's, 1
 //   class path file: <entry> found|missing
 //                                 each entry of the -classpath (or -cp) argument, as the VM reads
 //                                 it; a found archive is held open, without delete sharing, until
 //                                 the process ends
+//   spawned: <process id>         (with spawn.txt; "spawn failed: error <n>" when it could not)
 //   window: <title>               (when it shows one)
 //   activated: <title>            (each time that window becomes the active one)
 //   ended: <exit code>            (written last, after the delay)
@@ -116,6 +121,31 @@ int showCommand() {
     return (startup.dwFlags & STARTF_USESHOWWINDOW) != 0 ? startup.wShowWindow : SW_SHOWNORMAL;
 }
 
+std::string inJob() {
+    BOOL in = FALSE;
+    return IsProcessInJob(GetCurrentProcess(), nullptr, &in) && in ? "yes" : "no";
+}
+
+// Starts <commandLine> the way the JDK's ProcessBuilder does: CreateProcessW without a window and
+// without asking to leave a job, so that whether the new process stays in this one's job is the job's
+// own setting.
+std::string spawn(const std::string& commandLine) {
+    std::wstring line = standin::wide(commandLine);
+    line.push_back(L'\0');
+    STARTUPINFOW startup;
+    ZeroMemory(&startup, sizeof startup);
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION created;
+    ZeroMemory(&created, sizeof created);
+    if (!CreateProcessW(nullptr, &line[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT,
+                        nullptr, nullptr, &startup, &created)) {
+        return "spawn failed: error " + std::to_string(GetLastError()) + "\n";
+    }
+    CloseHandle(created.hThread);
+    CloseHandle(created.hProcess);
+    return "spawned: " + std::to_string(created.dwProcessId) + "\n";
+}
+
 std::string currentDirectory() {
     wchar_t directory[MAX_PATH * 4];
     const DWORD length = GetCurrentDirectoryW(MAX_PATH * 4, directory);
@@ -160,6 +190,8 @@ int main(int argc, char** argv) {
     started += "standard input: " + handleKind(STD_INPUT_HANDLE) + "\n";
     started += "standard output: " + handleKind(STD_OUTPUT_HANDLE) + "\n";
     started += "standard error: " + handleKind(STD_ERROR_HANDLE) + "\n";
+    started += "process id: " + std::to_string(GetCurrentProcessId()) + "\n";
+    started += "in a job: " + inJob() + "\n";
     started += "show window: " + std::to_string(showCommand()) + "\n";
     started += classPathRecord(argc, argv);
     standin::appendFile(record, started);
@@ -181,6 +213,10 @@ int main(int argc, char** argv) {
     }
 
     std::string value;
+    if (!(argc == 2 && std::strcmp(argv[1], "-version") == 0) && readSetting(directory, name, "spawn.txt", value)) {
+        standin::appendFile(record, spawn(value));
+    }
+    value.clear();
     std::string title;
     if (readSetting(directory, name, "delay-ms.txt", value)) {
         const DWORD delay = static_cast<DWORD>(std::atoi(value.c_str()));
