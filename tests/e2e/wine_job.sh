@@ -22,12 +22,26 @@ cp "$build/e2e_job.exe" "$C/app/job.exe"
 
 now_ms() { date +%s%3N; }
 
+# A Unix process's command line as Windows sees it: a 64-bit Wine process shows its Windows command
+# line itself, a 32-bit one under emulation shows it after the emulator and Wine's loader.
+windows_cmdline() {  # windows_cmdline <pid>
+  local line
+  line=$(tr '\0' ' ' <"/proc/$1/cmdline" 2>/dev/null) || return 1
+  case $line in
+    */qemu-i386\ *) line=${line#* } ;;
+  esac
+  case $line in
+    */wine\ * | */wine-preloader\ *) line=${line#* } ;;
+  esac
+  printf '%s\n' "$line"
+}
+
 # The Unix processes of this prefix whose Windows command line starts with <program>.
 wine_pids() {  # wine_pids <Windows path of the program>
   local entry pid line
   for entry in /proc/[0-9]*; do
     pid=${entry#/proc/}
-    line=$(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null) || continue
+    line=$(windows_cmdline "$pid") || continue
     [ "${line:0:${#1}}" = "$1" ] || continue
     tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" && echo "$pid"
   done
@@ -51,7 +65,7 @@ wait_gone() {  # wait_gone <seconds> <Windows path of the program> <pids...>
   for _ in $(seq $((seconds * 20))); do
     left=
     for pid in "$@"; do
-      [ "$(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | cut -c1-${#program})" = "$program" ] && left=$pid
+      [ "$(windows_cmdline "$pid" | cut -c1-${#program})" = "$program" ] && left=$pid
     done
     [ -z "$left" ] && { echo $(($(now_ms) - start)); return 0; }
     sleep 0.05
