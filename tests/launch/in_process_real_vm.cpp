@@ -416,6 +416,54 @@ struct EndCase {
     const char* vmCode;  // as the last console line gives it
 };
 
+// A run's place without a user directory (XDG_CACHE_HOME below a file cannot be made one), so that
+// the archive's copy goes into the run's private directory in TMPDIR; removed with its owner.
+class RunWithoutUserDirectory {
+public:
+    explicit RunWithoutUserDirectory(const std::string& name)
+        : temporary(prepared(fs::temp_directory_path() / (name + std::to_string(getpid())))),
+          consoleFile((temporary / "console.txt").string()),
+          tmpdir("TMPDIR", temporary.string()),
+          cache("XDG_CACHE_HOME", (temporary / "file").string()) {}
+    ~RunWithoutUserDirectory() { fs::remove_all(temporary); }
+    RunWithoutUserDirectory(const RunWithoutUserDirectory&) = delete;
+    RunWithoutUserDirectory& operator=(const RunWithoutUserDirectory&) = delete;
+
+    // In the run's process: the console's bytes, and a line for each key it waits for, into consoleFile.
+    void captureConsole() const {
+        const std::string file = consoleFile;
+        platform::setConsoleTestSeam([file](const std::string& bytes) { std::ofstream(file, std::ios::app) << bytes; },
+                                     [file] { std::ofstream(file, std::ios::app) << "KEY\r\n"; });
+    }
+
+    // What the run left in the temporary directory, besides the test's own files.
+    std::vector<std::string> leftovers(const std::vector<std::string>& testFiles) const {
+        std::vector<std::string> left;
+        for (const fs::directory_entry& entry : fs::directory_iterator(temporary)) {
+            const std::string name = entry.path().filename().string();
+            if (name != "file" && name != "console.txt" &&
+                std::find(testFiles.begin(), testFiles.end(), name) == testFiles.end()) {
+                left.push_back(name);
+            }
+        }
+        return left;
+    }
+
+    const fs::path temporary;
+    const std::string consoleFile;
+
+private:
+    static fs::path prepared(const fs::path& path) {
+        fs::remove_all(path);
+        fs::create_directories(path);
+        std::ofstream((path / "file").string()) << "x";
+        return path;
+    }
+
+    VariableOverride tmpdir;
+    VariableOverride cache;
+};
+
 class RealVmEndsTheProcess : public ::testing::TestWithParam<EndCase> {};
 
 // A VM that ends the process, in its creation or through System.exit: the process ends through the
@@ -427,21 +475,12 @@ TEST_P(RealVmEndsTheProcess, CleanupRunsAndTheConsoleSaysSo) {
         GTEST_SKIP() << secondVmNote;
     }
     const EndCase& c = GetParam();
-    const fs::path temporary = fs::temp_directory_path() / ("karvelo-vm-end-" + std::to_string(getpid()));
-    fs::remove_all(temporary);
-    fs::create_directories(temporary);
-    VariableOverride tmpdir("TMPDIR", temporary.string());
-    // A user directory below a file cannot be made.
-    std::ofstream((temporary / "file").string()) << "x";
-    VariableOverride cache("XDG_CACHE_HOME", (temporary / "file").string());
-    const std::string consoleFile = (temporary / "console.txt").string();
+    const RunWithoutUserDirectory place("karvelo-vm-end-");
     const std::string configuration = std::string(c.configuration) + "embedjar=true\n";
     const std::string jar = readFile(casesJar);
     EXPECT_EXIT(
         {
-            platform::setConsoleTestSeam(
-                [&](const std::string& bytes) { std::ofstream(consoleFile, std::ios::app) << bytes; },
-                [&] { std::ofstream(consoleFile, std::ios::app) << "KEY\r\n"; });
+            place.captureConsole();
             ChosenResources resources(configuration, jar);
             std::atexit(launcher::exitHandler);
             globalResourceManager =
@@ -451,7 +490,7 @@ TEST_P(RealVmEndsTheProcess, CleanupRunsAndTheConsoleSaysSo) {
             ApplicationExit::setProcessEnd(launcher::endProcessWithTheVm);
             std::string reason;
             if (!globalResourceManager->makeArchiveCopy(reason) ||
-                globalResourceManager->archiveCopyPath().rfind(temporary.string(), 0) != 0) {
+                globalResourceManager->archiveCopyPath().rfind(place.temporary.string(), 0) != 0) {
                 std::_Exit(98);  // the copy belongs in the run's private directory
             }
             VmCandidate vm = buildJdk();
@@ -459,20 +498,13 @@ TEST_P(RealVmEndsTheProcess, CleanupRunsAndTheConsoleSaysSo) {
             std::_Exit(99);  // the VM ended the process before
         },
         ::testing::ExitedWithCode(c.exitCode), "");
-    const std::vector<std::string> lines = linesOf(readFile(consoleFile));
+    const std::vector<std::string> lines = linesOf(readFile(place.consoleFile));
     ASSERT_GE(lines.size(), 3u);
     EXPECT_EQ(std::vector<std::string>(lines.end() - 3, lines.end()),
               (std::vector<std::string>{std::string("The VM ended the process with exit code ") + c.vmCode + "\r",
                                         "--PRESS A KEY--\r", "KEY\r"}));
-    std::vector<std::string> left;
-    for (const fs::directory_entry& entry : fs::directory_iterator(temporary)) {
-        const std::string name = entry.path().filename().string();
-        if (name != "file" && name != "console.txt") {
-            left.push_back(name);
-        }
-    }
+    const std::vector<std::string> left = place.leftovers({});
     EXPECT_TRUE(left.empty()) << left.front();
-    fs::remove_all(temporary);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -519,15 +551,8 @@ TEST_P(RealVmLeftInTheProcess, EndsWithoutExitProcessingYetCleansUp) {
         GTEST_SKIP() << secondVmNote;
     }
     const LeftVmCase& c = GetParam();
-    const fs::path temporary = fs::temp_directory_path() / ("karvelo-vm-left-" + std::to_string(getpid()));
-    fs::remove_all(temporary);
-    fs::create_directories(temporary);
-    VariableOverride tmpdir("TMPDIR", temporary.string());
-    // A user directory below a file cannot be made: the archive's copy goes into the run's directory.
-    std::ofstream((temporary / "file").string()) << "x";
-    VariableOverride cache("XDG_CACHE_HOME", (temporary / "file").string());
-    const std::string consoleFile = (temporary / "console.txt").string();
-    const std::string note = (temporary / "exit-processing.txt").string();
+    const RunWithoutUserDirectory place("karvelo-vm-left-");
+    const std::string note = (place.temporary / "exit-processing.txt").string();
     std::snprintf(exitProcessingNote, sizeof exitProcessingNote, "%s", note.c_str());
     // Only the build's JDK, found among the machine's installed VMs: in-process first, then as a child.
     const std::string version = jdkReleaseVersion(jdkHome);
@@ -538,30 +563,21 @@ TEST_P(RealVmLeftInTheProcess, EndsWithoutExitProcessingYetCleansUp) {
     const std::string jar = readFile(casesJar);
     EXPECT_EXIT(
         {
-            platform::setConsoleTestSeam(
-                [&](const std::string& bytes) { std::ofstream(consoleFile, std::ios::app) << bytes; },
-                [&] { std::ofstream(consoleFile, std::ios::app) << "KEY\r\n"; });
+            place.captureConsole();
             ChosenResources resources(configuration, jar);
             std::atexit(noteExitProcessing);
             std::exit(launcher::WinMain(nullptr, nullptr, "", 0));
         },
         ::testing::ExitedWithCode(c.exitCode), "");
     EXPECT_FALSE(fs::exists(note)) << readFile(note);
-    const std::vector<std::string> lines = linesOf(readFile(consoleFile));
+    const std::vector<std::string> lines = linesOf(readFile(place.consoleFile));
     EXPECT_TRUE(contains(lines, "Can't Find CLASS <cases/NoSuchClass>\r"));
     EXPECT_TRUE(contains(lines, "WAIT ENDED\r")) << "the child VM ran";
     ASSERT_GE(lines.size(), 3u);
     EXPECT_EQ(std::vector<std::string>(lines.end() - 3, lines.end()),
               (std::vector<std::string>{"NORMAL EXIT\r", "--PRESS A KEY--\r", "KEY\r"}));
-    std::vector<std::string> left;
-    for (const fs::directory_entry& entry : fs::directory_iterator(temporary)) {
-        const std::string name = entry.path().filename().string();
-        if (name != "file" && name != "console.txt" && name != "exit-processing.txt") {
-            left.push_back(name);
-        }
-    }
+    const std::vector<std::string> left = place.leftovers({"exit-processing.txt"});
     EXPECT_TRUE(left.empty()) << left.front();
-    fs::remove_all(temporary);
 }
 
 // The child VM ends with 1 (its main class is missing too).
