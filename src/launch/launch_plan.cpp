@@ -285,87 +285,46 @@ std::vector<std::string> inProcessVmOptions(const std::vector<std::string>& opti
     return passed;
 }
 
-std::string childCommandLine(const LaunchPlan& plan, const std::string& exePath) {
-    using platform::commandLineWord;
+ChildCommand sunVmCommand(const LaunchPlan& plan, const std::string& exePath, const std::string& name) {
     constexpr platform::Quoting always = platform::Quoting::always;
     const bool vm11 = plan.generation == VMGeneration::vm11;
-    std::string options;
+    ChildCommand command(exePath, name, ChildCommand::Traces::sunVm);
     for (const JavaProperty& property : plan.properties) {
-        options += " " + commandLineWord("-D" + property.getName() + "=" + property.getValue(), always);
+        command.addOption("-D" + property.getName() + "=" + property.getValue(), always);
     }
     if (plan.maxHeap) {
-        options += (vm11 ? " -mx" : " -Xmx") + heapSizeText(*plan.maxHeap) + " ";
+        command.addOption((vm11 ? "-mx" : "-Xmx") + heapSizeText(*plan.maxHeap), platform::Quoting::whenNeeded, true);
     }
     if (plan.initialHeap) {
-        options += (vm11 ? " -ms" : " -Xms") + heapSizeText(*plan.initialHeap) + " ";
+        command.addOption((vm11 ? "-ms" : "-Xms") + heapSizeText(*plan.initialHeap), platform::Quoting::whenNeeded,
+                          true);
     }
     std::vector<std::string> vmOptions;
     for (const std::string& option : plan.vmOptions) {
-        vmOptions.push_back(commandLineWord(option));
-        options += " " + vmOptions.back();
+        vmOptions.push_back(platform::commandLineWord(option));
+        command.addOption(option);
     }
     traceVmOptions(vmOptions);
     if (!plan.splashImage.empty()) {
-        options += " " + commandLineWord("-splash:" + plan.splashImage);
+        command.addOption("-splash:" + plan.splashImage);
     }
-    const std::string classPath = commandLineWord(classPathText(plan, MissingArchive::emptyEntry), always);
-    return commandLineWord(exePath) + " " + options + " -classpath " + classPath + " " +
-           commandLineWord(plan.mainClass) + " " + plan.arguments;
+    command.addOption("-classpath");
+    command.addOption(classPathText(plan, MissingArchive::emptyEntry), always);
+    command.setMainClass(plan.mainClass);
+    command.setArguments(StringTools::splitArguments(plan.arguments));
+    return command;
 }
 
-std::vector<std::string> childArguments(const LaunchPlan& plan, const std::string& exePath) {
-    const bool vm11 = plan.generation == VMGeneration::vm11;
-    std::vector<std::string> words{exePath};
-    for (const JavaProperty& property : plan.properties) {
-        words.push_back("-D" + property.getName() + "=" + property.getValue());
-    }
-    if (plan.maxHeap) {
-        words.push_back((vm11 ? "-mx" : "-Xmx") + heapSizeText(*plan.maxHeap));
-    }
-    if (plan.initialHeap) {
-        words.push_back((vm11 ? "-ms" : "-Xms") + heapSizeText(*plan.initialHeap));
-    }
-    words.insert(words.end(), plan.vmOptions.begin(), plan.vmOptions.end());
-    if (!plan.splashImage.empty()) {
-        words.push_back("-splash:" + plan.splashImage);
-    }
-    words.push_back("-classpath");
-    words.push_back(classPathText(plan, MissingArchive::emptyEntry));
-    words.push_back(plan.mainClass);
-    // The arguments are text on the command line: the child reads them as its C runtime splits them.
-    const std::vector<std::string> arguments = StringTools::splitArguments(plan.arguments);
-    words.insert(words.end(), arguments.begin(), arguments.end());
-    return words;
-}
-
-namespace {
-
-// jview's own reading: between double quotes, the text as it is.
-std::string jviewQuoted(const std::string& text) { return "\"" + text + "\""; }
-
-}  // namespace
-
-std::string jviewCommandLine(const LaunchPlan& plan) { return jviewCommandLine(plan, platform::jviewExecutable); }
-
-std::string jviewCommandLine(const LaunchPlan& plan, const std::string& program) {
+ChildCommand jviewCommand(const LaunchPlan& plan, const std::string& program) {
     traceIgnoredVmOptions(plan.vmOptions);
-    std::string options;
+    ChildCommand command(program, program, ChildCommand::Traces::jview);
     for (const JavaProperty& property : plan.properties) {
-        options += " " + jviewQuoted("/d:" + property.getName() + "=" + property.getValue());
+        command.addOption("/d:" + property.getName() + "=" + property.getValue(), platform::Quoting::always);
     }
-    const std::string classPath = jviewQuoted(classPathText(plan, MissingArchive::noEntry));
-    return platform::commandLineWord(program) + " " + options + " /cp:p " + classPath + " " + plan.mainClass;
-}
-
-std::vector<std::string> jviewArguments(const LaunchPlan& plan, const std::string& program) {
-    std::vector<std::string> words{program};
-    for (const JavaProperty& property : plan.properties) {
-        words.push_back("/d:" + property.getName() + "=" + property.getValue());
-    }
-    words.push_back("/cp:p");
-    words.push_back(classPathText(plan, MissingArchive::noEntry));
-    words.push_back(plan.mainClass);
-    return words;
+    command.addOption("/cp:p");
+    command.addOption(classPathText(plan, MissingArchive::noEntry), platform::Quoting::always);
+    command.setMainClass(plan.mainClass);
+    return command;
 }
 
 JniOptions::JniOptions(const LaunchPlan& plan) {

@@ -10,6 +10,7 @@
 
 #include "config/configuration.h"
 #include "config/resource_manager.h"
+#include "launch/child_command.h"
 #include "launch/jdk11_init_args.h"
 #include "launch/launch_kinds.h"
 
@@ -95,21 +96,14 @@ std::vector<std::string> argumentList(const LaunchPlan& plan);
 // words joined into --name=value, the java tool's own options left out (traced).
 std::vector<std::string> inProcessVmOptions(const std::vector<std::string>& options);
 
-// The command line of a Sun VM's tool `exePath`, as traced and as a Windows child gets it: every
-// word by platform::commandLineWord, the properties and the class path always quoted, then the
-// main class and the argument text as they are. Traces the VM options as the command line has them.
-std::string childCommandLine(const LaunchPlan& plan, const std::string& exePath);
-// The same child's argument vector: the words of that command line, the main class and the
-// argument text split as the child's C runtime splits them.
-std::vector<std::string> childArguments(const LaunchPlan& plan, const std::string& exePath);
+// The command of a Sun VM's tool `exePath` (traced as `name`): the properties and the class path
+// always between quotes, the heap options, the VM options, the splash screen, then the main class
+// and the arguments, split as the child's C runtime splits the argument text. Traces the VM options
+// as the command line has them.
+ChildCommand sunVmCommand(const LaunchPlan& plan, const std::string& exePath, const std::string& name);
 
-// The jview command line (no heap options, no VM options, no arguments), starting `program` (jview
-// by its bare name when not given). jview has its own reading of a command line: the quoted values
-// go in as they are, a backslash before the closing quote included.
-std::string jviewCommandLine(const LaunchPlan& plan);
-std::string jviewCommandLine(const LaunchPlan& plan, const std::string& program);
-// The same child's argument vector.
-std::vector<std::string> jviewArguments(const LaunchPlan& plan, const std::string& program);
+// The jview command (no heap options, no VM options, no arguments), starting `program`.
+ChildCommand jviewCommand(const LaunchPlan& plan, const std::string& program);
 
 // The properties the java tool gives the VMs it starts: sun.java.command (the main class and the
 // arguments, joined by blanks) and sun.java.launcher.

@@ -1,4 +1,4 @@
-// Rules every launch shares: the version bounds, the heap-size text, starting a child VM.
+// Rules every launch shares: the version bounds.
 #include "launch/launch_rules.h"
 
 #include "support/string_tools.h"
@@ -20,14 +20,6 @@ bool VersionBounds::admits(const VersionNumber& version) const {
         return false;
     }
     return !(max.isValid() && max < version);
-}
-
-platform::ChildProcess startChild(const std::vector<std::string>& argv, const std::string& commandLine,
-                                  ConsoleUse console) {
-    platform::LaunchOptions options;
-    options.streams = console == ConsoleUse::none ? platform::ChildStreams::detached : platform::ChildStreams::launcher;
-    options.commandLine = commandLine;
-    return platform::ChildProcess::start(argv, options);
 }
 
 }  // namespace LaunchRules

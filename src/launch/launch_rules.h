@@ -1,4 +1,4 @@
-// Rules every launch shares: the version bounds, starting a child VM.
+// Rules every launch shares: the version bounds.
 #pragma once
 
 #include <cstdint>
@@ -7,7 +7,6 @@
 
 #include "config/configuration.h"
 #include "launch/launch_kinds.h"
-#include "platform/process.h"
 #include "support/version_number.h"
 
 namespace LaunchRules {
@@ -22,10 +21,5 @@ struct VersionBounds {
     // True when `version` is valid, not below a set minimum and not above a set maximum.
     bool admits(const VersionNumber& version) const;
 };
-
-// Starts a child VM: detached without a console, or with the launcher's standard handles. `commandLine`
-// is the rendering of `argv` that a Windows child gets (and the launch traces).
-platform::ChildProcess startChild(const std::vector<std::string>& argv, const std::string& commandLine,
-                                  ConsoleUse console);
 
 }  // namespace LaunchRules

@@ -5,8 +5,6 @@
 #include "launch/launch_rules.h"
 #include "platform/conventions.h"
 #include "platform/files.h"
-#include "platform/process.h"
-#include "support/string_tools.h"
 #include "trace/trace_console.h"
 
 LaunchOutcome MicrosoftVMLauncher::runProc(const Configuration& configuration, ResourceManager& archive,
@@ -32,15 +30,5 @@ LaunchOutcome MicrosoftVMLauncher::runProc(const Configuration& configuration, R
 
     // jview, as the Sun VMs' tools, reads its command line in the system's ANSI code page.
     plan.usePathsFor(PathUse::childCommandLine);
-    const std::string jviewPath = pathForVm(*jview, PathUse::childCommandLine);
-    const std::string commandLine = jviewCommandLine(plan, jviewPath);
-    trace("EXELINE: " + commandLine);
-    platform::ChildProcess child = LaunchRules::startChild(jviewArguments(plan, jviewPath), commandLine, settings.console);
-    trace("JVIEW result = " + StringTools::toString(child.created() ? 1 : 0));
-    if (!child.created()) {
-        trace("ERROR JVIEW : " + std::to_string(child.error()));
-        return LaunchOutcome::notStarted();
-    }
-    settings.started(child.processId());
-    return LaunchOutcome::ranWith(child.wait());
+    return jviewCommand(plan, pathForVm(*jview, PathUse::childCommandLine)).run(settings);
 }

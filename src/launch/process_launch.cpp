@@ -6,8 +6,6 @@
 #include "launch/splash_screen.h"
 #include "launch/vm_version.h"
 #include "platform/conventions.h"
-#include "platform/process.h"
-#include "platform/system.h"
 #include "support/string_tools.h"
 #include "trace/trace_console.h"
 
@@ -46,36 +44,25 @@ LaunchOutcome runProc(VmCandidate& candidate, const Configuration& configuration
     }
     trace("RUN PROC... version OK");
 
+    // A 1.1 VM tries its jre tool first and gets the archives of its home; a later one its java tool.
     if (VersionNumber("1.2") <= candidate.version) {
         trace("RUNVM12PROC");
-        return runVM12Proc(candidate, configuration, archive, settings);
+        return runTools(candidate, {{suffixes.java, suffixes.jre}, HomeArchives::skip, VMGeneration::vm12Plus},
+                        configuration, archive, settings);
     }
     if (VersionNumber("1.1") <= candidate.version) {
         trace("RUNVM11PROC");
-        return runVM11Proc(candidate, configuration, archive, settings);
+        return runTools(candidate, {{suffixes.jre, suffixes.java}, HomeArchives::add, VMGeneration::vm11},
+                        configuration, archive, settings);
     }
     return LaunchOutcome::notStarted();
 }
 
-LaunchOutcome runVM12Proc(const VmCandidate& candidate, const Configuration& configuration, ResourceManager& archive,
-                          const LaunchSettings& settings) {
-    const ExecutableSuffixes suffixes = suffixesFor(settings.console);
-    for (const std::string& tool : {suffixes.java, suffixes.jre}) {
-        const LaunchOutcome outcome = runExe(candidate, candidate.home + tool, HomeArchives::skip, configuration,
-                                             archive, settings, VMGeneration::vm12Plus);
-        if (outcome.ran()) {
-            return outcome;
-        }
-    }
-    return LaunchOutcome::notStarted();
-}
-
-LaunchOutcome runVM11Proc(const VmCandidate& candidate, const Configuration& configuration, ResourceManager& archive,
-                          const LaunchSettings& settings) {
-    const ExecutableSuffixes suffixes = suffixesFor(settings.console);
-    for (const std::string& tool : {suffixes.jre, suffixes.java}) {
-        const LaunchOutcome outcome = runExe(candidate, candidate.home + tool, HomeArchives::add, configuration,
-                                             archive, settings, VMGeneration::vm11);
+LaunchOutcome runTools(const VmCandidate& candidate, const ToolOrder& order, const Configuration& configuration,
+                       ResourceManager& archive, const LaunchSettings& settings) {
+    for (const std::string& tool : order.tools) {
+        const LaunchOutcome outcome = runExe(candidate, candidate.home + tool, order.homeArchives, configuration,
+                                             archive, settings, order.generation);
         if (outcome.ran()) {
             return outcome;
         }
@@ -96,22 +83,7 @@ LaunchOutcome runExe(const VmCandidate& candidate, const std::string& exePath, H
 
     // The VM reads its command line in the system's ANSI code page.
     plan.usePathsFor(PathUse::childCommandLine);
-    const std::string vmPath = pathForVm(exePath, PathUse::childCommandLine);
-    const std::string commandLine = childCommandLine(plan, vmPath);
-    platform::ChildProcess child = LaunchRules::startChild(childArguments(plan, vmPath), commandLine, settings.console);
-    trace("COMMAND LINE: " + commandLine);
-    trace("RESULT: " + StringTools::toString(child.created() ? 1 : 0));
-    if (!child.created()) {
-        trace("Can't run " + commandLine);
-        // A command line too long for the system (a large property value) is refused here.
-        trace("The system did not start " + exePath + ": " + platform::errorText(child.error()));
-        return LaunchOutcome::notStarted();
-    }
-    trace("WAITING: " + StringTools::toString(child.created() ? 1 : 0));
-    settings.started(child.processId());
-    const int exitCode = child.wait();
-    trace("WAIT ENDED");
-    return LaunchOutcome::ranWith(exitCode);
+    return sunVmCommand(plan, pathForVm(exePath, PathUse::childCommandLine), exePath).run(settings);
 }
 
 }  // namespace ProcessLaunch

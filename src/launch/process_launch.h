@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "config/configuration.h"
 #include "config/resource_manager.h"
@@ -16,11 +17,16 @@ namespace ProcessLaunch {
 LaunchOutcome runProc(VmCandidate& candidate, const Configuration& configuration, ResourceManager& archive,
                       const LaunchSettings& settings);
 
-// The two tools of a 1.2-or-later VM (java first) or of a 1.1 VM (jre first, with the home's archives).
-LaunchOutcome runVM12Proc(const VmCandidate& candidate, const Configuration& configuration, ResourceManager& archive,
-                          const LaunchSettings& settings);
-LaunchOutcome runVM11Proc(const VmCandidate& candidate, const Configuration& configuration, ResourceManager& archive,
-                          const LaunchSettings& settings);
+// What the tries of one VM's tools differ in by its generation.
+struct ToolOrder {
+    std::vector<std::string> tools;  // the suffixes under the VM's home, in the order tried
+    HomeArchives homeArchives;
+    VMGeneration generation;
+};
+
+// Tries the candidate's tools in order until one starts.
+LaunchOutcome runTools(const VmCandidate& candidate, const ToolOrder& order, const Configuration& configuration,
+                       ResourceManager& archive, const LaunchSettings& settings);
 
 // Starts `exePath` as a child with the configured class path, properties, heap sizes, main class and
 // arguments, and waits until it has ended; not started when it could not be created.

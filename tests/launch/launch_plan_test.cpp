@@ -160,18 +160,21 @@ TEST(LaunchPlanRenderings, TheArgumentVectorIsWhatTheCommandLineSays) {
     quoting.vmOptions = {"-Dsay=say \"hi\" there", "--enable-preview"};
     for (const LaunchPlan& plan : {fullPlan(VMGeneration::vm12Plus), fullPlan(VMGeneration::vm11), quoting}) {
         const std::string exe = "C:\\Program Files\\jre\\bin\\javaw.exe";
-        const std::vector<std::string> words = childArguments(plan, exe);
-        EXPECT_EQ(platform::splitCommandLine(childCommandLine(plan, exe)), words);
+        const std::vector<std::string> words = sunVmCommand(plan, exe, exe).argumentVector();
+        EXPECT_EQ(platform::splitCommandLine(sunVmCommand(plan, exe, exe).text()), words);
         EXPECT_EQ(words.front(), exe);
         EXPECT_THAT(std::vector<std::string>(words.end() - 3, words.end()),
                     ElementsAre("com.acme.Main", "one", "two three"));
     }
-    const std::vector<std::string> words = childArguments(quoting, "java");
+    const std::vector<std::string> words = sunVmCommand(quoting, "java", "java").argumentVector();
     EXPECT_NE(std::find(words.begin(), words.end(), "-Dv=v\" \"-XX:OnOutOfMemoryError=touch PWNED"), words.end());
     EXPECT_NE(std::find(words.begin(), words.end(), "-Dsay=say \"hi\" there"), words.end());
-    EXPECT_THAT(jviewArguments(fullPlan(VMGeneration::vm11), "jview"),
+    EXPECT_THAT(jviewCommand(fullPlan(VMGeneration::vm11), "jview").argumentVector(),
                 ElementsAre("jview", "/d:app.dir=C:\\d\\", "/d:app.how=registry-PROC", "/cp:p",
                             "T.jar" + sep + "C1", "com.acme.Main"));
+    // jview's text too: a value ending in a backslash does not take the rest of the line with it.
+    const ChildCommand jview = jviewCommand(fullPlan(VMGeneration::vm11), "jview");
+    EXPECT_EQ(platform::splitCommandLine(jview.text()), jview.argumentVector());
 }
 
 // A quote inside a value stays inside it: the child reads back each property, option and the main
@@ -184,7 +187,7 @@ TEST(LaunchPlanRenderings, QuotesInValuesCannotAddOptions) {
     plan.vmOptions = {"-Dopt=it's \"quoted\"", "--enable-preview"};
     plan.mainClass = "com.acme.Main";
     const std::string exe = "C:\\Program Files\\jre\\bin\\javaw.exe";
-    const std::vector<std::string> words = platform::splitCommandLine(childCommandLine(plan, exe));
+    const std::vector<std::string> words = platform::splitCommandLine(sunVmCommand(plan, exe, exe).text());
     const std::vector<std::string> expected = {exe,
                                                "-Dv=v\" \"-XX:OnOutOfMemoryError=touch PWNED",
                                                "-Dsay=say \"hi\" there",
@@ -200,12 +203,12 @@ TEST(LaunchPlanRenderings, QuotesInValuesCannotAddOptions) {
                                                "one",
                                                "two three"};
     EXPECT_EQ(words, expected);
-    EXPECT_EQ(childArguments(plan, exe), expected);
+    EXPECT_EQ(sunVmCommand(plan, exe, exe).argumentVector(), expected);
     // A main class is one word too, whatever it holds.
     plan.mainClass = "com.acme.Main -XX:OnOutOfMemoryError=touch";
     plan.arguments = "";
     for (const std::vector<std::string>& child :
-         {platform::splitCommandLine(childCommandLine(plan, exe)), childArguments(plan, exe)}) {
+         {platform::splitCommandLine(sunVmCommand(plan, exe, exe).text()), sunVmCommand(plan, exe, exe).argumentVector()}) {
         EXPECT_EQ(child.back(), plan.mainClass);
         EXPECT_EQ(child.size(), expected.size() - 2);
     }
@@ -215,18 +218,18 @@ TEST(LaunchPlanRenderings, EveryFieldInEachRendering) {
     const std::string cp = "T.jar" + sep + "C1";
 
     EXPECT_EQ(
-        childCommandLine(fullPlan(VMGeneration::vm12Plus), "C:\\jre\\bin\\javaw.exe"),
+        sunVmCommand(fullPlan(VMGeneration::vm12Plus), "C:\\jre\\bin\\javaw.exe", "C:\\jre\\bin\\javaw.exe").text(),
         "C:\\jre\\bin\\javaw.exe  \"-Dapp.dir=C:\\d\\\\\" \"-Dapp.how=registry-PROC\" -Xmx16m  -Xms4m  -classpath \"" +
             cp + "\" com.acme.Main one \"two three\"");
     EXPECT_EQ(
-        childCommandLine(fullPlan(VMGeneration::vm11), "C:\\vm\\bin\\jrew.exe"),
+        sunVmCommand(fullPlan(VMGeneration::vm11), "C:\\vm\\bin\\jrew.exe", "C:\\vm\\bin\\jrew.exe").text(),
         "C:\\vm\\bin\\jrew.exe  \"-Dapp.dir=C:\\d\\\\\" \"-Dapp.how=registry-PROC\" -mx16m  -ms4m  -classpath \"" + cp +
             "\" com.acme.Main one \"two three\"");
 
-    // No heap options and no arguments for jview; its values keep their single trailing backslash.
-    EXPECT_EQ(jviewCommandLine(fullPlan(VMGeneration::vm11)),
+    // No heap options and no arguments for jview; a trailing backslash is doubled, as for the others.
+    EXPECT_EQ(jviewCommand(fullPlan(VMGeneration::vm11), platform::jviewExecutable).text(),
               std::string(platform::jviewExecutable) +
-                  "  \"/d:app.dir=C:\\d\\\" \"/d:app.how=registry-PROC\" /cp:p \"" + cp + "\" com.acme.Main");
+                  "  \"/d:app.dir=C:\\d\\\\\" \"/d:app.how=registry-PROC\" /cp:p \"" + cp + "\" com.acme.Main");
 
     JniOptions jni(fullPlan(VMGeneration::vm12Plus));
     EXPECT_THAT(jni.texts(), ElementsAre("-Djava.class.path=" + cp, "-Dsun.java.command=com.acme.Main one two three",
@@ -262,8 +265,8 @@ TEST(LaunchPlanRenderings, EveryFieldInEachRendering) {
 TEST(LaunchPlanRenderings, UnsetFieldsLeaveNoTrace) {
     LaunchPlan plan;
     plan.mainClass = "Main";
-    EXPECT_EQ(childCommandLine(plan, "java"), "java  -classpath \"" + sep + "\" Main ");
-    EXPECT_EQ(jviewCommandLine(plan), std::string(platform::jviewExecutable) + "  /cp:p \"\" Main");
+    EXPECT_EQ(sunVmCommand(plan, "java", "java").text(), "java  -classpath \"" + sep + "\" Main ");
+    EXPECT_EQ(jviewCommand(plan, platform::jviewExecutable).text(), std::string(platform::jviewExecutable) + "  /cp:p \"\" Main");
     EXPECT_THAT(JniOptions(plan).texts(), ElementsAre("-Djava.class.path=" + sep, "-Dsun.java.command=Main",
                                                       "-Dsun.java.launcher=SUN_STANDARD"));
 
@@ -394,7 +397,7 @@ TEST(LaunchPlanVmOptions, AfterTheHeapOptionsInEachRendering) {
     const std::string cp = "T.jar" + sep + "C1";
     {
         TraceCapture capture;
-        const std::string line = childCommandLine(plan, "java");
+        const std::string line = sunVmCommand(plan, "java", "java").text();
         EXPECT_EQ(line,
                   "java  \"-Dapp.dir=C:\\d\\\\\" \"-Dapp.how=registry-PROC\" -Xmx16m  -Xms4m  --add-opens "
                   "java.base/java.lang=ALL-UNNAMED \"-Dapp.title=My App\" -splash:s.png -Xmx32m -classpath \"" +
@@ -430,7 +433,7 @@ TEST(LaunchPlanVmOptions, AfterTheHeapOptionsInEachRendering) {
         "-splash:s.png -Xmx32m";
     {
         TraceCapture capture;
-        EXPECT_EQ(jviewCommandLine(plan), jviewCommandLine(fullPlan(VMGeneration::vm11)));
+        EXPECT_EQ(jviewCommand(plan, platform::jviewExecutable).text(), jviewCommand(fullPlan(VMGeneration::vm11), platform::jviewExecutable).text());
         EXPECT_EQ(capture.lines(), (Lines{ignored}));
     }
     {

@@ -75,9 +75,10 @@ TEST_F(MicrosoftVMTest, JviewCommandLine) {
     EXPECT_TRUE(launcher.runProc(resources->config, resources->store, {ConsoleUse::none, nullptr}));
     const std::string program = exeDir + "program.jar";
     const std::string comm = exeDir + "lib\\comm.jar";
-    // A trailing backslash is passed as it is; no arguments follow the main class.
+    // A trailing backslash is doubled before the closing quote, so that the rest of the line stays
+    // words of their own; no arguments follow the main class.
     const std::string commandLine = fixture.path("msvm") +
-                                    "\\jview.exe  \"/d:sample.how=jview/PROC\" \"/d:sample.dir=C:\\dir\\\" /cp:p \"" +
+                                    "\\jview.exe  \"/d:sample.how=jview/PROC\" \"/d:sample.dir=C:\\dir\\\\\" /cp:p \"" +
                                     copy + ";" + program + ";" + comm + "\" JFrame";
     EXPECT_EQ(capture.lines(), (Lines{
                                    "Running JVIEW new process",
@@ -90,6 +91,9 @@ TEST_F(MicrosoftVMTest, JviewCommandLine) {
     const std::vector<VmStart> starts = FakeVm::starts(fixture.path("msvm"));
     ASSERT_EQ(starts.size(), 1u);
     EXPECT_EQ(starts[0].commandLine, commandLine);
+    EXPECT_THAT(starts[0].arguments,
+                ElementsAre(fixture.path("msvm") + "\\jview.exe", "/d:sample.how=jview/PROC", "/d:sample.dir=C:\\dir\\",
+                            "/cp:p", copy + ";" + program + ";" + comm, "JFrame"));
     EXPECT_TRUE(starts[0].ended);
     EXPECT_EQ(starts[0].standardOutput, "none");
 }

@@ -75,11 +75,11 @@ TEST(SplashScreenForChild, TheOptionInBothRenderings) {
     plan.vmOptions = {"-Xss1m"};
     plan.splashImage = "/home/a user/.cache/karvelo/archives/0123.png";
     plan.mainClass = "Main";
-    const std::vector<std::string> words = childArguments(plan, "java");
+    const std::vector<std::string> words = sunVmCommand(plan, "java", "java").argumentVector();
     const std::vector<std::string> expected{"java", "-Xss1m", "-splash:/home/a user/.cache/karvelo/archives/0123.png",
                                             "-classpath", platform::classPathSeparator, "Main"};
     EXPECT_EQ(words, expected);
-    EXPECT_EQ(platform::splitCommandLine(childCommandLine(plan, "java")), expected);
+    EXPECT_EQ(platform::splitCommandLine(sunVmCommand(plan, "java", "java").text()), expected);
 }
 
 }  // namespace
