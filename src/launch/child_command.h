@@ -27,10 +27,17 @@ public:
     // The application's arguments after the main class; the text has the blank before them even when
     // there are none.
     void setArguments(std::vector<std::string> words);
+    // A command line over the system's limit gives the options to the child in an argument file
+    // (`@<file>`, the java tool of 9 and later) instead of failing.
+    void allowArgumentFile() { argumentFileAllowed = true; }
+
     // The argument vector: the program, the options, the main class, the arguments.
     std::vector<std::string> argumentVector() const;
     // The same words as a Windows command line.
     std::string text() const;
+    // The options as the java tool reads them from an argument file: one word a line.
+    std::string argumentFileText() const;
+
     // Starts the child (detached without a console, or with the launcher's standard handles), traces
     // the command line and the result, calls the settings' started hook and waits until the child
     // has ended. Not started when the system refuses it: traced, with the reason.
@@ -43,6 +50,9 @@ private:
         bool blankAfter;
     };
 
+    // The command that hands the options through the argument file at `path`.
+    ChildCommand throughArgumentFile(const std::string& path) const;
+
     std::string program;
     std::string name;
     Traces traces;
@@ -50,4 +60,5 @@ private:
     std::string mainClass;
     bool hasArguments = false;
     std::vector<std::string> arguments;
+    bool argumentFileAllowed = false;
 };

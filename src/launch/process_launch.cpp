@@ -83,7 +83,12 @@ LaunchOutcome runExe(const VmCandidate& candidate, const std::string& exePath, H
 
     // The VM reads its command line in the system's ANSI code page.
     plan.usePathsFor(PathUse::childCommandLine);
-    return sunVmCommand(plan, pathForVm(exePath, PathUse::childCommandLine), exePath).run(settings);
+    ChildCommand command = sunVmCommand(plan, pathForVm(exePath, PathUse::childCommandLine), exePath);
+    // The java tool reads argument files from 9 on.
+    if (candidate.version.isValid() && VersionNumber("9") <= candidate.version) {
+        command.allowArgumentFile();
+    }
+    return command.run(settings);
 }
 
 }  // namespace ProcessLaunch

@@ -146,4 +146,48 @@ inline std::string commandLineText(const std::vector<std::string>& argv) {
     return text;
 }
 
+// Whether a child's creation failed (ChildProcess::error) because its command line is longer than
+// the system takes: Windows measures it before the start (more than 32767 UTF-16 units with the
+// terminating null, which the system would cut without a word); POSIX the system's E2BIG.
+bool commandLineTooLong(int error);
+
+// The length of a child's command line as the system counts it against its limit: Windows the UTF-16
+// units of the text the child gets, with the terminating null; POSIX the bytes of the words with
+// their terminating nulls.
+std::size_t commandLineLength(const std::vector<std::string>& argv, const LaunchOptions& options);
+
+// The system's limit of a command line's length, as a trace line says it ("32767"; POSIX, whose
+// limit depends on the environment's size too, "the system").
+extern const char* const commandLineLimitText;
+
+// One word of a java tool's argument file (`@<file>`), written so that the tool reads back exactly
+// `text`: between double quotes, where a backslash escapes the next character, a line end would end
+// the word and a # would start a comment outside them.
+inline std::string argumentFileWord(const std::string& text) {
+    std::string word = "\"";
+    for (const char c : text) {
+        switch (c) {
+            case '\\':
+            case '"':
+            case '\'':
+                word += '\\';
+                word += c;
+                break;
+            case '\n':
+                word += "\\n";
+                break;
+            case '\r':
+                word += "\\r";
+                break;
+            default:
+                word += c;
+        }
+    }
+    return word + "\"";
+}
+
+// The bytes of an argument file's text as the java tool reads them: Windows the system's ANSI code
+// page (the tool has no UTF-8 manifest), POSIX the text as it is.
+std::string argumentFileBytes(const std::string& text);
+
 }  // namespace platform

@@ -132,6 +132,8 @@ std::vector<VmStart> starts(const std::string& directory) {
             start.arguments = platform::splitCommandLine(start.commandLine);
         } else if (startsWith(line, "argument: ")) {
             start.arguments.push_back(value("argument: "));
+        } else if (startsWith(line, "argument file line: ")) {
+            start.argumentFileLines.push_back(value("argument file line: "));
         } else if (startsWith(line, "working directory: ")) {
             start.workingDirectory = value("working directory: ");
         } else if (startsWith(line, "standard input: ")) {

@@ -16,6 +16,8 @@ struct VmStart {
     std::string standardInput;
     std::string standardOutput;
     std::string standardError;
+    // Windows: the lines of the argument files ("@<file>") among its options, read while it ran.
+    std::vector<std::string> argumentFileLines;
     bool sessionLeader = false;  // POSIX only: started in a session of its own
     bool ended = false;
     std::string exitCode;

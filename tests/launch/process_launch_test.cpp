@@ -431,30 +431,64 @@ TEST_F(ProcessLaunchTest, NoToolAtAllFails) {
     EXPECT_FALSE(capture.has("WAIT ENDED"));
 }
 
-// A command line the system refuses (here a 400 KB property value) is traced with the system's reason.
-// Wine starts command lines past Windows' 32767 characters: there the tool is missing instead.
-TEST_F(ProcessLaunchTest, RefusedCommandLineIsTracedWithTheSystemsReason) {
+// A command line is never cut. Windows measures it (Wine would cut it at 32766 characters and start
+// the tool without its class path and main class); POSIX refuses it (E2BIG; a 400 KB word). A VM
+// before 9 has no argument file: it is not started, the length is traced, the search goes on.
+std::string tooLongValue() { return std::string(FakeVm::windowsTools() ? 40 * 1000 : 400 * 1000, 'x'); }
+
+TEST_F(ProcessLaunchTest, ACommandLineOverTheLimitIsNotCutAndAnOldVmNotStarted) {
     VmCandidate vm = candidate("vm", "1.6.0");
     const std::string tool = vm.home + platform::javaWindowedSuffix;
-    if (!FakeVm::windowsTools()) {
-        FakeVm::install(tool);
+    FakeVm::install(tool);
+    if (FakeVm::windowsTools()) {
+        FakeVm::install(vm.home + platform::jreWindowedSuffix);
     }
-    auto resources = store("mainclassname=Main\njavapropertiescount=1\njavaproperty_name_0=big\njavaproperty_value_0=" +
-                           std::string(400 * 1000, 'x') + "\n");
+    auto resources = store("mainclassname=Main\nclasspath=app.jar\njavapropertiescount=1\njavaproperty_name_0=big\n"
+                           "javaproperty_value_0=" + tooLongValue() + "\n");
     TraceCapture capture;
     EXPECT_FALSE(runProc(vm, resources->config, resources->store, ConsoleUse::none, "registry"));
     EXPECT_TRUE(FakeVm::starts(fixture.path("vm/bin")).empty());
-    const std::string prefix = "The system did not start " + tool + ": ";
-    const Lines lines = capture.lines();
-    const auto reason = std::find_if(lines.begin(), lines.end(),
-                                     [&](const std::string& line) { return line.rfind(prefix, 0) == 0; });
-    ASSERT_NE(reason, lines.end());
-    if (FakeVm::windowsTools()) {
-        EXPECT_GT(reason->size(), prefix.size());
-        EXPECT_EQ(reason->find("error "), std::string::npos) << *reason;
-    } else {
-        EXPECT_EQ(*reason, prefix + "Argument list too long");
+    const std::string commandLine = tool + "  \"-Dbig=" + tooLongValue() + "\" -classpath \"" + exeDir + "app.jar\" Main ";
+    // Windows counts the UTF-16 units with the terminating null; POSIX the bytes of the words with theirs.
+    const std::size_t length = FakeVm::windowsTools()
+                                   ? commandLine.size() + 1
+                                   : tool.size() + 1 + 6 + tooLongValue().size() + 1 + 11 + exeDir.size() + 8 + 5;
+    const std::string limit = FakeVm::windowsTools() ? "32767" : "the system";
+    EXPECT_TRUE(capture.has("Can't run " + commandLine));
+    EXPECT_TRUE(capture.has("The command line of " + tool + " has " + std::to_string(length) +
+                            " characters, over the limit of " + limit));
+    EXPECT_FALSE(capture.has("WAIT ENDED"));
+}
+
+// A VM of 9 or later gets its options through an argument file instead, written by the java tool's
+// rules and removed when the launch is over.
+TEST_F(ProcessLaunchTest, AVmOf9OrLaterGetsItsOptionsThroughAnArgumentFile) {
+    if (!FakeVm::windowsTools()) {
+        GTEST_SKIP() << "natively the real VM reads the argument file (RealJdkReadsTheArgumentFile)";
     }
+    VmCandidate vm = candidate("vm", "11.0.2");
+    const std::string tool = vm.home + platform::javaWindowedSuffix;
+    FakeVm::install(tool);
+    auto resources = store("mainclassname=Main\narguments=a \"b c\"\nclasspath=app.jar\nmaxheap=16777216\n"
+                           "jvmoptions=--enable-preview\njavapropertiescount=2\njavaproperty_name_0=big\n"
+                           "javaproperty_value_0=" + tooLongValue() + "\njavaproperty_name_1=q\n"
+                           "javaproperty_value_1=say \"hi\" it's C:\\\\x\\\\\n");
+    TraceCapture capture;
+    EXPECT_TRUE(runProc(vm, resources->config, resources->store, ConsoleUse::none, "registry"));
+    const std::vector<VmStart> starts = FakeVm::starts(fixture.path("vm/bin"));
+    ASSERT_EQ(starts.size(), 1u);
+    ASSERT_EQ(starts[0].arguments.size(), 5u);
+    const std::string file = starts[0].arguments[1].substr(1);
+    EXPECT_THAT(starts[0].arguments, ElementsAre(tool, "@" + file, "Main", "a", "b c"));
+    EXPECT_EQ(file.rfind(tmp + "karvelo-", 0), 0u) << file;
+    EXPECT_THAT(starts[0].argumentFileLines,
+                ElementsAre("\"-Dbig=" + tooLongValue() + "\"", "\"-Dq=say \\\"hi\\\" it\\'s C:\\\\x\\\\\"", "\"-Xmx16m\"",
+                            "\"--enable-preview\"", "\"-classpath\"", "\"" + exeDir + "app.jar\""));
+    EXPECT_TRUE(capture.has("Argument file for " + tool + ": " + file));
+    EXPECT_TRUE(capture.has("COMMAND LINE: " + tool + "  @" + file + " Main a \"b c\""));
+    // Gone with its directory once the VM has ended.
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_TRUE(std::filesystem::is_empty(fixture.path("tmp")));
 }
 
 // The driver's hook: called once the child exists, before the launch waits for its end; a tool that
@@ -564,6 +598,48 @@ TEST_F(ProcessLaunchTest, RealJdkRunsTheSampleApplication) {
                   "property sample.origin=registry/PROC\n"
                   "argument 0: <a2b>\n"
                   "argument 1: <two words>\n");
+}
+
+// The real VM of the machine reads the options from the argument file that a command line over the
+// system's limit makes, by the java tool's own rules.
+TEST_F(ProcessLaunchTest, RealJdkReadsTheArgumentFile) {
+    const std::string home = buildJdkHome();
+    if (FakeVm::windowsTools()) {
+        GTEST_SKIP() << "needs the build's JDK in a native build";
+    }
+    std::string jar = platform::getEnvironmentVariable("KARVELO_SAMPLE_JAR").value_or("");
+    if (jar.empty()) {
+        jar = exeDir + "sample/sample.jar";
+    }
+    const std::string big = tooLongValue();
+    auto resources = store("mainclassname=sample.SampleApp\narguments=a2b \"two words\"\nembedjar=true\n"
+                           "javapropertiescount=2\njavaproperty_name_0=sample.big\njavaproperty_value_0=" + big +
+                               "\njavaproperty_name_1=sample.quoted\njavaproperty_value_1=say \"hi\" it's #C:\\\\x\\\\\n",
+                           FixtureDirectory::read(jar));
+    const std::string output = fixture.path("sample-output.txt");
+    VmCandidate vm;
+    vm.home = home;
+    TraceCapture capture;
+    const bool started = [&] {
+        VariableOverride sampleOutput("SAMPLE_OUTPUT", output);
+        return runProc(vm, resources->config, resources->store, ConsoleUse::none, "registry").ran();
+    }();
+    EXPECT_TRUE(started);
+    EXPECT_EQ(FixtureDirectory::read(output), "SAMPLE STARTED\nclass path: " + copyOf(FixtureDirectory::read(jar)) +
+                                                  "\nproperty sample.big=" + big +
+                                                  "\nproperty sample.quoted=say \"hi\" it's #C:\\x\\\n"
+                                                  "argument 0: <a2b>\nargument 1: <two words>\n");
+    std::size_t length = 0;
+    for (const std::string& word : {home + "/bin/java", "-Dsample.big=" + big,
+                                    std::string("-Dsample.quoted=say \"hi\" it's #C:\\x\\"), std::string("-classpath"),
+                                    copyOf(FixtureDirectory::read(jar)), std::string("sample.SampleApp"),
+                                    std::string("a2b"), std::string("two words")}) {
+        length += word.size() + 1;
+    }
+    EXPECT_TRUE(capture.has("The command line of " + home + "/bin/java has " + std::to_string(length) +
+                            " characters, over the limit of the system"));
+    // The argument file went with its directory.
+    EXPECT_TRUE(std::filesystem::is_empty(fixture.path("tmp")));
 }
 
 }  // namespace

@@ -425,6 +425,20 @@ ChildProcess ChildProcess::start(const std::vector<std::string>& argv, const Lau
     return ChildProcess(spawn(argv, options));
 }
 
+const char* const commandLineLimitText = "the system";
+
+bool commandLineTooLong(int error) { return error == E2BIG; }
+
+std::size_t commandLineLength(const std::vector<std::string>& argv, const LaunchOptions&) {
+    std::size_t length = 0;
+    for (const std::string& word : argv) {
+        length += word.size() + 1;
+    }
+    return length;
+}
+
+std::string argumentFileBytes(const std::string& text) { return text; }
+
 bool ChildProcess::created() const { return state && state->pid > 0; }
 
 std::uint32_t currentProcessId() { return static_cast<std::uint32_t>(getpid()); }

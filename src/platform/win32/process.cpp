@@ -147,8 +147,42 @@ ChildProcess::~ChildProcess() = default;
 ChildProcess::ChildProcess(ChildProcess&& other) noexcept = default;
 ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept = default;
 
+// Beyond this the system cuts a command line (Wine) or refuses it; with the terminating null.
+constexpr std::size_t longestCommandLine = 32767;
+
+const char* const commandLineLimitText = "32767";
+
+bool commandLineTooLong(int error) { return error == ERROR_FILENAME_EXCED_RANGE; }
+
+std::size_t commandLineLength(const std::vector<std::string>& argv, const LaunchOptions& options) {
+    return win32::widen(options.commandLine.empty() ? commandLineText(argv) : options.commandLine).size();
+}
+
+std::string argumentFileBytes(const std::string& text) {
+    // The system locale's code page, not the process's: the manifest makes this one's UTF-8.
+    DWORD codePage = 0;
+    if (GetLocaleInfoW(LOCALE_SYSTEM_DEFAULT, LOCALE_IDEFAULTANSICODEPAGE | LOCALE_RETURN_NUMBER,
+                       reinterpret_cast<LPWSTR>(&codePage), sizeof(codePage) / sizeof(wchar_t)) == 0) {
+        codePage = CP_ACP;
+    }
+    const win32::WideText wide = win32::widen(text);
+    const int size = WideCharToMultiByte(codePage, 0, wide.data(), -1, nullptr, 0, nullptr, nullptr);
+    if (size <= 1) {
+        return std::string();
+    }
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(codePage, 0, wide.data(), -1, bytes.data(), size, nullptr, nullptr);
+    bytes.pop_back();
+    return bytes;
+}
+
 ChildProcess ChildProcess::start(const std::vector<std::string>& argv, const LaunchOptions& options) {
     const std::string commandLine = options.commandLine.empty() ? commandLineText(argv) : options.commandLine;
+    if (win32::widen(commandLine).size() > longestCommandLine) {
+        auto refused = std::make_unique<State>();
+        refused->error = ERROR_FILENAME_EXCED_RANGE;
+        return ChildProcess(std::move(refused));
+    }
     STARTUPINFOW startup = ownStartupInfo();
     const DWORD showFlag = ownShowFlag(startup);
     switch (options.streams) {

@@ -33,6 +33,7 @@
 //                                 each entry of the -classpath (or -cp) argument, as the VM reads
 //                                 it; a found archive is held open, without delete sharing, until
 //                                 the process ends
+//   argument file line: <line>    each line of an argument file "@<file>" among the options
 //   spawned: <process id>         (with spawn.txt; "spawn failed: error <n>" when it could not)
 //   window: <title>               (when it shows one)
 //   activated: <title>            (each time that window becomes the active one)
@@ -168,6 +169,44 @@ std::string classPathRecord(int argc, char** argv) {
     return lines;
 }
 
+// The java tool's argument files (an argument "@<file>" before the main class, as VMs of 9 and later
+// read them): each line of the file, in the ANSI code page the tool reads it in.
+std::string argumentFileRecord(int argc, char** argv) {
+    std::string lines;
+    for (int i = 1; i < argc && (argv[i][0] == '-' || argv[i][0] == '@'); ++i) {
+        if (std::strcmp(argv[i], "-classpath") == 0 || std::strcmp(argv[i], "-cp") == 0) {
+            ++i;
+            continue;
+        }
+        if (argv[i][0] != '@') {
+            continue;
+        }
+        HANDLE file = CreateFileA(argv[i] + 1, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE) {
+            lines += "argument file missing: " + standin::utf8(standin::decode(argv[i] + 1, CP_ACP)) + "\n";
+            continue;
+        }
+        std::string bytes;
+        char buffer[4096];
+        DWORD got = 0;
+        while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) {
+            bytes.append(buffer, got);
+        }
+        CloseHandle(file);
+        std::size_t start = 0;
+        while (start < bytes.size()) {
+            std::size_t end = bytes.find('\n', start);
+            if (end == std::string::npos) {
+                end = bytes.size();
+            }
+            lines += "argument file line: " + standin::utf8(standin::decode(bytes.substr(start, end - start).c_str(), CP_ACP)) + "\n";
+            start = end + 1;
+        }
+    }
+    return lines;
+}
+
 }  // namespace
 
 // The C runtime splits GetCommandLineA into argv, as the JDK's launcher does.
@@ -194,6 +233,7 @@ int main(int argc, char** argv) {
     started += "in a job: " + inJob() + "\n";
     started += "show window: " + std::to_string(showCommand()) + "\n";
     started += classPathRecord(argc, argv);
+    started += argumentFileRecord(argc, argv);
     standin::appendFile(record, started);
 
     if (argc == 2 && std::strcmp(argv[1], "-version") == 0) {
