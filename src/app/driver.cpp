@@ -8,6 +8,7 @@
 #include "format/resource_ids.h"
 #include "launch/application_exit.h"
 #include "launch/in_process.h"
+#include "launch/launch_plan.h"
 #include "launch/single_instance.h"
 #include "launch/splash_screen.h"
 #include "launch/vm_output.h"
@@ -116,6 +117,15 @@ int runLauncher(const char* commandLine) {
             traceWaitForKey();
             return 1;
         }
+    }
+
+    // A VM would read an empty class path as the current directory, whatever is planted there.
+    const std::string lack = whatTheApplicationLacks(configuration, resources.archiveCopyPath());
+    if (!lack.empty()) {
+        trace(lack);
+        platform::showError(lack, FileTools::getExecutableFileName(), configuration.console);
+        traceWaitForKey();
+        return 1;
     }
 
     // Beside the archive's copies, by the same rules; held for the run.

@@ -6,7 +6,9 @@
 
 #include "format/sha256.h"
 #include "platform/files.h"
+#include "platform/conventions.h"
 #include "platform/system.h"
+#include "platform/text.h"
 #include "trace/trace_console.h"
 
 namespace {
@@ -113,6 +115,23 @@ platform::HeldPath copyInto(const std::string& directory, const std::string& nam
     return hold;
 }
 
+// Whether a VM can read a copy in `directory` from its class path; `reason` says why not. A path
+// holding the separator would be two entries to it, one perhaps empty (the current directory); one
+// the system's code page cannot write needs a short name, which a volume may not keep (asked only
+// where another place follows: a VM run in-process from 19 on reads such a path all the same).
+bool vmCanRead(const std::string& directory, bool anotherPlaceFollows, std::string& reason) {
+    if (directory.find(platform::classPathSeparator) != std::string::npos) {
+        reason = "its place " + directory + " holds the class path separator";
+        return false;
+    }
+    if (anotherPlaceFollows && !platform::fitsSystemCodePage(directory) && !platform::shortPathName(directory)) {
+        trace("No short name for " + directory);
+        reason = "its place " + directory + " has no short name";
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 ArchiveCopy::Places ArchiveCopy::systemPlaces() {
@@ -133,7 +152,7 @@ ArchiveCopy ArchiveCopy::make(const unsigned char* data, std::size_t size, const
     platform::removeEndedRunDirectories(places.temporaryDirectory, runDirectoryPrefix);
 
     std::string userReason = places.userDirectoryReason;
-    if (places.userDirectory) {
+    if (places.userDirectory && vmCanRead(*places.userDirectory, true, userReason)) {
         result.copy = copyInto(*places.userDirectory, name, data, size, kind, userReason);
         if (result.copy.held()) {
             result.copyPath = *places.userDirectory + name;
@@ -143,6 +162,10 @@ ArchiveCopy ArchiveCopy::make(const unsigned char* data, std::size_t size, const
     trace(std::string(kind.label) + " not kept for the user: " + userReason);
 
     std::string runReason;
+    if (!vmCanRead(places.temporaryDirectory, false, runReason)) {
+        result.reason = userReason + "; " + runReason;
+        return result;
+    }
     result.runDirectory = platform::createRunDirectory(places.temporaryDirectory, runDirectoryPrefix, runReason);
     if (result.runDirectory.hold.held()) {
         result.copy = copyInto(result.runDirectory.path, name, data, size, kind, runReason);

@@ -131,23 +131,63 @@ std::string pathForVm(const std::string& path, PathUse use) {
     }
     const std::optional<std::string> shortName = platform::shortPathName(path);
     if (!shortName) {
+        // A volume without 8.3 names (the default off the system volume since Windows 8).
+        if (platform::shortNames) {
+            trace("No short name for " + path);
+        }
         return path;
     }
     trace("Short name for " + path + ": " + *shortName);
     return *shortName;
 }
 
-void LaunchPlan::usePathsFor(PathUse use) {
-    if (!archiveCopy.empty()) {
-        archiveCopy = pathForVm(archiveCopy, use);
+namespace {
+
+// The short name of `path` when it has one without the class path separator.
+std::optional<std::string> shortNameWithoutSeparator(const std::string& path) {
+    const std::optional<std::string> shortName = platform::shortPathName(path);
+    if (shortName && shortName->find(separator) == std::string::npos) {
+        return shortName;
     }
-    if (homeArchives) {
-        for (std::string& archive : *homeArchives) {
-            archive = pathForVm(archive, use);
+    return std::nullopt;
+}
+
+// A path holding the separator would be two entries to the VM, one of them perhaps empty: the
+// current directory, whatever is planted there. Its short name goes instead, or nothing.
+std::optional<std::string> classPathEntryFor(const std::string& path, PathUse use) {
+    if (path.find(separator) == std::string::npos) {
+        return pathForVm(path, use);
+    }
+    if (const std::optional<std::string> shortName = shortNameWithoutSeparator(path)) {
+        trace("Short name for " + path + ": " + *shortName);
+        return shortName;
+    }
+    trace("Class path entry left out (it holds the separator): " + path);
+    return std::nullopt;
+}
+
+void keepClassPathEntries(std::vector<std::string>& entries, PathUse use) {
+    std::vector<std::string> kept;
+    for (const std::string& entry : entries) {
+        if (const std::optional<std::string> usable = classPathEntryFor(entry, use)) {
+            kept.push_back(*usable);
         }
     }
-    for (std::string& entry : classPath) {
-        entry = pathForVm(entry, use);
+    entries = kept;
+}
+
+}  // namespace
+
+void LaunchPlan::usePathsFor(PathUse use) {
+    if (!archiveCopy.empty()) {
+        archiveCopy = classPathEntryFor(archiveCopy, use).value_or("");
+    }
+    if (homeArchives) {
+        keepClassPathEntries(*homeArchives, use);
+    }
+    keepClassPathEntries(classPath, use);
+    if (!splashImage.empty()) {
+        splashImage = pathForVm(splashImage, use);
     }
 }
 
@@ -197,6 +237,32 @@ void LaunchPlan::expandClassPathWildcards() {
         expanded.insert(expanded.end(), archives.begin(), archives.end());
     }
     classPath = expanded;
+}
+
+std::string whatTheApplicationLacks(const Configuration& configuration, const std::string& archiveCopy) {
+    if (StringTools::trim(configuration.mainClass).empty()) {
+        return "The application has no main class";
+    }
+    if (!archiveCopy.empty()) {
+        return "";
+    }
+    const auto usable = [](const std::string& path) {
+        return path.find(separator) == std::string::npos || shortNameWithoutSeparator(path).has_value();
+    };
+    for (const std::string& entry : configuration.classPath) {
+        if (!isWildcardEntry(entry)) {
+            if (usable(entry)) {
+                return "";
+            }
+            continue;
+        }
+        for (const std::string& archive : wildcardArchives(entry)) {
+            if (usable(archive)) {
+                return "";
+            }
+        }
+    }
+    return "The application has no class path";
 }
 
 std::vector<JavaProperty> javaToolProperties(const LaunchPlan& plan) {

@@ -64,12 +64,20 @@ struct LaunchPlan {
     // Lists the home archives of `homeArchivesOf` (when not "") and takes the configured class path,
     // tracing its entries.
     void readClassPath(const Configuration& configuration, const std::string& homeArchivesOf);
-    // Puts each path of the plan (archive copy, home archives, class path) in the form `use` carries.
+    // Puts each path of the plan (archive copy, home archives, class path, splash image) in the form
+    // `use` carries; a class path entry holding the class path separator is replaced by its short
+    // name when that has none, else left out (traced).
     void usePathsFor(PathUse use);
     // Replaces each class path entry ending in "*" by the .jar and .JAR files of its directory (not
     // below it; none when it has none), as the java tool does for its VM. Traced per entry.
     void expandClassPathWildcards();
 };
+
+// Why no VM may start for the application, in the words the user is told; "" when nothing keeps it
+// from starting. Without a main class, or without a single class path entry (no archive copy, and
+// no configured entry once the wildcards are expanded and the entries holding the separator left
+// out), a VM would read an empty class path as the current directory.
+std::string whatTheApplicationLacks(const Configuration& configuration, const std::string& archiveCopy);
 
 // The heap-size text of a number of bytes: whole mebibytes + "m" above 1048576, whole kibibytes + "k"
 // above 1024, else the plain number.

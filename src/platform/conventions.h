@@ -22,6 +22,8 @@ inline constexpr const char* splashLibrarySuffix = "\\bin\\splashscreen.dll";
 inline constexpr const char* jviewExecutable = "jview.exe";
 // Whether the Microsoft VM can exist on this system at all.
 inline constexpr bool microsoftVMSupported = true;
+// Paths may have short (8.3) names, which the VMs read where they cannot read the long ones.
+inline constexpr bool shortNames = true;
 // Whether the registry method also lists the VM folders of the Windows environment (%ProgramFiles%
 // and the per-user folders); POSIX lists its standard VM directories instead.
 inline constexpr bool windowsVmFolders = true;
@@ -43,6 +45,7 @@ inline constexpr const char* splashLibrarySuffix = "/lib/libsplashscreen.so";
 inline constexpr const char* jviewExecutable = "jview";
 // The Microsoft VM was made for Windows only.
 inline constexpr bool microsoftVMSupported = false;
+inline constexpr bool shortNames = false;
 inline constexpr bool windowsVmFolders = false;
 #endif
 

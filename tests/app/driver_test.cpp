@@ -54,8 +54,24 @@ protected:
         console.clear();
         keys = 0;
         questions.clear();
-        ChosenResources resources(configuration, std::move(archive));
+        ChosenResources resources(withApplication(configuration), std::move(archive));
         return launcher::WinMain(nullptr, nullptr, commandLine, 0);
+    }
+
+    // Without a main class and a class path entry no VM is tried at all: a configuration that
+    // names neither gets both, so that the search runs.
+    static std::string withApplication(const std::string& configuration) {
+        const auto names = [&configuration](const std::string& key) {
+            return configuration.rfind(key + "=", 0) == 0 || configuration.find("\n" + key + "=") != std::string::npos;
+        };
+        std::string made = configuration;
+        if (!names("mainclassname") && !names("classpath")) {
+            made += "mainclassname=app.Main\n";
+            made += names("embedjar") ? "" : "classpath=app.jar\n";
+        } else if (!names("classpath") && !names("embedjar")) {
+            made += "classpath=app.jar\n";
+        }
+        return made;
     }
 
     std::vector<std::string> lines() const {
@@ -92,7 +108,8 @@ TEST_F(DriverTest, AFailedRunTracesEveryStepInOrderAndReturnsZero) {
                           "ResourceManager resource configuration:",
                           " - Resource category: JAVA",
                           " - Current directory: ",
-                          " - Property count: 4",
+                          " - Property count: 5",
+                          " - Property: classpath=app.jar",
                           " - Property: jvmsearch=;",
                           " - Property: mainclassname=app.Main",
                           " - Property: skel_Debug=1",
@@ -114,6 +131,30 @@ TEST_F(DriverTest, AFailedRunTracesEveryStepInOrderAndReturnsZero) {
     ASSERT_EQ(questions.size(), 1u);
     EXPECT_EQ(questions[0].text, "Download Java?");
     EXPECT_EQ(questions[0].caption, "No Java?");
+}
+
+// A VM would read an empty class path as the current directory: without a main class or a single
+// class path entry, no VM is tried; the user is told in a box titled with the executable's name (a
+// console application on standard error) and the exit code is 1.
+TEST_F(DriverTest, NoClassPathOrNoMainClassStartsNoVm) {
+    const struct {
+        const char* configuration;
+        const char* text;
+    } cases[] = {
+        {"skel_Debug=1\nmainclassname=app.Main\nclasspath=nothing-here/*\n", "The application has no class path"},
+        {"skel_Debug=1\nmainclassname=app.Main\nclasspath=;;\n", "The application has no class path"},
+        {"skel_Debug=1\nmainclassname= \nclasspath=app.jar\n", "The application has no main class"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.configuration);
+        EXPECT_EQ(runDriver(c.configuration), 1);
+        EXPECT_TRUE(has(c.text));
+        EXPECT_FALSE(has("Now searching the JVM installed on the system..."));
+        ASSERT_EQ(questions.size(), 1u);
+        EXPECT_EQ(questions[0].text, c.text);
+        EXPECT_EQ(questions[0].caption, FileTools::getExecutableFileName());
+        launcher::exitHandler();
+    }
 }
 
 TEST_F(DriverTest, TheConsoleOpensForEveryNonZeroNumber) {

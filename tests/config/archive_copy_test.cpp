@@ -139,6 +139,32 @@ TEST(ArchiveCopyTest, WithoutAUserDirectoryTheRunDirectoryIsUsed) {
     EXPECT_TRUE(filesIn(dirs.fixture.path("temp")).empty());
 }
 
+// A copy under a path holding the class path separator would reach the VM as two entries, one of
+// them empty (the current directory): such a place is passed over for the next.
+TEST(ArchiveCopyTest, APlaceWhosePathHoldsTheClassPathSeparatorIsPassedOver) {
+    FixtureDirectory fixture;
+    const std::string sep = platform::classPathSeparator;
+    fixture.makeDirectory("user" + sep + sep + "v2");
+    fixture.makeDirectory("temp");
+    ArchiveCopy::Places places;
+    places.userDirectory = fixture.path("user" + sep + sep + "v2") + platform::directorySeparator;
+    places.temporaryDirectory = fixture.path("temp") + platform::directorySeparator;
+    {
+        TraceCapture capture;
+        const ArchiveCopy copy = ArchiveCopy::make(archiveBytes(), archive.size(), digest, places);
+        ASSERT_TRUE(copy.ready()) << copy.failure();
+        EXPECT_EQ(copy.path().substr(0, places.temporaryDirectory.size() + 8), places.temporaryDirectory + "karvelo-");
+        EXPECT_TRUE(filesIn(fixture.path("user" + sep + sep + "v2")).empty());
+        EXPECT_TRUE(capture.has("Archive copy not kept for the user: its place " + *places.userDirectory +
+                                " holds the class path separator"));
+    }
+    // With no place left, no copy at all.
+    places.temporaryDirectory = *places.userDirectory;
+    const ArchiveCopy none = ArchiveCopy::make(archiveBytes(), archive.size(), digest, places);
+    EXPECT_FALSE(none.ready());
+    EXPECT_TRUE(filesIn(fixture.path("user" + sep + sep + "v2")).empty());
+}
+
 TEST(ArchiveCopyTest, WhenNoPlaceTakesTheCopyThereIsNoneAndAReason) {
     FixtureDirectory fixture;
     ArchiveCopy::Places places;

@@ -74,6 +74,77 @@ kit_expect_status
 grep -q 'Could not find or load main class sample.NoSuchApp' "$kit_work/stderr" ||
   kit_fail "the VM's error is not on standard error:"$'\n'"$(cat "$kit_work/stderr")"
 
+# A class path entry, or the archive copy's directory, whose path holds the separator would give the
+# VM an empty entry: the current directory. A class of the application's name planted there must
+# never run, as a child or in-process; without a single entry left no VM starts at all.
+mkdir -p "$kit_work/planted/src"
+cat >"$kit_work/planted/src/SampleApp.java" <<'JAVA'
+package sample;
+public class SampleApp {
+    public static void main(String[] args) { System.out.println("PLANTED"); }
+}
+JAVA
+"$jdk/bin/javac" -d "$kit_work/planted" "$kit_work/planted/src/SampleApp.java" || kit_fail "the planted class was not compiled"
+rm -r "$kit_work/planted/src"
+
+# Packs a launcher <dir>/<name> from the configuration lines given.
+pack_launcher() {  # pack_launcher <dir> <name> <configuration line>...
+  local dir=$1 name=$2
+  shift 2
+  mkdir -p "$dir"
+  printf '%s\n' "$@" >"$kit_work/$name.properties"
+  "$build/karvelo-pack" --launcher "$build/karvelo" --config "$kit_work/$name.properties" -o "$dir/$name" >/dev/null ||
+    kit_fail "$name was not packed"
+}
+
+# Runs <launcher> from the planted directory; the planted class must not have run.
+run_planted() {  # run_planted <launcher> [variable=value...]
+  local launcher=$1
+  shift
+  (cd "$kit_work/planted" && env JAVA_HOME="$jdk" SAMPLE_OUTPUT="$SAMPLE_OUTPUT" "$@" timeout 60 "$launcher" \
+    >"$kit_work/stdout" 2>"$kit_work/stderr" </dev/null)
+  kit_status=$?
+  kit_expect_no_match "the application's output" "$(cat "$kit_work/stdout" "$kit_work/stderr")" PLANTED
+}
+
+sample_jar=$build/sample/sample.jar
+separated="$kit_work/My::App"
+for way in child in-process; do
+  kit_case="$way: the only class path entry holds the separator: left out, no VM, exit code 1"
+  search=(jvmsearch=javahome skel_SingleProcess=0)
+  [ $way = in-process ] && search=(jvmsearch=registry maxversion=17.99 skel_SingleProcess=1)
+  pack_launcher "$separated" app mainclassname=sample.SampleApp classpath=app.jar "${search[@]}" skel_ExitCode=1
+  cp "$sample_jar" "$separated/app.jar"
+  run_planted "$separated/app"
+  kit_expect_status 1
+  kit_expect_line "standard error" "$(cat "$kit_work/stderr")" "app: The application has no class path"
+
+  kit_case="$way: no class path at all: no VM, exit code 1"
+  pack_launcher "$kit_work/bare" bare mainclassname=sample.SampleApp "${search[@]}"
+  run_planted "$kit_work/bare/bare"
+  kit_expect_status 1
+  kit_expect_line "standard error" "$(cat "$kit_work/stderr")" "bare: The application has no class path"
+
+  kit_case="$way: the user's directory holds the separator: the archive copy goes elsewhere"
+  name=native
+  [ $way = in-process ] && name=native_inprocess
+  mkdir -p "$kit_work/cache::v2"
+  mkdir -p "$kit_work/app6"
+  cp "$build/e2e_$name" "$kit_work/app6/$name"
+  rm -f "$SAMPLE_OUTPUT"
+  run_planted "$kit_work/app6/$name" XDG_CACHE_HOME="$kit_work/cache::v2"
+  kit_expect_status
+  kit_expect_part "the sample's report" "$(cat "$SAMPLE_OUTPUT" 2>/dev/null)" "SAMPLE STARTED"
+  kit_expect_equal "copies under the separator" "" "$(find "$kit_work/cache::v2" -name '*.jar')"
+done
+
+kit_case="no main class: no VM, exit code 1"
+pack_launcher "$kit_work/nomain" nomain classpath=app.jar jvmsearch=javahome skel_Console=1
+cp "$sample_jar" "$kit_work/nomain/app.jar"
+run_planted "$kit_work/nomain/nomain"
+kit_expect_status 1
+kit_expect_line "standard error" "$(cat "$kit_work/stderr")" "nomain: The application has no main class"
+
 # The question on the terminal; the answer y has xdg-open (here one that records) open skel_URL.
 e2e_recording_opener
 cp "$kit_work/bin/xdg-open" "$kit_work/bin/open"

@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "helpers/chosen_resources.h"
+#include "helpers/fixture_directory.h"
 #include "helpers/trace_capture.h"
 #include "helpers/variable_override.h"
 #include "platform/conventions.h"
@@ -110,6 +111,43 @@ TEST(LaunchPlanClassPath, EntriesJoinedWithoutAnEmptyOne) {
         plan.classPath = c.configured;
         EXPECT_EQ(classPathText(plan, MissingArchive::emptyEntry), c.sunVm);
         EXPECT_EQ(classPathText(plan, MissingArchive::noEntry), c.jview);
+    }
+}
+
+// A path holding the separator would be read as two entries, one of them empty (the current
+// directory, whatever is in it): it never reaches the VM. Windows passes its short name when that
+// has none; otherwise it is left out.
+TEST(LaunchPlanClassPath, AnEntryHoldingTheSeparatorNeverReachesTheVm) {
+    namespace fs = std::filesystem;
+    const bool windows = platform::directorySeparator == '\\';
+    FixtureDirectory fixture;
+    const std::string s = platform::directorySeparatorText;
+    const std::string folder = fixture.path() + s + "My" + sep + sep + "App";
+    fs::create_directories(folder);
+    const std::string existing = folder + s + "app.jar";
+    std::ofstream(existing) << "PK";
+    const std::string missing = fixture.path() + s + "v" + sep + "2" + s + "lib.jar";
+    const std::string plain = fixture.path() + s + "plain.jar";
+    for (const PathUse use : {PathUse::childCommandLine, PathUse::inProcessOption}) {
+        LaunchPlan plan;
+        plan.homeArchives = std::vector<std::string>{missing};
+        plan.classPath = {existing, plain, missing};
+        TraceCapture capture;
+        plan.usePathsFor(use);
+        const std::string leftOut = "Class path entry left out (it holds the separator): ";
+        EXPECT_TRUE(plan.homeArchives->empty());
+        EXPECT_TRUE(capture.has(leftOut + missing));
+        if (windows) {
+            ASSERT_EQ(plan.classPath.size(), 2u);
+            EXPECT_EQ(plan.classPath[0].find(sep), std::string::npos) << plan.classPath[0];
+            EXPECT_TRUE(fs::exists(plan.classPath[0])) << plan.classPath[0];
+            EXPECT_TRUE(capture.has("Short name for " + existing + ": " + plan.classPath[0]));
+            EXPECT_EQ(plan.classPath[1], plain);
+        } else {
+            EXPECT_THAT(plan.classPath, ElementsAre(plain));
+            EXPECT_TRUE(capture.has(leftOut + existing));
+        }
+        EXPECT_EQ(classPathText(plan, MissingArchive::emptyEntry).find(sep + sep), std::string::npos);
     }
 }
 

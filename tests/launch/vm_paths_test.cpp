@@ -41,7 +41,7 @@ TEST(PathForVmTest, ShortNameOnlyWhereTheVmCannotReadThePath) {
         // Windows keeps short names (Wine makes them up); other systems have none.
         {foreign, PathUse::childCommandLine, windows},
         {foreign, PathUse::inProcessOption, windows},
-        // Without a file there is no short name: the path stays.
+        // Without a file there is no short name: the path stays, and Windows says so.
         {missing, PathUse::childCommandLine, false},
         {missing, PathUse::inProcessOption, false},
     };
@@ -51,7 +51,8 @@ TEST(PathForVmTest, ShortNameOnlyWhereTheVmCannotReadThePath) {
         const std::string result = pathForVm(c.path, c.use);
         if (!c.shortened) {
             EXPECT_EQ(result, c.path);
-            EXPECT_TRUE(capture.lines().empty());
+            EXPECT_EQ(capture.lines(), c.path == missing && windows ? std::vector<std::string>{"No short name for " + c.path}
+                                                                     : std::vector<std::string>{});
             continue;
         }
         EXPECT_NE(result, c.path);
@@ -60,6 +61,21 @@ TEST(PathForVmTest, ShortNameOnlyWhereTheVmCannotReadThePath) {
         }
         EXPECT_TRUE(fs::exists(fs::u8path(result)));
         EXPECT_EQ(capture.lines(), std::vector<std::string>{"Short name for " + c.path + ": " + result});
+    }
+}
+
+// The splash screen's image reaches the VM as the class path does.
+TEST(PathForVmTest, TheSplashImageToo) {
+    FixtureDirectory fixture;
+    LaunchPlan plan;
+    plan.splashImage = makeArchive(fixture, "\xC5\x81ukasz \xE5\xB1\xB1\xE7\x94\xB0");
+    const std::string image = plan.splashImage;
+    plan.usePathsFor(PathUse::childCommandLine);
+    if (windows) {
+        EXPECT_NE(plan.splashImage, image);
+        EXPECT_TRUE(fs::exists(fs::u8path(plan.splashImage)));
+    } else {
+        EXPECT_EQ(plan.splashImage, image);
     }
 }
 
