@@ -117,15 +117,9 @@ void LaunchPlan::readClassPath(const Configuration& configuration, const std::st
     }
 }
 
-std::string pathForVm(const std::string& path, PathUse use) {
-    bool carried = true;
-    if (use == PathUse::childCommandLine) {
-        carried = platform::fitsSystemCodePage(path);
-    } else {
-        for (const char c : path) {
-            carried = carried && static_cast<unsigned char>(c) < 0x80;
-        }
-    }
+std::string pathForVm(const std::string& path, PathUse use, platform::AnsiCodePage optionCodePage) {
+    const bool carried = use == PathUse::childCommandLine ? platform::fitsSystemCodePage(path)
+                                                          : platform::fitsCodePage(path, optionCodePage);
     if (carried) {
         return path;
     }
@@ -137,17 +131,17 @@ std::string pathForVm(const std::string& path, PathUse use) {
     return *shortName;
 }
 
-void LaunchPlan::usePathsFor(PathUse use) {
+void LaunchPlan::usePathsFor(PathUse use, platform::AnsiCodePage optionCodePage) {
     if (!archiveCopy.empty()) {
-        archiveCopy = pathForVm(archiveCopy, use);
+        archiveCopy = pathForVm(archiveCopy, use, optionCodePage);
     }
     if (homeArchives) {
         for (std::string& archive : *homeArchives) {
-            archive = pathForVm(archive, use);
+            archive = pathForVm(archive, use, optionCodePage);
         }
     }
     for (std::string& entry : classPath) {
-        entry = pathForVm(entry, use);
+        entry = pathForVm(entry, use, optionCodePage);
     }
 }
 
@@ -368,7 +362,7 @@ std::vector<std::string> jviewArguments(const LaunchPlan& plan, const std::strin
     return words;
 }
 
-JniOptions::JniOptions(const LaunchPlan& plan) {
+JniOptions::JniOptions(const LaunchPlan& plan, platform::AnsiCodePage codePage) {
     // Unquoted: the VM would keep quote characters as part of the first and last entries.
     optionTexts.push_back("-Djava.class.path=" + classPathText(plan, MissingArchive::emptyEntry));
     // Before the configured properties and options: the VM keeps the last value of a property, so
@@ -389,12 +383,16 @@ JniOptions::JniOptions(const LaunchPlan& plan) {
     const std::vector<std::string> vmOptions = inProcessVmOptions(plan.vmOptions);
     optionTexts.insert(optionTexts.end(), vmOptions.begin(), vmOptions.end());
     traceVmOptions(vmOptions);
+    // The VM reads the bytes in its code page; the launcher's own texts are UTF-8.
+    for (const std::string& text : optionTexts) {
+        encodedTexts.push_back(platform::inCodePage(text, codePage));
+    }
 }
 
 void JniOptions::writeInto(JavaVMInitArgs& args) {
-    options.assign(optionTexts.size(), JavaVMOption{});
-    for (std::size_t i = 0; i < optionTexts.size(); ++i) {
-        options[i].optionString = optionTexts[i].data();
+    options.assign(encodedTexts.size(), JavaVMOption{});
+    for (std::size_t i = 0; i < encodedTexts.size(); ++i) {
+        options[i].optionString = encodedTexts[i].data();
         options[i].extraInfo = nullptr;
     }
     args.nOptions = static_cast<jint>(options.size());
@@ -418,6 +416,11 @@ Jdk11Settings::Jdk11Settings(const LaunchPlan& plan, const char* defaultClassPat
         }
         classPath = joined(entries);
     }
+    // Such a VM reads the bytes in the system's code page; the launcher's own texts are UTF-8.
+    for (const std::string& property : properties) {
+        encodedProperties.push_back(platform::inCodePage(property, platform::AnsiCodePage::system));
+    }
+    encodedClassPath = platform::inCodePage(classPath, platform::AnsiCodePage::system);
 }
 
 void Jdk11Settings::writeInto(JDK1_1InitArgs& args) {
@@ -428,10 +431,10 @@ void Jdk11Settings::writeInto(JDK1_1InitArgs& args) {
         args.minHeapSize = *initialHeap;
     }
     propertyArray.clear();
-    for (std::string& property : properties) {
+    for (std::string& property : encodedProperties) {
         propertyArray.push_back(property.data());
     }
     propertyArray.push_back(nullptr);
     args.properties = propertyArray.data();
-    args.classpath = classPath.data();
+    args.classpath = encodedClassPath.data();
 }

@@ -1,9 +1,11 @@
-// The VM's printed text: lines traced as they end, pieces of a line joined, the whole kept.
+// The VM's printed text while the VM is created: lines traced as they end, pieces of a line joined,
+// kept up to a bound, from several threads at once.
 #include "launch/vm_output.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "helpers/trace_capture.h"
@@ -54,6 +56,41 @@ TEST_F(VmOutputTest, LongTextWhole) {
     const std::string longText(3000, 'x');
     EXPECT_EQ(print("%s|%s\n", longText.c_str(), "end"), 3005);
     EXPECT_EQ(VmOutput::text(), longText + "|end\n");
+}
+
+// The first lines that fit in the bound, whole; nothing after the first line that does not fit.
+TEST_F(VmOutputTest, KeptUpToTheBoundInWholeLines) {
+    const std::string line(999, 'x');
+    for (int i = 0; i < 100; ++i) {
+        print("%s\n", line.c_str());
+    }
+    print("short\n");
+    const std::string kept = VmOutput::text();
+    EXPECT_EQ(kept.size(), 65 * 1000u);
+    EXPECT_EQ(kept.size() % 1000, 0u);
+    EXPECT_EQ(kept.find("short"), std::string::npos);
+    EXPECT_LE(kept.size(), VmOutput::keptAtMost);
+}
+
+// The VM prints from several threads: no line is lost or torn.
+TEST_F(VmOutputTest, LinesOfSeveralThreadsWhole) {
+    std::vector<std::thread> threads;
+    for (char name = 'a'; name < 'e'; ++name) {
+        threads.emplace_back([name] {
+            for (int i = 0; i < 200; ++i) {
+                print("%c%c%c%c\n", name, name, name, name);
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    const std::string kept = VmOutput::text();
+    EXPECT_EQ(kept.size(), 4u * 200 * 5);
+    for (std::size_t at = 0; at + 5 <= kept.size(); at += 5) {
+        ASSERT_EQ(kept.substr(at, 4), std::string(4, kept[at])) << at;
+        ASSERT_EQ(kept[at + 4], '\n') << at;
+    }
 }
 
 TEST_F(VmOutputTest, NothingPrintedNothingKept) {
