@@ -54,12 +54,10 @@ void reportVmCouldNotStart(std::string vmText, bool console) {
 }  // namespace
 
 void endProcessWithAVmThatGaveUp(int vmExitCode) {
-    std::string vmText = VmOutput::text();
-    if (vmText.empty()) {
-        vmText = "It ended the process with exit code " + StringTools::toString(vmExitCode) + ".";
-    }
-    reportVmCouldNotStart(vmText, globalConfiguration != nullptr && globalConfiguration->console);
-    trace("The VM ended the process with exit code " + StringTools::toString(vmExitCode));
+    const std::string ended = "The VM ended the process with exit code " + StringTools::toString(vmExitCode);
+    const std::string vmText = VmOutput::text();
+    reportVmCouldNotStart(vmText.empty() ? ended : vmText, globalConfiguration != nullptr && globalConfiguration->console);
+    trace(ended);
     traceWaitForKey();
     endBesideTheVm(1);
 }

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
-#include <optional>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -72,39 +72,30 @@ std::string vm11Library(const VmCandidate& candidate) {
     return "";
 }
 
-// The init args of a 1.2-or-later VM: the plan's options, then the launcher's hooks. Made before the
-// VM's thread, whose stack they size.
-struct Vm12Args {
-    std::optional<JniOptions> options;
-    std::vector<JavaVMOption> withHooks;
-    JavaVMInitArgs initArgs{};
-};
-
-void prepareVm12(const VMExports& exports, LaunchPlan& plan, const Configuration& configuration,
-                 platform::AnsiCodePage codePage, Vm12Args& args) {
+// The VM created with the options of a 1.2-or-later VM: the plan's options, then the launcher's hooks.
+bool createVm12(const VMExports& exports, LaunchPlan& plan, const Configuration& configuration,
+                platform::AnsiCodePage codePage, JavaVM*& vm, JNIEnv*& env) {
     plan.readClassPath(configuration, "");
     // The VM reads "*" as a file name; the java tool expands it for the VMs it starts.
     plan.expandClassPathWildcards();
     plan.usePathsFor(PathUse::inProcessOption, codePage);
-    args.options.emplace(plan, codePage);
-    trace("Classpath: " + args.options->classPathOption());
-    args.options->writeInto(args.initArgs);
+    JniOptions options(plan, codePage);
+    trace("Classpath: " + options.classPathOption());
+    JavaVMInitArgs initArgs{};
+    options.writeInto(initArgs);
     // The hooks follow the launcher's options; they carry functions, not texts.
-    args.withHooks.assign(args.initArgs.options, args.initArgs.options + args.initArgs.nOptions);
-    args.withHooks.push_back({const_cast<char*>("vfprintf"), reinterpret_cast<void*>(&VmOutput::printHook)});
-    args.withHooks.push_back({const_cast<char*>("exit"), reinterpret_cast<void*>(&vmExitHook)});
-    args.withHooks.push_back({const_cast<char*>("abort"), reinterpret_cast<void*>(&vmAbortHook)});
-    args.initArgs.options = args.withHooks.data();
-    args.initArgs.nOptions = static_cast<jint>(args.withHooks.size());
+    std::vector<JavaVMOption> withHooks(initArgs.options, initArgs.options + initArgs.nOptions);
+    withHooks.push_back({const_cast<char*>("vfprintf"), reinterpret_cast<void*>(&VmOutput::printHook)});
+    withHooks.push_back({const_cast<char*>("exit"), reinterpret_cast<void*>(&vmExitHook)});
+    withHooks.push_back({const_cast<char*>("abort"), reinterpret_cast<void*>(&vmAbortHook)});
+    initArgs.options = withHooks.data();
+    initArgs.nOptions = static_cast<jint>(withHooks.size());
     trace("OPTIONS SET!");
 
-    args.initArgs.version = JNI_VERSION_1_2;
-    args.initArgs.ignoreUnrecognized = JNI_FALSE;
-    exports.getDefaultJavaVMInitArgs(&args.initArgs);
-}
-
-bool createVm12(const VMExports& exports, Vm12Args& args, JavaVM*& vm, JNIEnv*& env) {
-    const bool created = createWith(exports, vm, env, &args.initArgs) == 0;
+    initArgs.version = JNI_VERSION_1_2;
+    initArgs.ignoreUnrecognized = JNI_FALSE;
+    exports.getDefaultJavaVMInitArgs(&initArgs);
+    const bool created = createWith(exports, vm, env, &initArgs) == 0;
     VmOutput::creationEnded(created);
     if (!created) {
         trace("Can't create VM");
@@ -131,39 +122,19 @@ bool createVm11(const VMExports& exports, const LaunchPlan& plan, const std::str
     return created;
 }
 
-// A size as the java tool reads -Xss: digits, then at most one of the units k, m, g, t (either case).
-std::optional<std::uint64_t> stackSizeValue(const std::string& text) {
-    std::size_t digits = 0;
+// A size as the java tool reads -Xss: digits, then at most one of the units k, m, g, t in either
+// case; 0 when it cannot be read.
+std::uint64_t stackSizeValue(const char* text) {
     std::uint64_t value = 0;
-    while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') {
-        value = value * 10 + static_cast<std::uint64_t>(text[digits] - '0');
-        if (value > (std::uint64_t(1) << 40)) {
-            return std::nullopt;
-        }
-        ++digits;
+    const char* end = text;
+    for (; *end >= '0' && *end <= '9' && value < (std::uint64_t(1) << 40); ++end) {
+        value = value * 10 + static_cast<std::uint64_t>(*end - '0');
     }
-    if (digits == 0 || text.size() > digits + 1) {
-        return std::nullopt;
+    const char* unit = end[0] == '\0' ? nullptr : std::strchr("kKmMgGtT", end[0]);
+    if (end == text || (end[0] != '\0' && (unit == nullptr || end[1] != '\0'))) {
+        return 0;
     }
-    const char unit = digits < text.size() ? text[digits] : '\0';
-    switch (unit) {
-        case '\0':
-            return value;
-        case 'k':
-        case 'K':
-            return value << 10;
-        case 'm':
-        case 'M':
-            return value << 20;
-        case 'g':
-        case 'G':
-            return value << 30;
-        case 't':
-        case 'T':
-            return value << 40;
-        default:
-            return std::nullopt;
-    }
+    return unit == nullptr ? value : value << (10 * ((unit - "kKmMgGtT") / 2 + 1));
 }
 
 }  // namespace
@@ -171,24 +142,17 @@ std::optional<std::uint64_t> stackSizeValue(const std::string& text) {
 std::size_t mainThreadStackSize(const std::vector<std::string>& options, const VMExports& exports) {
     // The java tool's least: a smaller stack would overflow before the VM could refuse the size.
     constexpr std::uint64_t least = 64 * 1024;
-    std::optional<std::uint64_t> size;
+    std::uint64_t size = 0;
     for (const std::string& option : options) {
-        std::optional<std::uint64_t> value;
-        if (option.rfind("-Xss", 0) == 0) {
-            value = stackSizeValue(option.substr(4));
-        } else if (option.rfind("-XX:ThreadStackSize=", 0) == 0) {
-            // In kibibytes.
-            value = stackSizeValue(option.substr(20));
-            if (value) {
-                *value <<= 10;
-            }
-        }
-        if (value) {
-            size = std::max(*value, least);
+        // -XX:ThreadStackSize is in kibibytes.
+        const bool kibibytes = option.rfind("-XX:ThreadStackSize=", 0) == 0;
+        if (kibibytes || option.rfind("-Xss", 0) == 0) {
+            const std::uint64_t value = stackSizeValue(option.c_str() + (kibibytes ? 20 : 4)) << (kibibytes ? 10 : 0);
+            size = value > 0 ? std::max(value, least) : size;
         }
     }
-    if (size) {
-        return static_cast<std::size_t>(std::min<std::uint64_t>(*size, std::size_t(-1) / 2));
+    if (size > 0) {
+        return static_cast<std::size_t>(std::min<std::uint64_t>(size, std::size_t(-1) / 2));
     }
     // The VM's default for its own threads, asked as the java tool asks: through the 1.1 record, which
     // a later VM fills with that size alone (0 for the system's default).
@@ -260,11 +224,6 @@ LaunchOutcome runMain(JavaVM* vm, JNIEnv* env, const LaunchPlan& plan, const std
     return LaunchOutcome::ranWith(outcome == MainOutcome::threw ? 1 : 0);
 }
 
-// The text of a stack size for the trace.
-std::string stackText(std::size_t size) {
-    return size == 0 ? std::string("the system's default size") : std::to_string(size) + " bytes";
-}
-
 }  // namespace
 
 LaunchOutcome runInProcess(const VmCandidate& candidate, const Configuration& configuration, ResourceManager& archive,
@@ -319,22 +278,19 @@ LaunchOutcome runInProcess(const VmCandidate& candidate, const Configuration& co
     trace("CREATEJAVAVM FN LOADED");
     SplashScreen::showInProcess(configuration.splashImage, candidate.home, generation, plan.vmOptions);
 
-    Vm12Args args12;
-    std::size_t stackSize = 0;
-    if (!vm11) {
-        prepareVm12(exports, plan, configuration, codePage, args12);
-        stackSize = mainThreadStackSize(args12.options->texts(), exports);
-    }
+    // The -Xss of the options: the launcher's own options hold none.
+    const std::size_t stackSize = vm11 ? 0 : mainThreadStackSize(plan.vmOptions, exports);
     // The java tool's VMs before 5 printed an exception left by main themselves.
     const UncaughtException uncaught =
         VersionNumber("1.5") <= candidate.version ? UncaughtException::toTheThread : UncaughtException::described;
     // main runs where the java tool runs it: on a thread of its own whose stack -Xss sizes.
     LaunchOutcome outcome;
-    const auto onVmThread = [&] {
+    auto onVmThread = [&] {
         JavaVM* vm = nullptr;
         JNIEnv* env = nullptr;
         const bool created =
-            vm11 ? createVm11(exports, plan, libraryPath, vm, env) : createVm12(exports, args12, vm, env);
+            vm11 ? createVm11(exports, plan, libraryPath, vm, env)
+                 : createVm12(exports, plan, configuration, codePage, vm, env);
         if (!created) {
             SplashScreen::closeInProcess();
             platform::forgetLibraryDirectory();
@@ -345,7 +301,7 @@ LaunchOutcome runInProcess(const VmCandidate& candidate, const Configuration& co
     };
     if (!platform::runOnThread(stackSize, onVmThread)) {
         // As the java tool does then.
-        trace("No thread for main with a stack of " + stackText(stackSize) + "; it runs on the launcher's thread");
+        trace("No thread of its own for main; it runs on the launcher's thread");
         onVmThread();
     }
     return outcome;

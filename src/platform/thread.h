@@ -2,14 +2,20 @@
 #pragma once
 
 #include <cstddef>
-#include <functional>
 
 namespace platform {
 
-// Runs `body` on a new thread whose stack reserves `stackSize` bytes (rounded up to what the system
-// takes; 0: the size this executable's threads get by default) and returns when it has ended.
+// Runs `body(context)` on a new thread whose stack reserves `stackSize` bytes (rounded up to what the
+// system takes; 0: the size this executable's threads get by default) and returns when it has ended.
 // False when the system made no such thread; `body` then did not run.
-bool runOnThread(std::size_t stackSize, const std::function<void()>& body);
+bool runOnThread(std::size_t stackSize, void (*body)(void* context), void* context);
+
+// The same for a callable object.
+template <typename Body>
+bool runOnThread(std::size_t stackSize, Body& body) {
+    return runOnThread(
+        stackSize, [](void* context) { (*static_cast<Body*>(context))(); }, &body);
+}
 
 }  // namespace platform
 

@@ -24,6 +24,7 @@
 #include "launch/vm_candidate.h"
 #include "launch/vm_version.h"
 #include "platform/process.h"
+#include "platform/thread.h"
 #include "support/file_tools.h"
 #include "support/string_tools.h"
 
@@ -114,12 +115,18 @@ const bool freshProcessListener = [] {
 
 const char* const standardClasses = "classes=java/lang/System;java/lang/String;com/acme/Main\n";
 
-// The stack the system reserves for a thread that asks for `size` bytes: whole allocation units.
+// The stack the system reserves for a thread that asks for `size` bytes (whole allocation units, at
+// least its own least), measured on such a thread.
 std::size_t reserved(std::size_t size) {
-    SYSTEM_INFO system;
-    GetSystemInfo(&system);
-    const std::size_t unit = system.dwAllocationGranularity;
-    return (size + unit - 1) / unit * unit;
+    std::size_t measured = 0;
+    auto measure = [&measured] {
+        ULONG_PTR low = 0;
+        ULONG_PTR high = 0;
+        GetCurrentThreadStackLimits(&low, &high);
+        measured = high - low;
+    };
+    platform::runOnThread(size, measure);
+    return measured;
 }
 
 // The stack this executable's threads get by default: the one the test's own (first) thread has.
@@ -169,9 +176,9 @@ TEST(StandinInProcessTest, LaunchesWithTheOptionsInOrderAndCallsMain) {
                "Classpath: -Djava.class.path=" + classPath, "OPTIONS SET!", "VM Created !!", "FOUND java.lang.system !",
                "Look for com/acme/Main", "CLASS FOUND", "VM CALLED !!", "VM DESTROYED !!"}));
     EXPECT_EQ(StandinHome::record(library), (Lines{"library " + library,
-                                                   "GetDefaultJavaVMInitArgs version=0x10002",
                                                    // main's stack: no -Xss, so the VM's own default
                                                    "GetDefaultJavaVMInitArgs version=0x10001",
+                                                   "GetDefaultJavaVMInitArgs version=0x10002",
                                                    "thread stack " + std::to_string(reserved(409600)),
                                                    "CreateJavaVM version=0x10002 nOptions=10 ignoreUnrecognized=0",
                                                    "option -Djava.class.path=" + classPath,
@@ -315,7 +322,10 @@ INSTANTIATE_TEST_SUITE_P(
                       ArgumentCase{"\"C:\\\\data\\\\x.txt\" \"\" 'c\\\\'", {"C:\\data\\x.txt", "", "'c\\'"}},
                       ArgumentCase{"\\\\\"a b\\\\\" it\\\\'s", {"\"a", "b\"", "it\\'s"}},
                       ArgumentCase{"x\\\\\\\\\"y z\"", {"x\\y z"}},
-                      ArgumentCase{"a\\\\nb\t\tc", {"a\\nb", "c"}}));
+                      ArgumentCase{"a\\\\nb\t\tc", {"a\\nb", "c"}},
+                      // Within quotes "" is a quote character and the quotes stay open, as a child's
+                      // C runtime reads it (CommandLineToArgvW would give a"b and c d).
+                      ArgumentCase{"\"a\"\"b c\" d", {"a\"b c", "d"}}));
 
 struct FailureCase {
     const char* name;
@@ -584,7 +594,8 @@ TEST_P(StandinMainThreadTest, MainsThreadHasTheStackTheOptionsAsk) {
     StandinHome vmHome;
     const std::string library = vmHome.install("bin\\server\\jvm.dll", standardClasses);
     VmCandidate vm = candidate(vmHome.home, library, "17.0.2");
-    EXPECT_TRUE(runInProcess(vm, config, store, "registry"));
+    // The VM refuses a size it cannot read, after its thread was made.
+    runInProcess(vm, config, store, "registry");
     EXPECT_TRUE(contains(StandinHome::record(library), "thread stack " + std::to_string(reserved(c.stack))));
 }
 
@@ -617,7 +628,8 @@ TEST_P(StandinOptionCodePageTest, OptionsReadBackWhole) {
     ChosenResources resources("mainclassname=com.acme.Main\narguments=" + zoe + "\nclasspath=" +
                               StringTools::replaceAll(libDirectory, "\\", "\\\\") +
                               "\\\\a.jar\njavapropertiescount=1\njavaproperty_name_0=user.home\n"
-                              "javaproperty_value_0=C:\\\\users\\\\" + zoe + "\n");
+                              "javaproperty_value_0=C:\\\\users\\\\" + zoe + "\n",
+                              std::string("archive"));
     ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
     Configuration config = readConfiguration(store);
     const std::string library = vmHome.install("bin\\server\\jvm.dll", std::string(standardClasses) + c.control);

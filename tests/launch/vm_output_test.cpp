@@ -1,11 +1,10 @@
 // The VM's printed text while the VM is created: lines traced as they end, pieces of a line joined,
-// kept up to a bound, from several threads at once.
+// kept up to a bound.
 #include "launch/vm_output.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "helpers/trace_capture.h"
@@ -70,27 +69,6 @@ TEST_F(VmOutputTest, KeptUpToTheBoundInWholeLines) {
     EXPECT_EQ(kept.size() % 1000, 0u);
     EXPECT_EQ(kept.find("short"), std::string::npos);
     EXPECT_LE(kept.size(), VmOutput::keptAtMost);
-}
-
-// The VM prints from several threads: no line is lost or torn.
-TEST_F(VmOutputTest, LinesOfSeveralThreadsWhole) {
-    std::vector<std::thread> threads;
-    for (char name = 'a'; name < 'e'; ++name) {
-        threads.emplace_back([name] {
-            for (int i = 0; i < 200; ++i) {
-                print("%c%c%c%c\n", name, name, name, name);
-            }
-        });
-    }
-    for (std::thread& thread : threads) {
-        thread.join();
-    }
-    const std::string kept = VmOutput::text();
-    EXPECT_EQ(kept.size(), 4u * 200 * 5);
-    for (std::size_t at = 0; at + 5 <= kept.size(); at += 5) {
-        ASSERT_EQ(kept.substr(at, 4), std::string(4, kept[at])) << at;
-        ASSERT_EQ(kept[at + 4], '\n') << at;
-    }
 }
 
 TEST_F(VmOutputTest, NothingPrintedNothingKept) {

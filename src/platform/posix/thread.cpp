@@ -8,14 +8,21 @@ namespace platform {
 
 namespace {
 
-void* runBody(void* body) {
-    (*static_cast<const std::function<void()>*>(body))();
+struct Call {
+    void (*body)(void*);
+    void* context;
+};
+
+void* runBody(void* call) {
+    const Call& what = *static_cast<Call*>(call);
+    what.body(what.context);
     return nullptr;
 }
 
 }  // namespace
 
-bool runOnThread(std::size_t stackSize, const std::function<void()>& body) {
+bool runOnThread(std::size_t stackSize, void (*body)(void*), void* context) {
+    Call call{body, context};
     pthread_attr_t attributes;
     if (pthread_attr_init(&attributes) != 0) {
         return false;
@@ -33,7 +40,7 @@ bool runOnThread(std::size_t stackSize, const std::function<void()>& body) {
     }
     pthread_t thread;
     const bool created =
-        sized && pthread_create(&thread, &attributes, runBody, const_cast<std::function<void()>*>(&body)) == 0;
+        sized && pthread_create(&thread, &attributes, runBody, &call) == 0;
     pthread_attr_destroy(&attributes);
     if (created) {
         pthread_join(thread, nullptr);

@@ -13,18 +13,25 @@ namespace platform {
 
 namespace {
 
-unsigned __stdcall runBody(void* body) {
-    (*static_cast<const std::function<void()>*>(body))();
+struct Call {
+    void (*body)(void*);
+    void* context;
+};
+
+unsigned __stdcall runBody(void* call) {
+    const Call& what = *static_cast<Call*>(call);
+    what.body(what.context);
     return 0;
 }
 
 }  // namespace
 
-bool runOnThread(std::size_t stackSize, const std::function<void()>& body) {
+bool runOnThread(std::size_t stackSize, void (*body)(void*), void* context) {
+    Call call{body, context};
     // Through the C runtime, which the code on the thread uses (and which frees its data with the thread).
     const KernelHandle thread(reinterpret_cast<HANDLE>(
         _beginthreadex(nullptr, static_cast<unsigned>(std::min<std::size_t>(stackSize, 0x7FFFFFFF)), runBody,
-                       const_cast<std::function<void()>*>(&body), STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr)));
+                       &call, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr)));
     if (!thread) {
         return false;
     }

@@ -1,4 +1,5 @@
-// The VM's printed text once the VM is created: passed on to standard error, never kept.
+// The VM's printed text from several threads at once, and once the VM is created: passed on to
+// standard error, never kept.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -8,6 +9,8 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "helpers/trace_capture.h"
 #include "launch/vm_output.h"
@@ -60,6 +63,27 @@ protected:
     void SetUp() override { VmOutput::forget(); }
     void TearDown() override { VmOutput::forget(); }
 };
+
+// The VM prints from several threads: no line is lost or torn.
+TEST_F(VmOutputAfterCreationTest, LinesOfSeveralThreadsWhole) {
+    std::vector<std::thread> threads;
+    for (char name = 'a'; name < 'e'; ++name) {
+        threads.emplace_back([name] {
+            for (int i = 0; i < 200; ++i) {
+                print("%c%c%c%c\n", name, name, name, name);
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    const std::string kept = VmOutput::text();
+    EXPECT_EQ(kept.size(), 4u * 200 * 5);
+    for (std::size_t at = 0; at + 5 <= kept.size(); at += 5) {
+        ASSERT_EQ(kept.substr(at, 4), std::string(4, kept[at])) << at;
+        ASSERT_EQ(kept[at + 4], '\n') << at;
+    }
+}
 
 // A created VM: what it printed while starting (warnings) goes out then; later text as it comes.
 TEST_F(VmOutputAfterCreationTest, CreatedThenEachPrintPassedOn) {
