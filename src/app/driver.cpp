@@ -37,6 +37,32 @@ void endProcessWithTheVm(int vmExitCode) {
     endBesideTheVm(pass ? vmExitCode : 0);
 }
 
+namespace {
+
+// A VM that said why it could not start is told about in its own words: another VM would not help.
+void reportVmCouldNotStart(std::string vmText, bool console) {
+    while (!vmText.empty() && vmText.back() == '\n') {
+        vmText.pop_back();
+    }
+    const std::string message = "The Java VM could not start:\n" + vmText;
+    if (console) {
+        platform::writeStandardError(message + "\n");
+    } else {
+        platform::showError(message, "Java VM error", false);
+    }
+}
+
+}  // namespace
+
+void endProcessWithAVmThatGaveUp(int vmExitCode) {
+    const std::string ended = "The VM ended the process with exit code " + StringTools::toString(vmExitCode);
+    const std::string vmText = VmOutput::text();
+    reportVmCouldNotStart(vmText.empty() ? ended : vmText, globalConfiguration != nullptr && globalConfiguration->console);
+    trace(ended);
+    traceWaitForKey();
+    endBesideTheVm(1);
+}
+
 void abortProcessWithTheVm() {
     trace("The VM aborted the process");
     const bool pass = globalConfiguration != nullptr && globalConfiguration->passesExitCode;
@@ -133,6 +159,7 @@ int runLauncher(const char* commandLine) {
     configuration.splashImage = splash.path();
 
     ApplicationExit::setProcessEnd(endProcessWithTheVm);
+    ApplicationExit::setStartGivenUp(endProcessWithAVmThatGaveUp);
     ApplicationExit::setProcessAbort(abortProcessWithTheVm);
     VmOutput::forget();
     LaunchOutcome outcome;
@@ -150,19 +177,9 @@ int runLauncher(const char* commandLine) {
         if (!outcome.ran()) {
             trace(configuration.console ? "Writing error message to standard error"
                                         : "Displaying error message to user...");
-            // A VM that said why it could not start is told about in its own words: another VM
-            // would not help.
-            std::string vmText = VmOutput::text();
-            while (!vmText.empty() && vmText.back() == '\n') {
-                vmText.pop_back();
-            }
+            const std::string vmText = VmOutput::text();
             if (!vmText.empty()) {
-                const std::string message = "The Java VM could not start:\n" + vmText;
-                if (configuration.console) {
-                    platform::writeStandardError(message + "\n");
-                } else {
-                    platform::showError(message, "Java VM error", false);
-                }
+                reportVmCouldNotStart(vmText, configuration.console);
             } else if (configuration.console) {
                 reportNoVmOnStandardError(configuration);
             } else if (platform::askOkCancel(configuration.message, "No Java?")) {
@@ -173,6 +190,7 @@ int runLauncher(const char* commandLine) {
         traceWaitForKey();
     }
     ApplicationExit::setProcessEnd(nullptr);
+    ApplicationExit::setStartGivenUp(nullptr);
     ApplicationExit::setProcessAbort(nullptr);
     if (!outcome.ran() && configuration.console) {
         return 1;

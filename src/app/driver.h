@@ -25,6 +25,12 @@ int WinMain(void* instance, void* previousInstance, const char* commandLine, int
 // with the VM's code when skel_ExitCode asks for it, else 0.
 void endProcessWithTheVm(int vmExitCode);
 
+// Where the process goes when a VM ends it while it is being created (a heap too small, say): the VM
+// could not start, and the user is told so with what it printed ("The Java VM could not start:", as
+// after a creation that failed), then the console's last line and key wait as above, and the end
+// beside the VM with 1.
+[[noreturn]] void endProcessWithAVmThatGaveUp(int vmExitCode);
+
 // The end of a process that holds a VM that was not destroyed: the exit handler's cleanup (console,
 // configuration, the archive's copies and the run's directory), the C streams flushed, then the end
 // with `exitCode` without the runtime's exit processing. The VM's threads still run, and static

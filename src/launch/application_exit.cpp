@@ -5,6 +5,7 @@ namespace ApplicationExit {
 
 namespace {
 ProcessEnd processEnd = nullptr;
+ProcessEnd startGivenUp = nullptr;
 ProcessAbort processAbort = nullptr;
 }  // namespace
 
@@ -14,6 +15,15 @@ void vmEndsProcess(int vmExitCode) {
     if (processEnd != nullptr) {
         processEnd(vmExitCode);
     }
+}
+
+void setStartGivenUp(ProcessEnd end) { startGivenUp = end; }
+
+void vmGivesUpItsStart(int vmExitCode) {
+    if (startGivenUp != nullptr) {
+        startGivenUp(vmExitCode);
+    }
+    vmEndsProcess(vmExitCode);
 }
 
 void setProcessAbort(ProcessAbort abort) { processAbort = abort; }

@@ -3,6 +3,10 @@
 
 #include <jni.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -15,6 +19,8 @@
 #include "launch/vm_output.h"
 #include "platform/conventions.h"
 #include "platform/library.h"
+#include "platform/text.h"
+#include "platform/thread.h"
 #include "support/file_tools.h"
 #include "support/string_tools.h"
 #include "trace/trace_console.h"
@@ -23,19 +29,24 @@ namespace InProcess {
 
 namespace {
 
+// True while JNI_CreateJavaVM runs; the hooks may be called on any of the VM's threads.
+std::atomic<bool> creating{false};
+
 // The VM's exit hook: System.exit, or a creation the VM gives up on (the VM then never returns to
 // the launcher). The VM expects the hook to end the process.
-void JNICALL vmExitHook(jint code) { ApplicationExit::vmEndsProcess(code); }
-
-// True while JNI_CreateJavaVM runs.
-bool creating = false;
+void JNICALL vmExitHook(jint code) {
+    if (creating) {
+        ApplicationExit::vmGivesUpItsStart(code);
+    } else {
+        ApplicationExit::vmEndsProcess(code);
+    }
+}
 
 // The VM's abort hook. During the creation it is a VM giving up its start (the JDK's way with a heap
-// too small), which then exits with 1: the process ends as through the exit hook, with the console's
-// last line and the cleanup. Later it is a fatal error, and the process ends here at once.
+// too small), which then exits with 1. Later it is a fatal error, and the process ends at once.
 void JNICALL vmAbortHook() {
     if (creating) {
-        ApplicationExit::vmEndsProcess(1);
+        ApplicationExit::vmGivesUpItsStart(1);
     } else {
         ApplicationExit::vmAborts();
     }
@@ -62,18 +73,18 @@ std::string vm11Library(const VmCandidate& candidate) {
 }
 
 // The VM created with the options of a 1.2-or-later VM: the plan's options, then the launcher's hooks.
-bool createVm12(const VMExports& exports, LaunchPlan& plan, const Configuration& configuration, JavaVM*& vm,
-                JNIEnv*& env) {
+bool createVm12(const VMExports& exports, LaunchPlan& plan, const Configuration& configuration,
+                platform::AnsiCodePage codePage, JavaVM*& vm, JNIEnv*& env) {
     plan.readClassPath(configuration, "");
     // The VM reads "*" as a file name; the java tool expands it for the VMs it starts.
     plan.expandClassPathWildcards();
-    plan.usePathsFor(PathUse::inProcessOption);
+    plan.usePathsFor(PathUse::inProcessOption, codePage);
     // The VM would read an empty class path as the current directory.
     if (classPathEntries(plan).empty()) {
         trace("The application has no class path");
         return false;
     }
-    JniOptions options(plan);
+    JniOptions options(plan, codePage);
     trace("Classpath: " + options.classPathOption());
     JavaVMInitArgs initArgs{};
     options.writeInto(initArgs);
@@ -89,11 +100,12 @@ bool createVm12(const VMExports& exports, LaunchPlan& plan, const Configuration&
     initArgs.version = JNI_VERSION_1_2;
     initArgs.ignoreUnrecognized = JNI_FALSE;
     exports.getDefaultJavaVMInitArgs(&initArgs);
-    if (createWith(exports, vm, env, &initArgs) != 0) {
+    const bool created = createWith(exports, vm, env, &initArgs) == 0;
+    VmOutput::creationEnded(created);
+    if (!created) {
         trace("Can't create VM");
-        return false;
     }
-    return true;
+    return created;
 }
 
 // The VM created with the record of a 1.1 VM: its defaults first; only the plan's fields are the launcher's.
@@ -107,14 +119,53 @@ bool createVm11(const VMExports& exports, const LaunchPlan& plan, const std::str
     settings.writeInto(initArgs);
     // What the VM prints is traced and kept for the account of a failed start.
     initArgs.vfprintf = &VmOutput::printHook;
-    if (createWith(exports, vm, env, &initArgs) < 0) {
+    const bool created = createWith(exports, vm, env, &initArgs) >= 0;
+    VmOutput::creationEnded(created);
+    if (!created) {
         trace("Can't create VM " + libraryPath);
-        return false;
     }
-    return true;
+    return created;
+}
+
+// A size as the java tool reads -Xss: digits, then at most one of the units k, m, g, t in either
+// case; 0 when it cannot be read.
+std::uint64_t stackSizeValue(const char* text) {
+    std::uint64_t value = 0;
+    const char* end = text;
+    for (; *end >= '0' && *end <= '9' && value < (std::uint64_t(1) << 40); ++end) {
+        value = value * 10 + static_cast<std::uint64_t>(*end - '0');
+    }
+    const char* unit = end[0] == '\0' ? nullptr : std::strchr("kKmMgGtT", end[0]);
+    if (end == text || (end[0] != '\0' && (unit == nullptr || end[1] != '\0'))) {
+        return 0;
+    }
+    return unit == nullptr ? value : value << (10 * ((unit - "kKmMgGtT") / 2 + 1));
 }
 
 }  // namespace
+
+std::size_t mainThreadStackSize(const std::vector<std::string>& options, const VMExports& exports) {
+    // The java tool's least: a smaller stack would overflow before the VM could refuse the size.
+    constexpr std::uint64_t least = 64 * 1024;
+    std::uint64_t size = 0;
+    for (const std::string& option : options) {
+        // -XX:ThreadStackSize is in kibibytes.
+        const bool kibibytes = option.rfind("-XX:ThreadStackSize=", 0) == 0;
+        if (kibibytes || option.rfind("-Xss", 0) == 0) {
+            const std::uint64_t value = stackSizeValue(option.c_str() + (kibibytes ? 20 : 4)) << (kibibytes ? 10 : 0);
+            size = value > 0 ? std::max(value, least) : size;
+        }
+    }
+    if (size > 0) {
+        return static_cast<std::size_t>(std::min<std::uint64_t>(size, std::size_t(-1) / 2));
+    }
+    // The VM's default for its own threads, asked as the java tool asks: through the 1.1 record, which
+    // a later VM fills with that size alone (0 for the system's default).
+    JDK1_1InitArgs defaults{};
+    defaults.version = JNI_VERSION_1_1;
+    exports.getDefaultJavaVMInitArgs(&defaults);
+    return defaults.javaStackSize > 0 ? static_cast<std::size_t>(defaults.javaStackSize) : 0;
+}
 
 LaunchOutcome run(const VmCandidate& candidate, const Configuration& configuration, ResourceManager& archive,
                   const LaunchSettings& settings) {
@@ -134,15 +185,64 @@ LaunchOutcome run(const VmCandidate& candidate, const Configuration& configurati
     return LaunchOutcome::notStarted();
 }
 
+namespace {
+
+// What runs on the VM's main thread once the VM is there: the main class looked up, main called, the
+// VM destroyed. A failure leaves the VM alive (a VM cannot be created twice in one process anyway),
+// with this thread detached from it.
+LaunchOutcome runMain(JavaVM* vm, JNIEnv* env, const LaunchPlan& plan, const std::vector<std::string>& arguments,
+                      const LaunchSettings& settings, VMGeneration generation, UncaughtException uncaught) {
+    const bool vm11 = generation == VMGeneration::vm11;
+    const auto fail = [vm] {
+        SplashScreen::closeInProcess();
+        vm->functions->DetachCurrentThread(vm);
+        return LaunchOutcome::notStarted();
+    };
+    if (!systemClassFound(env)) {
+        return fail();
+    }
+    const std::string className = StringTools::replaceAll(plan.mainClass, ".", "/");
+    if (!vm11) {
+        trace("Look for " + className);
+    }
+    jclass mainClassRef = findMainClass(env, className);
+    if (mainClassRef == nullptr) {
+        return fail();
+    }
+    trace(vm11 ? "CLASS " + className + " FOUND" : std::string("CLASS FOUND"));
+    const MainOutcome outcome = callMain(env, mainClassRef, arguments, settings, uncaught);
+    if (outcome == MainOutcome::notCalled) {
+        return fail();
+    }
+    if (!vm11) {
+        // As the java tool ends main's thread: detached first, which hands an exception left by main
+        // to the thread's uncaught-exception handler; then the VM waits for the application's other
+        // threads.
+        vm->functions->DetachCurrentThread(vm);
+    }
+    vm->functions->DestroyJavaVM(vm);
+    noteVmDestroyed();
+    if (!vm11) {
+        trace("VM DESTROYED !!");
+    }
+    // As the java tool ends: 1 after an uncaught exception.
+    return LaunchOutcome::ranWith(outcome == MainOutcome::threw ? 1 : 0);
+}
+
+}  // namespace
+
 LaunchOutcome runInProcess(const VmCandidate& candidate, const Configuration& configuration, ResourceManager& archive,
                            const LaunchSettings& settings, VMGeneration generation) {
     const bool vm11 = generation == VMGeneration::vm11;
+    // VMs before 19 read their option texts in the system's code page, later ones in the process's.
+    const platform::AnsiCodePage codePage =
+        VersionNumber("19") <= candidate.version ? platform::AnsiCodePage::process : platform::AnsiCodePage::system;
     const LaunchRequest request{candidate.origin, SpawnType::inProcess, generation, ""};
     // A 1.2 VM's class path is read (and its entries traced) only once the library is there.
     LaunchPlan plan = vm11 ? LaunchPlan::make(configuration, archive, request)
                            : LaunchPlan::withoutClassPath(configuration, archive, request);
     if (vm11) {
-        plan.usePathsFor(PathUse::inProcessOption);
+        plan.usePathsFor(PathUse::inProcessOption, codePage);
     }
     const std::vector<std::string> arguments = argumentList(plan);
     if (!vm11) {
@@ -183,44 +283,33 @@ LaunchOutcome runInProcess(const VmCandidate& candidate, const Configuration& co
     trace("CREATEJAVAVM FN LOADED");
     SplashScreen::showInProcess(configuration.splashImage, candidate.home, generation, plan.vmOptions);
 
-    JavaVM* vm = nullptr;
-    JNIEnv* env = nullptr;
-    const bool created =
-        vm11 ? createVm11(exports, plan, libraryPath, vm, env) : createVm12(exports, plan, configuration, vm, env);
-    if (!created) {
-        SplashScreen::closeInProcess();
-        platform::forgetLibraryDirectory();
-        return LaunchOutcome::notStarted();
+    // The -Xss of the options: the launcher's own options hold none.
+    const std::size_t stackSize = vm11 ? 0 : mainThreadStackSize(plan.vmOptions, exports);
+    // The java tool's VMs before 5 printed an exception left by main themselves.
+    const UncaughtException uncaught =
+        VersionNumber("1.5") <= candidate.version ? UncaughtException::toTheThread : UncaughtException::described;
+    // main runs where the java tool runs it: on a thread of its own whose stack -Xss sizes.
+    LaunchOutcome outcome;
+    auto onVmThread = [&] {
+        JavaVM* vm = nullptr;
+        JNIEnv* env = nullptr;
+        const bool created =
+            vm11 ? createVm11(exports, plan, libraryPath, vm, env)
+                 : createVm12(exports, plan, configuration, codePage, vm, env);
+        if (!created) {
+            SplashScreen::closeInProcess();
+            platform::forgetLibraryDirectory();
+            return;
+        }
+        trace("VM Created !!");
+        outcome = runMain(vm, env, plan, arguments, settings, generation, uncaught);
+    };
+    if (!platform::runOnThread(stackSize, onVmThread)) {
+        // As the java tool does then.
+        trace("No thread of its own for main; it runs on the launcher's thread");
+        onVmThread();
     }
-    trace("VM Created !!");
-
-    // From here on a failure leaves the VM alive: a VM cannot be created twice in one process anyway.
-    if (!systemClassFound(env)) {
-        SplashScreen::closeInProcess();
-        return LaunchOutcome::notStarted();
-    }
-    const std::string className = StringTools::replaceAll(plan.mainClass, ".", "/");
-    if (!vm11) {
-        trace("Look for " + className);
-    }
-    jclass mainClassRef = findMainClass(env, className);
-    if (mainClassRef == nullptr) {
-        SplashScreen::closeInProcess();
-        return LaunchOutcome::notStarted();
-    }
-    trace(vm11 ? "CLASS " + className + " FOUND" : std::string("CLASS FOUND"));
-    const MainOutcome outcome = callMain(env, mainClassRef, arguments, settings);
-    if (outcome == MainOutcome::notCalled) {
-        SplashScreen::closeInProcess();
-        return LaunchOutcome::notStarted();
-    }
-    vm->functions->DestroyJavaVM(vm);
-    noteVmDestroyed();
-    if (!vm11) {
-        trace("VM DESTROYED !!");
-    }
-    // As the java tool ends: 1 after an uncaught exception.
-    return LaunchOutcome::ranWith(outcome == MainOutcome::threw ? 1 : 0);
+    return outcome;
 }
 
 }  // namespace InProcess

@@ -76,7 +76,7 @@ jclass findMainClass(JNIEnv* env, const std::string& className) {
 }
 
 MainOutcome callMain(JNIEnv* env, jclass mainClass, const std::vector<std::string>& arguments,
-                     const LaunchSettings& settings) {
+                     const LaunchSettings& settings, UncaughtException uncaught) {
     const JNINativeInterface_* jni = env->functions;
     jstring emptyText = jni->NewStringUTF(env, "");
     exceptionRaised(env);
@@ -107,7 +107,13 @@ MainOutcome callMain(JNIEnv* env, jclass mainClass, const std::vector<std::strin
     }
     settings.started(platform::currentProcessId());
     jni->CallStaticVoidMethod(env, mainClass, mainMethod, array);
-    const bool threw = exceptionRaised(env);
+    bool threw = false;
+    if (uncaught == UncaughtException::described) {
+        threw = exceptionRaised(env);
+    } else {
+        jthrowable pending = jni->ExceptionOccurred(env);
+        threw = pending != nullptr;
+    }
     trace("VM CALLED !!");
     return threw ? MainOutcome::threw : MainOutcome::returned;
 }

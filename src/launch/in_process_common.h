@@ -3,6 +3,7 @@
 
 #include <jni.h>
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -49,12 +50,24 @@ jclass findMainClass(JNIEnv* env, const std::string& className);
 enum class MainOutcome {
     notCalled,  // no static main(String[]) or no array (traced)
     returned,
-    threw,  // main ended with an exception (described and cleared)
+    threw,  // main ended with an exception
+};
+
+// What becomes of an exception that main leaves.
+enum class UncaughtException {
+    described,    // its stack trace printed by the VM, then cleared (the java tool before 5)
+    toTheThread,  // left pending: detaching the thread hands it to its uncaught-exception handler
 };
 
 // Builds the String[] of the arguments, calls the static main of `mainClass` and traces the return.
 // The application counts as started (`settings` is told) just before main is called.
 MainOutcome callMain(JNIEnv* env, jclass mainClass, const std::vector<std::string>& arguments,
-                     const LaunchSettings& settings);
+                     const LaunchSettings& settings, UncaughtException uncaught);
+
+// The stack of the thread that creates the VM and runs main, as the java tool sizes it: the last
+// -Xss<size> or -XX:ThreadStackSize=<kibibytes> of `options` (at least 64 KiB), else the size the
+// VM gives its own threads, asked through the 1.1 init-args record's javaStackSize; 0 for the
+// system's default.
+std::size_t mainThreadStackSize(const std::vector<std::string>& options, const VMExports& exports);
 
 }  // namespace InProcess

@@ -117,15 +117,9 @@ void LaunchPlan::readClassPath(const Configuration& configuration, const std::st
     }
 }
 
-std::string pathForVm(const std::string& path, PathUse use) {
-    bool carried = true;
-    if (use == PathUse::childCommandLine) {
-        carried = platform::fitsSystemCodePage(path);
-    } else {
-        for (const char c : path) {
-            carried = carried && static_cast<unsigned char>(c) < 0x80;
-        }
-    }
+std::string pathForVm(const std::string& path, PathUse use, platform::AnsiCodePage optionCodePage) {
+    const bool carried = use == PathUse::childCommandLine ? platform::fitsSystemCodePage(path)
+                                                          : platform::fitsCodePage(path, optionCodePage);
     if (carried) {
         return path;
     }
@@ -154,9 +148,10 @@ std::optional<std::string> shortNameWithoutSeparator(const std::string& path) {
 
 // A path holding the separator would be two entries to the VM, one of them perhaps empty: the
 // current directory, whatever is planted there. Its short name goes instead, or nothing.
-std::optional<std::string> classPathEntryFor(const std::string& path, PathUse use) {
+std::optional<std::string> classPathEntryFor(const std::string& path, PathUse use,
+                                             platform::AnsiCodePage optionCodePage) {
     if (path.find(separator) == std::string::npos) {
-        return pathForVm(path, use);
+        return pathForVm(path, use, optionCodePage);
     }
     if (const std::optional<std::string> shortName = shortNameWithoutSeparator(path)) {
         trace("Short name for " + path + ": " + *shortName);
@@ -166,10 +161,10 @@ std::optional<std::string> classPathEntryFor(const std::string& path, PathUse us
     return std::nullopt;
 }
 
-void keepClassPathEntries(std::vector<std::string>& entries, PathUse use) {
+void keepClassPathEntries(std::vector<std::string>& entries, PathUse use, platform::AnsiCodePage optionCodePage) {
     std::vector<std::string> kept;
     for (const std::string& entry : entries) {
-        if (const std::optional<std::string> usable = classPathEntryFor(entry, use)) {
+        if (const std::optional<std::string> usable = classPathEntryFor(entry, use, optionCodePage)) {
             kept.push_back(*usable);
         }
     }
@@ -178,16 +173,16 @@ void keepClassPathEntries(std::vector<std::string>& entries, PathUse use) {
 
 }  // namespace
 
-void LaunchPlan::usePathsFor(PathUse use) {
+void LaunchPlan::usePathsFor(PathUse use, platform::AnsiCodePage optionCodePage) {
     if (!archiveCopy.empty()) {
-        archiveCopy = classPathEntryFor(archiveCopy, use).value_or("");
+        archiveCopy = classPathEntryFor(archiveCopy, use, optionCodePage).value_or("");
     }
     if (homeArchives) {
-        keepClassPathEntries(*homeArchives, use);
+        keepClassPathEntries(*homeArchives, use, optionCodePage);
     }
-    keepClassPathEntries(classPath, use);
+    keepClassPathEntries(classPath, use, optionCodePage);
     if (!splashImage.empty()) {
-        splashImage = pathForVm(splashImage, use);
+        splashImage = pathForVm(splashImage, use, optionCodePage);
     }
 }
 
@@ -218,8 +213,9 @@ std::vector<std::string> wildcardArchives(const std::string& entry) {
 }
 
 bool isWildcardEntry(const std::string& entry) {
-    return entry == "*" || (entry.size() >= 2 && entry.back() == '*' &&
-                            (entry[entry.size() - 2] == '/' || entry[entry.size() - 2] == platform::directorySeparator));
+    return entry == "*" ||
+           (entry.size() >= 2 && entry.back() == '*' &&
+            (entry[entry.size() - 2] == '/' || entry[entry.size() - 2] == platform::directorySeparator));
 }
 
 }  // namespace
@@ -232,8 +228,8 @@ void LaunchPlan::expandClassPathWildcards() {
             continue;
         }
         const std::vector<std::string> archives = wildcardArchives(entry);
-        trace("Class path wildcard " + entry + ": " + StringTools::toString(static_cast<std::int32_t>(archives.size())) +
-              " archives");
+        trace("Class path wildcard " + entry + ": " +
+              StringTools::toString(static_cast<std::int32_t>(archives.size())) + " archives");
         expanded.insert(expanded.end(), archives.begin(), archives.end());
     }
     classPath = expanded;
@@ -323,9 +319,7 @@ std::string classPathText(const LaunchPlan& plan, MissingArchive rule) {
     return joined(entries);
 }
 
-std::vector<std::string> argumentList(const LaunchPlan& plan) {
-    return StringTools::splitArguments(plan.arguments);
-}
+std::vector<std::string> argumentList(const LaunchPlan& plan) { return StringTools::splitArguments(plan.arguments); }
 
 std::vector<std::string> inProcessVmOptions(const std::vector<std::string>& options) {
     std::vector<std::string> passed;
@@ -393,7 +387,7 @@ ChildCommand jviewCommand(const LaunchPlan& plan, const std::string& program) {
     return command;
 }
 
-JniOptions::JniOptions(const LaunchPlan& plan) {
+JniOptions::JniOptions(const LaunchPlan& plan, platform::AnsiCodePage codePage) {
     // Unquoted: the VM would keep quote characters as part of the first and last entries.
     optionTexts.push_back("-Djava.class.path=" + classPathText(plan, MissingArchive::emptyEntry));
     // Before the configured properties and options: the VM keeps the last value of a property, so
@@ -414,12 +408,16 @@ JniOptions::JniOptions(const LaunchPlan& plan) {
     const std::vector<std::string> vmOptions = inProcessVmOptions(plan.vmOptions);
     optionTexts.insert(optionTexts.end(), vmOptions.begin(), vmOptions.end());
     traceVmOptions(vmOptions);
+    // The VM reads the bytes in its code page; the launcher's own texts are UTF-8.
+    for (const std::string& text : optionTexts) {
+        encodedTexts.push_back(platform::inCodePage(text, codePage));
+    }
 }
 
 void JniOptions::writeInto(JavaVMInitArgs& args) {
-    options.assign(optionTexts.size(), JavaVMOption{});
-    for (std::size_t i = 0; i < optionTexts.size(); ++i) {
-        options[i].optionString = optionTexts[i].data();
+    options.assign(encodedTexts.size(), JavaVMOption{});
+    for (std::size_t i = 0; i < encodedTexts.size(); ++i) {
+        options[i].optionString = encodedTexts[i].data();
         options[i].extraInfo = nullptr;
     }
     args.nOptions = static_cast<jint>(options.size());
@@ -443,6 +441,11 @@ Jdk11Settings::Jdk11Settings(const LaunchPlan& plan, const char* defaultClassPat
         }
         classPath = joined(entries);
     }
+    // Such a VM reads the bytes in the system's code page; the launcher's own texts are UTF-8.
+    for (const std::string& property : properties) {
+        encodedProperties.push_back(platform::inCodePage(property, platform::AnsiCodePage::system));
+    }
+    encodedClassPath = platform::inCodePage(classPath, platform::AnsiCodePage::system);
 }
 
 void Jdk11Settings::writeInto(JDK1_1InitArgs& args) {
@@ -453,10 +456,10 @@ void Jdk11Settings::writeInto(JDK1_1InitArgs& args) {
         args.minHeapSize = *initialHeap;
     }
     propertyArray.clear();
-    for (std::string& property : properties) {
+    for (std::string& property : encodedProperties) {
         propertyArray.push_back(property.data());
     }
     propertyArray.push_back(nullptr);
     args.properties = propertyArray.data();
-    args.classpath = classPath.data();
+    args.classpath = encodedClassPath.data();
 }

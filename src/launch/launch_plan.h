@@ -13,6 +13,7 @@
 #include "launch/child_command.h"
 #include "launch/jdk11_init_args.h"
 #include "launch/launch_kinds.h"
+#include "platform/text.h"
 
 // What a plan is made for, besides the configuration.
 struct LaunchRequest {
@@ -26,14 +27,16 @@ struct LaunchRequest {
 enum class PathUse {
     // In a child's command line: the JDK's tools read it in the system's ANSI code page.
     childCommandLine,
-    // In an in-process option: VMs before 19 read it in the system's ANSI code page, later ones in the
-    // process's; only ASCII reads the same in both.
+    // In an in-process option: read in the code page the VM decodes its options in (VMs before 19
+    // the system's ANSI code page, later ones the process's).
     inProcessOption,
 };
 
 // `path` in a form the VM reads back: its short name when it holds a character that `use` cannot
 // carry and its volume keeps one (traced "Short name for <path>: <short name>"), else `path` itself.
-std::string pathForVm(const std::string& path, PathUse use);
+// `optionCodePage` is the code page of an in-process option.
+std::string pathForVm(const std::string& path, PathUse use,
+                      platform::AnsiCodePage optionCodePage = platform::AnsiCodePage::system);
 
 // What the VM gets. Every launch builds one and renders it; a new VM setting is one field here and
 // one line in each rendering.
@@ -67,7 +70,7 @@ struct LaunchPlan {
     // Puts each path of the plan (archive copy, home archives, class path, splash image) in the form
     // `use` carries; a class path entry holding the class path separator is replaced by its short
     // name when that has none, else left out (traced).
-    void usePathsFor(PathUse use);
+    void usePathsFor(PathUse use, platform::AnsiCodePage optionCodePage = platform::AnsiCodePage::system);
     // Replaces each class path entry ending in "*" by the .jar and .JAR files of its directory (not
     // below it; none when it has none), as the java tool does for its VM. Traced per entry.
     void expandClassPathWildcards();
@@ -117,11 +120,11 @@ ChildCommand jviewCommand(const LaunchPlan& plan, const std::string& program);
 // arguments, joined by blanks) and sun.java.launcher.
 std::vector<JavaProperty> javaToolProperties(const LaunchPlan& plan);
 
-// The option array of a 1.2+ VM's init args; owns the texts the array points into. Traces the VM
-// options as the array has them.
+// The option array of a 1.2+ VM's init args; owns the texts the array points into, written in
+// `codePage`, the one the VM decodes them in (texts() are the launcher's own). Traces the VM options.
 class JniOptions {
 public:
-    explicit JniOptions(const LaunchPlan& plan);
+    explicit JniOptions(const LaunchPlan& plan, platform::AnsiCodePage codePage = platform::AnsiCodePage::process);
     JniOptions(const JniOptions&) = delete;
     JniOptions& operator=(const JniOptions&) = delete;
 
@@ -133,10 +136,12 @@ public:
 
 private:
     std::vector<std::string> optionTexts;
+    std::vector<std::string> encodedTexts;  // as the VM gets them
     std::vector<JavaVMOption> options;
 };
 
-// What a 1.1 VM's init-args record gets; owns the texts the record points into.
+// What a 1.1 VM's init-args record gets; owns the texts the record points into, written in the system's
+// code page, which such a VM reads (the texts shown are the launcher's own).
 class Jdk11Settings {
 public:
     // `defaultClassPath` is the record's class path as the VM's defaults left it (may be null).
@@ -154,6 +159,8 @@ private:
     std::optional<std::int32_t> maxHeap;
     std::optional<std::int32_t> initialHeap;
     std::vector<std::string> properties;
+    std::vector<std::string> encodedProperties;  // as the VM gets them
     std::vector<char*> propertyArray;
     std::string classPath;
+    std::string encodedClassPath;
 };

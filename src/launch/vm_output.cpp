@@ -1,17 +1,23 @@
-// The VM's printed lines: traced one by one, kept for the account of a VM that could not start.
+// The VM's printed lines: kept and traced while the VM is created, then passed on to standard error.
 #include "launch/vm_output.h"
 
 #include <optional>
 
+#include "platform/desktop.h"
 #include "platform/text.h"
+#include "platform/thread.h"
 #include "trace/trace_console.h"
 
 namespace VmOutput {
 
 namespace {
+// The VM prints from any of its threads.
+platform::Lock lock;
+bool passingOn = false;
 std::string lines;    // completed lines, each with its line feed
 std::string partial;  // printed since the last line end
 bool partialTraced = false;
+bool full = false;  // a line did not fit: nothing more is kept
 }  // namespace
 
 jint JNICALL printHook(FILE*, const char* format, va_list args) {
@@ -24,9 +30,17 @@ jint JNICALL printHook(FILE*, const char* format, va_list args) {
 }
 
 void take(const std::string& text) {
+    const platform::LockHeld held(lock);
+    if (passingOn) {
+        platform::writeStandardError(text);
+        return;
+    }
     for (const char c : text) {
         if (c != '\n') {
-            partial += c;
+            // A line longer than all that is kept is not kept, however long it grows.
+            if (partial.size() <= keptAtMost) {
+                partial += c;
+            }
             continue;
         }
         if (!partial.empty() && partial.back() == '\r') {
@@ -35,24 +49,43 @@ void take(const std::string& text) {
         if (!partialTraced) {
             trace("VM: " + partial);
         }
-        lines += partial + '\n';
+        full = full || lines.size() + partial.size() + 1 > keptAtMost;
+        if (!full) {
+            lines += partial + '\n';
+        }
         partial.clear();
         partialTraced = false;
     }
 }
 
+void creationEnded(bool created) {
+    const platform::LockHeld held(lock);
+    passingOn = true;
+    if (created) {
+        platform::writeStandardError(lines + partial);
+        lines.clear();
+        partial.clear();
+        partialTraced = false;
+        full = false;
+    }
+}
+
 std::string text() {
+    const platform::LockHeld held(lock);
     if (!partial.empty() && !partialTraced) {
         trace("VM: " + partial);
         partialTraced = true;
     }
-    return lines + partial;
+    return full ? lines : lines + partial;
 }
 
 void forget() {
+    const platform::LockHeld held(lock);
+    passingOn = false;
     lines.clear();
     partial.clear();
     partialTraced = false;
+    full = false;
 }
 
 }  // namespace VmOutput

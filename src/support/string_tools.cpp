@@ -5,7 +5,6 @@
 
 #include "format/properties_text.h"
 #include "platform/environment.h"
-#include "platform/process.h"
 #include "trace/trace_console.h"
 
 namespace StringTools {
@@ -61,19 +60,51 @@ std::vector<std::string> split(const std::string& text, const std::string& separ
 }
 
 std::vector<std::string> splitArguments(const std::string& text) {
-    // A program name of its own, so that the text's first word is read by the arguments' rules.
-    std::vector<std::string> words = platform::splitCommandLine("x " + text);
-    words.erase(words.begin());
-    return words;
+    // The C runtime's own reading, which CommandLineToArgvW does not share: within quotes "" is a
+    // quote character and the quotes stay open.
+    std::vector<std::string> words;
+    const std::size_t size = text.size();
+    std::size_t i = 0;
+    for (;;) {
+        while (i < size && (text[i] == ' ' || text[i] == '\t')) {
+            ++i;
+        }
+        if (i == size) {
+            return words;
+        }
+        std::string word;
+        bool quoted = false;
+        while (i < size && (quoted || (text[i] != ' ' && text[i] != '\t'))) {
+            std::size_t backslashes = 0;
+            while (i < size && text[i] == '\\') {
+                ++backslashes;
+                ++i;
+            }
+            if (i < size && text[i] == '"') {
+                word.append(backslashes / 2, '\\');
+                if (backslashes % 2 == 1) {
+                    word += '"';
+                } else if (quoted && i + 1 < size && text[i + 1] == '"') {
+                    word += '"';
+                    ++i;
+                } else {
+                    quoted = !quoted;
+                }
+                ++i;
+            } else {
+                word.append(backslashes, '\\');
+                if (i < size && (quoted || (text[i] != ' ' && text[i] != '\t'))) {
+                    word += text[i++];
+                }
+            }
+        }
+        words.push_back(word);
+    }
 }
 
-std::int32_t parseInt(const std::string& text) {
-    return format::parseInteger(text);
-}
+std::int32_t parseInt(const std::string& text) { return format::parseInteger(text); }
 
-std::string toString(std::int32_t value) {
-    return std::to_string(value);
-}
+std::string toString(std::int32_t value) { return std::to_string(value); }
 
 std::string joinTerminated(const std::vector<std::string>& list, const std::string& separator) {
     std::string result;
@@ -106,8 +137,7 @@ std::string expandEnvironmentVariables(const std::string& text) {
         }
         result.append(text, p, open - p);
         const std::string name = text.substr(open + 1, close - open - 1);
-        const std::optional<std::string> value =
-            name.empty() ? std::nullopt : platform::getEnvironmentVariable(name);
+        const std::optional<std::string> value = name.empty() ? std::nullopt : platform::getEnvironmentVariable(name);
         if (value) {
             trace("REPLACING <" + name + "> with " + *value);
             result += *value;

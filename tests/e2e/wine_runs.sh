@@ -163,7 +163,7 @@ NORMAL EXIT
 --PRESS A KEY--
 EOT
 record=$(tr -d '\r' <"$C/vms/jre150/bin/client/jvm.dll.record" 2>/dev/null)
-[[ "$record" == *$'CallStaticVoidMethod JFrame main 1\nargument 0 a2b\nDestroyJavaVM'* ]] ||
+[[ "$record" == *$'CallStaticVoidMethod JFrame main 1\nargument 0 a2b\nDetachCurrentThread\nDestroyJavaVM'* ]] ||
   kit_fail "the runtime library did not run JFrame.main(a2b):"$'\n'"$record"
 [ -z "$(e2e_recorded "$C/vms/jre150/bin")" ] || kit_fail "a child process was started as well"
 

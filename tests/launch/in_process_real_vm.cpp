@@ -414,6 +414,7 @@ struct EndCase {
     const char* configuration;
     int exitCode;
     const char* vmCode;  // as the last console line gives it
+    const char* standardError;  // a pattern of what the process writes there
 };
 
 // A run's place without a user directory (XDG_CACHE_HOME below a file cannot be made one), so that
@@ -488,6 +489,7 @@ TEST_P(RealVmEndsTheProcess, CleanupRunsAndTheConsoleSaysSo) {
             globalConfiguration = std::make_unique<Configuration>(readConfiguration(*globalResourceManager));
             globalTraceConsole = std::make_unique<TraceConsole>();
             ApplicationExit::setProcessEnd(launcher::endProcessWithTheVm);
+            ApplicationExit::setStartGivenUp(launcher::endProcessWithAVmThatGaveUp);
             std::string reason;
             if (!globalResourceManager->makeArchiveCopy(reason) ||
                 globalResourceManager->archiveCopyPath().rfind(place.temporary.string(), 0) != 0) {
@@ -497,7 +499,7 @@ TEST_P(RealVmEndsTheProcess, CleanupRunsAndTheConsoleSaysSo) {
             runInProcess(vm, *globalConfiguration, *globalResourceManager, "registry");
             std::_Exit(99);  // the VM ended the process before
         },
-        ::testing::ExitedWithCode(c.exitCode), "");
+        ::testing::ExitedWithCode(c.exitCode), c.standardError);
     const std::vector<std::string> lines = linesOf(readFile(place.consoleFile));
     ASSERT_GE(lines.size(), 3u);
     EXPECT_EQ(std::vector<std::string>(lines.end() - 3, lines.end()),
@@ -509,12 +511,15 @@ TEST_P(RealVmEndsTheProcess, CleanupRunsAndTheConsoleSaysSo) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RealVmEndsTheProcess,
-    ::testing::Values(EndCase{"TinyHeapInCreation", "mainclassname=cases.InProcessCases\nmaxheap=1048576\n", 0, "1"},
+    // A start given up is a VM that could not start, told with what the VM printed, and ends with 1.
+    ::testing::Values(EndCase{"TinyHeapInCreation", "mainclassname=cases.InProcessCases\nmaxheap=1048576\n", 1, "1",
+                              "Java VM error: The Java VM could not start:.*Error occurred during initialization of VM"},
                       EndCase{"TinyHeapExitCodePassed",
-                              "mainclassname=cases.InProcessCases\nmaxheap=1048576\nskel_ExitCode=1\n", 1, "1"},
-                      EndCase{"SystemExit", "mainclassname=cases.InProcessCases\narguments=exit 3\n", 0, "3"},
+                              "mainclassname=cases.InProcessCases\nmaxheap=1048576\nskel_ExitCode=1\n", 1, "1",
+                              "The Java VM could not start:"},
+                      EndCase{"SystemExit", "mainclassname=cases.InProcessCases\narguments=exit 3\n", 0, "3", ""},
                       EndCase{"SystemExitCodePassed",
-                              "mainclassname=cases.InProcessCases\narguments=exit 3\nskel_ExitCode=1\n", 3, "3"}),
+                              "mainclassname=cases.InProcessCases\narguments=exit 3\nskel_ExitCode=1\n", 3, "3", ""}),
     [](const ::testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
 
 struct LeftVmCase {

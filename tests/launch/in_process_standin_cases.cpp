@@ -24,7 +24,9 @@
 #include "launch/vm_candidate.h"
 #include "launch/vm_version.h"
 #include "platform/process.h"
+#include "platform/thread.h"
 #include "support/file_tools.h"
+#include "support/string_tools.h"
 
 namespace {
 
@@ -113,6 +115,28 @@ const bool freshProcessListener = [] {
 
 const char* const standardClasses = "classes=java/lang/System;java/lang/String;com/acme/Main\n";
 
+// The stack the system reserves for a thread that asks for `size` bytes (whole allocation units, at
+// least its own least), measured on such a thread.
+std::size_t reserved(std::size_t size) {
+    std::size_t measured = 0;
+    auto measure = [&measured] {
+        ULONG_PTR low = 0;
+        ULONG_PTR high = 0;
+        GetCurrentThreadStackLimits(&low, &high);
+        measured = high - low;
+    };
+    platform::runOnThread(size, measure);
+    return measured;
+}
+
+// The stack this executable's threads get by default: the one the test's own (first) thread has.
+std::size_t defaultThreadStack() {
+    ULONG_PTR low = 0;
+    ULONG_PTR high = 0;
+    GetCurrentThreadStackLimits(&low, &high);
+    return high - low;
+}
+
 VmCandidate candidate(const std::string& home, const std::string& library, const std::string& version) {
     VmCandidate vm;
     vm.home = home;
@@ -152,7 +176,10 @@ TEST(StandinInProcessTest, LaunchesWithTheOptionsInOrderAndCallsMain) {
                "Classpath: -Djava.class.path=" + classPath, "OPTIONS SET!", "VM Created !!", "FOUND java.lang.system !",
                "Look for com/acme/Main", "CLASS FOUND", "VM CALLED !!", "VM DESTROYED !!"}));
     EXPECT_EQ(StandinHome::record(library), (Lines{"library " + library,
+                                                   // main's stack: no -Xss, so the VM's own default
+                                                   "GetDefaultJavaVMInitArgs version=0x10001",
                                                    "GetDefaultJavaVMInitArgs version=0x10002",
+                                                   "thread stack " + std::to_string(reserved(409600)),
                                                    "CreateJavaVM version=0x10002 nOptions=10 ignoreUnrecognized=0",
                                                    "option -Djava.class.path=" + classPath,
                                                    "option -Dsun.java.command=com.acme.Main -title My App 'a b'",
@@ -181,6 +208,7 @@ TEST(StandinInProcessTest, LaunchesWithTheOptionsInOrderAndCallsMain) {
                                                    "argument 1 My App",
                                                    "argument 2 'a",
                                                    "argument 3 b'",
+                                                   "DetachCurrentThread",
                                                    "DestroyJavaVM"}));
     // The VM's DLLs live in bin, the parent of the server directory; the search keeps it while the VM runs.
     EXPECT_EQ(dllDirectory(), vmHome.home + "\\bin");
@@ -294,7 +322,10 @@ INSTANTIATE_TEST_SUITE_P(
                       ArgumentCase{"\"C:\\\\data\\\\x.txt\" \"\" 'c\\\\'", {"C:\\data\\x.txt", "", "'c\\'"}},
                       ArgumentCase{"\\\\\"a b\\\\\" it\\\\'s", {"\"a", "b\"", "it\\'s"}},
                       ArgumentCase{"x\\\\\\\\\"y z\"", {"x\\y z"}},
-                      ArgumentCase{"a\\\\nb\t\tc", {"a\\nb", "c"}}));
+                      ArgumentCase{"a\\\\nb\t\tc", {"a\\nb", "c"}},
+                      // Within quotes "" is a quote character and the quotes stay open, as a child's
+                      // C runtime reads it (CommandLineToArgvW would give a"b and c d).
+                      ArgumentCase{"\"a\"\"b c\" d", {"a\"b c", "d"}}));
 
 struct FailureCase {
     const char* name;
@@ -432,22 +463,25 @@ TEST(StandinInProcessTest, ArgumentsFromUtf8) {
 
 std::vector<std::string> endsTaken;
 void recordEnd(int code) { endsTaken.push_back("end " + std::to_string(code)); }
+void recordGivenUp(int code) { endsTaken.push_back("given up " + std::to_string(code)); }
 void recordAbort() { endsTaken.push_back("abort"); }
 
-// The exit hook goes to the process's end with the VM's code; the abort hook during the creation (a
-// start given up, after which the JDK exits with 1) to the process's end with 1, later (a fatal
-// error) to the process's abort. Here each only records, so the stand-in goes on.
+// The exit and abort hooks during the creation (a start given up, after which the JDK exits with 1)
+// go to the start given up, with the VM's code, then to the process's end; later the abort hook (a
+// fatal error) goes to the process's abort. Here each only records, so the stand-in goes on.
 TEST(StandinInProcessTest, TheVmsHooksLeadToTheProcessEnd) {
     const struct {
         const char* control;
-        const char* end;
-    } cases[] = {{"exit_in_create=3\n", "end 3"}, {"abort_in_create=1\n", "end 1"},
-                   {"abort_in_find_class=java/lang/System\ncreate_result=0\n", "abort"}};
+        Lines ends;
+    } cases[] = {{"exit_in_create=3\n", {"given up 3", "end 3"}},
+                 {"abort_in_create=1\n", {"given up 1", "end 1"}},
+                 {"abort_in_find_class=java/lang/System\ncreate_result=0\n", {"abort"}}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.control);
         InProcess::forgetVmCreationForTests();
         endsTaken.clear();
         ApplicationExit::setProcessEnd(recordEnd);
+        ApplicationExit::setStartGivenUp(recordGivenUp);
         ApplicationExit::setProcessAbort(recordAbort);
         ChosenResources resources("mainclassname=com.acme.Main\n");
         ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
@@ -458,8 +492,9 @@ TEST(StandinInProcessTest, TheVmsHooksLeadToTheProcessEnd) {
         VmCandidate vm = candidate(vmHome.home, library, "1.5.0");
         EXPECT_FALSE(runInProcess(vm, config, store, "registry"));
         ApplicationExit::setProcessEnd(nullptr);
+        ApplicationExit::setStartGivenUp(nullptr);
         ApplicationExit::setProcessAbort(nullptr);
-        EXPECT_EQ(endsTaken, std::vector<std::string>{c.end});
+        EXPECT_EQ(endsTaken, c.ends);
     }
 }
 
@@ -507,24 +542,111 @@ TEST(StandinInProcessTest, TheStartedHookComesOnceJustBeforeMain) {
     }
 }
 
-// A main that throws: its exception is described and cleared before the VM is destroyed; the launch
-// counts as made, as with the java tool.
+// A main that throws: as the java tool of the VM's version, the exception goes to the thread's
+// uncaught-exception handler when the thread is detached (5 and later), or is described and cleared
+// (before 5); then the VM is destroyed, and the launch counts as made with exit code 1.
 TEST(StandinInProcessTest, MainThatThrows) {
-    ChosenResources resources("mainclassname=com.acme.Main\narguments=x\n");
+    const struct {
+        const char* version;
+        Lines lastRecords;
+    } cases[] = {
+        {"1.5.0",
+         {"argument 0 x", "DetachCurrentThread", "uncaught exception handler java/lang/IllegalStateException",
+          "DestroyJavaVM"}},
+        {"1.4.2",
+         {"argument 0 x", "ExceptionDescribe java/lang/IllegalStateException", "ExceptionClear", "DetachCurrentThread",
+          "DestroyJavaVM"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.version);
+        InProcess::forgetVmCreationForTests();
+        ChosenResources resources("mainclassname=com.acme.Main\narguments=x\n");
+        ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+        Configuration config = readConfiguration(store);
+        StandinHome vmHome;
+        const std::string library =
+            vmHome.install("bin\\server\\jvm.dll", std::string(standardClasses) + "throw=1\n");
+        VmCandidate vm = candidate(vmHome.home, library, c.version);
+        TraceCapture capture;
+        const LaunchOutcome outcome = runInProcess(vm, config, store, "registry");
+        EXPECT_TRUE(outcome.ran());
+        EXPECT_EQ(outcome.exitCode(), 1);
+        EXPECT_EQ(tail(capture.lines(), 2), (Lines{"VM CALLED !!", "VM DESTROYED !!"}));
+        EXPECT_EQ(tail(StandinHome::record(library), c.lastRecords.size()), c.lastRecords);
+    }
+}
+
+struct StackCase {
+    const char* name;
+    const char* jvmoptions;
+    std::size_t stack;  // what the VM's main thread asks for
+};
+
+class StandinMainThreadTest : public ::testing::TestWithParam<StackCase> {};
+
+// The VM is created, and main runs, on a thread of its own whose stack is what -Xss or
+// -XX:ThreadStackSize (the last one) asks, at least 64 KiB, else the VM's default for its threads.
+TEST_P(StandinMainThreadTest, MainsThreadHasTheStackTheOptionsAsk) {
+    const StackCase& c = GetParam();
+    ChosenResources resources(std::string("mainclassname=com.acme.Main\njvmoptions=") + c.jvmoptions + "\n");
     ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
     Configuration config = readConfiguration(store);
     StandinHome vmHome;
-    const std::string library = vmHome.install("bin\\server\\jvm.dll", std::string(standardClasses) + "throw=1\n");
-    VmCandidate vm = candidate(vmHome.home, library, "1.5.0");
-    TraceCapture capture;
-    const LaunchOutcome outcome = runInProcess(vm, config, store, "registry");
-    EXPECT_TRUE(outcome.ran());
-    EXPECT_EQ(outcome.exitCode(), 1);
-    EXPECT_EQ(tail(capture.lines(), 2), (Lines{"VM CALLED !!", "VM DESTROYED !!"}));
-    EXPECT_EQ(tail(StandinHome::record(library), 4),
-              (Lines{"argument 0 x", "ExceptionDescribe java/lang/IllegalStateException", "ExceptionClear",
-                     "DestroyJavaVM"}));
+    const std::string library = vmHome.install("bin\\server\\jvm.dll", standardClasses);
+    VmCandidate vm = candidate(vmHome.home, library, "17.0.2");
+    // The VM refuses a size it cannot read, after its thread was made.
+    runInProcess(vm, config, store, "registry");
+    EXPECT_TRUE(contains(StandinHome::record(library), "thread stack " + std::to_string(reserved(c.stack))));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, StandinMainThreadTest,
+    ::testing::Values(StackCase{"Default", "", 409600}, StackCase{"Xss512k", "-Xss512k", 512 * 1024},
+                      StackCase{"Xss16m", "-Xss16m", 16 * 1048576},
+                      StackCase{"LastWins", "-Xss16m -XX:ThreadStackSize=1024", 1048576},
+                      StackCase{"Least", "-Xss1k", 64 * 1024}, StackCase{"Unreadable", "-Xss2x", 409600}),
+    [](const ::testing::TestParamInfo<StackCase>& info) { return std::string(info.param.name); });
+
+struct CodePageCase {
+    const char* name;
+    const char* version;
+    const char* control;  // how the stand-in decodes its options, as VMs of that version do
+};
+
+class StandinOptionCodePageTest : public ::testing::TestWithParam<CodePageCase> {};
+
+// The option texts arrive as the VM reads them: a VM before 19 decodes them in the system's code
+// page, later ones in the process's. A path that the code page holds goes by its own name; one that
+// it cannot hold by its short name; other texts as the code page gives them.
+TEST_P(StandinOptionCodePageTest, OptionsReadBackWhole) {
+    const CodePageCase& c = GetParam();
+    const std::string zoe = "Zo\xC3\xAB";  // Zoë, in every Western code page
+    StandinHome vmHome;
+    const std::string libDirectory = vmHome.home + "\\" + zoe;
+    fs::create_directories(fs::u8path(libDirectory));
+    std::ofstream(fs::u8path(libDirectory + "\\a.jar")) << "PK";
+    ChosenResources resources("mainclassname=com.acme.Main\narguments=" + zoe + "\nclasspath=" +
+                              StringTools::replaceAll(libDirectory, "\\", "\\\\") +
+                              "\\\\a.jar\njavapropertiescount=1\njavaproperty_name_0=user.home\n"
+                              "javaproperty_value_0=C:\\\\users\\\\" + zoe + "\n",
+                              std::string("archive"));
+    ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    Configuration config = readConfiguration(store);
+    const std::string library = vmHome.install("bin\\server\\jvm.dll", std::string(standardClasses) + c.control);
+    VmCandidate vm = candidate(vmHome.home, library, c.version);
+    EXPECT_TRUE(runInProcess(vm, config, store, "registry"));
+    const Lines record = StandinHome::record(library);
+    EXPECT_TRUE(contains(record, "decoded -Duser.home=C:\\users\\" + zoe)) << testing::PrintToString(record);
+    EXPECT_TRUE(contains(record, "decoded -Dsun.java.command=com.acme.Main " + zoe));
+    EXPECT_TRUE(contains(record, "class path file " + libDirectory + "\\a.jar found"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, StandinOptionCodePageTest,
+                         ::testing::Values(CodePageCase{"Before19", "1.8.0", ""},
+                                           CodePageCase{"From19", "21.0.1", "option_code_page=process\n"}),
+                         [](const ::testing::TestParamInfo<CodePageCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(StandinInProcessTest, MissingDefaultArgsExportStopsAfterTheLoad) {
     ChosenResources resources("mainclassname=com.acme.Main\n");
@@ -616,6 +738,8 @@ TEST(StandinInProcess11Test, LaunchesWithTheOneOneRecord) {
                                       "FOUND java.lang.system !", "CLASS com/acme/Main FOUND", "VM CALLED !!"}));
     EXPECT_EQ(StandinHome::record(library), (Lines{"library " + library,
                                                    "GetDefaultJavaVMInitArgs version=0x10001",
+                                                   // A 1.1 VM's main gets the executable's default.
+                                                   "thread stack " + std::to_string(defaultThreadStack()),
                                                    "CreateJavaVM version=0x10001",
                                                    "field checkSource=0",
                                                    "field nativeStackSize=131072",

@@ -1,4 +1,5 @@
-// The VM's printed text: lines traced as they end, pieces of a line joined, the whole kept.
+// The VM's printed text while the VM is created: lines traced as they end, pieces of a line joined,
+// kept up to a bound.
 #include "launch/vm_output.h"
 
 #include <gtest/gtest.h>
@@ -54,6 +55,20 @@ TEST_F(VmOutputTest, LongTextWhole) {
     const std::string longText(3000, 'x');
     EXPECT_EQ(print("%s|%s\n", longText.c_str(), "end"), 3005);
     EXPECT_EQ(VmOutput::text(), longText + "|end\n");
+}
+
+// The first lines that fit in the bound, whole; nothing after the first line that does not fit.
+TEST_F(VmOutputTest, KeptUpToTheBoundInWholeLines) {
+    const std::string line(999, 'x');
+    for (int i = 0; i < 100; ++i) {
+        print("%s\n", line.c_str());
+    }
+    print("short\n");
+    const std::string kept = VmOutput::text();
+    EXPECT_EQ(kept.size(), 65 * 1000u);
+    EXPECT_EQ(kept.size() % 1000, 0u);
+    EXPECT_EQ(kept.find("short"), std::string::npos);
+    EXPECT_LE(kept.size(), VmOutput::keptAtMost);
 }
 
 TEST_F(VmOutputTest, NothingPrintedNothingKept) {

@@ -79,7 +79,8 @@ TEST(PathForVmTest, TheSplashImageToo) {
     }
 }
 
-// A character the system's code page holds reaches a child whole; in-process only ASCII is sure.
+// A character the system's code page holds reaches a child whole, and a VM that decodes its options
+// in that code page (one before 19).
 TEST(PathForVmTest, ACharacterOfTheSystemCodePage) {
     const std::string zoe = "Zo\xC3\xAB";  // Zoë
     if (!windows || !platform::fitsSystemCodePage(zoe)) {
@@ -88,7 +89,7 @@ TEST(PathForVmTest, ACharacterOfTheSystemCodePage) {
     FixtureDirectory fixture;
     const std::string archive = makeArchive(fixture, zoe);
     EXPECT_EQ(pathForVm(archive, PathUse::childCommandLine), archive);
-    EXPECT_NE(pathForVm(archive, PathUse::inProcessOption), archive);
+    EXPECT_EQ(pathForVm(archive, PathUse::inProcessOption, platform::AnsiCodePage::system), archive);
 }
 
 }  // namespace

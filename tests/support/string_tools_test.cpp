@@ -117,6 +117,11 @@ TEST(StringToolsSplitArguments, AsAWindowsProgramsCRuntime) {
         {"\"\"", {""}},
         {"", {}},
         {"a\\nb", {"a\\nb"}},
+        // Within quotes "" is a quote character and the quotes stay open (CommandLineToArgvW closes them).
+        {"\"a\"\"b c\" d", {"a\"b c", "d"}},
+        {"\"\"\"\"", {"\""}},
+        {"\"a\"\"\"b\"", {"a\"b"}},
+        {"x\"\"y", {"xy"}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(StringTools::splitArguments(c.text), c.words) << c.text;

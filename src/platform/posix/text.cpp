@@ -29,6 +29,10 @@ std::u16string toUtf16(const std::string& text) {
 
 bool fitsSystemCodePage(const std::string&) { return true; }
 
+bool fitsCodePage(const std::string&, AnsiCodePage) { return true; }
+
+std::string inCodePage(const std::string& text, AnsiCodePage) { return text; }
+
 std::optional<std::string> formatText(const char* format, va_list arguments) {
     va_list measure;
     va_copy(measure, arguments);

@@ -27,22 +27,53 @@ std::u16string toUtf16(const std::string& text) {
     return result;
 }
 
-bool fitsSystemCodePage(const std::string& text) {
-    // The system locale's code page, not the process's: the manifest makes this one's UTF-8.
-    DWORD codePage = 0;
-    if (GetLocaleInfoW(LOCALE_SYSTEM_DEFAULT, LOCALE_IDEFAULTANSICODEPAGE | LOCALE_RETURN_NUMBER,
-                       reinterpret_cast<LPWSTR>(&codePage), sizeof(codePage) / sizeof(wchar_t)) == 0) {
-        codePage = CP_ACP;
+namespace {
+
+UINT codePageNumber(AnsiCodePage codePage) {
+    if (codePage == AnsiCodePage::process) {
+        return GetACP();
     }
-    if (codePage == CP_UTF8 || text.empty()) {
+    // The system locale's code page, not the process's: the manifest makes this one's UTF-8.
+    DWORD number = 0;
+    if (GetLocaleInfoW(LOCALE_SYSTEM_DEFAULT, LOCALE_IDEFAULTANSICODEPAGE | LOCALE_RETURN_NUMBER,
+                       reinterpret_cast<LPWSTR>(&number), sizeof(number) / sizeof(wchar_t)) == 0) {
+        return CP_ACP;
+    }
+    return number;
+}
+
+}  // namespace
+
+bool fitsCodePage(const std::string& text, AnsiCodePage codePage) {
+    const UINT number = codePageNumber(codePage);
+    if (number == CP_UTF8 || text.empty()) {
         return true;
     }
     const win32::WideText wide = win32::widen(text);
     // No best fit: a character that would become a look-alike (Ł as L) does not fit either.
     BOOL defaultUsed = FALSE;
     const int size =
-        WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, wide.data(), -1, nullptr, 0, nullptr, &defaultUsed);
+        WideCharToMultiByte(number, WC_NO_BEST_FIT_CHARS, wide.data(), -1, nullptr, 0, nullptr, &defaultUsed);
     return size > 0 && !defaultUsed;
+}
+
+bool fitsSystemCodePage(const std::string& text) { return fitsCodePage(text, AnsiCodePage::system); }
+
+std::string inCodePage(const std::string& text, AnsiCodePage codePage) {
+    const UINT number = codePageNumber(codePage);
+    if (number == CP_UTF8 || text.empty()) {
+        return text;
+    }
+    const win32::WideText wide = win32::widen(text);
+    const int length = static_cast<int>(wide.size() - 1);
+    const int size =
+        WideCharToMultiByte(number, WC_NO_BEST_FIT_CHARS, wide.data(), length, nullptr, 0, nullptr, nullptr);
+    if (size <= 0) {
+        return text;
+    }
+    std::string result(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(number, WC_NO_BEST_FIT_CHARS, wide.data(), length, result.data(), size, nullptr, nullptr);
+    return result;
 }
 
 namespace win32 {

@@ -40,6 +40,8 @@
 // control bytes and "%" written as %HH (a line feed as %0A, a tab as %09):
 //   library <path of this DLL>                       first line written by each loaded copy
 //   GetDefaultJavaVMInitArgs version=0x<hex>
+//   thread stack <bytes>[ (the thread that loaded the library)]   the stack the creating thread
+//                                                     reserves, first at each JNI_CreateJavaVM
 //   CreateJavaVM version=0x<hex> nOptions=<n> ignoreUnrecognized=<0|1>    a 1.2 or later record
 //   option <optionString>                             each option, in order, its bytes as given; the
 //                                                     hooks (exit, abort, vfprintf) followed by
@@ -65,6 +67,10 @@
 //   ExceptionDescribe <exception class>               the pending exception, described
 //   ExceptionClear
 //   JNI call made with exception pending: <call>      any other call while one is pending
+//   DetachCurrentThread
+//   uncaught exception handler <exception class>      an exception pending at the detach, handed to
+//                                                     the thread's handler, which prints
+//                                                     'Exception in thread "main" <class>' on stderr
 //   DestroyJavaVM
 #define _JNI_IMPLEMENTATION_
 #include <jni.h>
@@ -92,6 +98,9 @@ struct Method {
     std::string className;
     std::string name;
 };
+
+// The thread that loaded the library (its static data is made then).
+const DWORD loadingThread = GetCurrentThreadId();
 
 // Objects live as long as the loaded library; nothing is ever collected.
 std::deque<Object> objects;
@@ -429,6 +438,23 @@ void JNICALL exceptionClear(JNIEnv*) {
 
 void JNICALL deleteLocalRef(JNIEnv*, jobject) {}
 
+// As the JDK ends a thread that an exception left: the thread's uncaught-exception handler gets it,
+// and the default one prints it as the java tool's users see it.
+jint JNICALL detachCurrentThread(JavaVM*) {
+    record("DetachCurrentThread");
+    if (pendingException != nullptr) {
+        std::string name = pendingException->text;
+        for (char& c : name) {
+            c = c == '/' ? '.' : c;
+        }
+        record("uncaught exception handler " + pendingException->text);
+        std::fprintf(stderr, "Exception in thread \"main\" %s\n", name.c_str());
+        std::fflush(stderr);
+        pendingException = nullptr;
+    }
+    return JNI_OK;
+}
+
 jint JNICALL destroyJavaVM(JavaVM*) {
     checkNoPending("DestroyJavaVM");
     record("DestroyJavaVM");
@@ -455,6 +481,7 @@ JNINativeInterface_ makeEnvTable() {
 JNIInvokeInterface_ makeVMTable() {
     JNIInvokeInterface_ table{};
     table.DestroyJavaVM = destroyJavaVM;
+    table.DetachCurrentThread = detachCurrentThread;
     return table;
 }
 
@@ -464,6 +491,20 @@ JNIEnv_ theEnv{&envTable};
 JavaVM_ theVM{&vmTable};
 
 std::string numberOf(jint value) { return std::to_string(value); }
+
+// The stack the creating thread reserves, which the VM's main thread gets.
+void recordThreadStack() {
+    using Limits = void(WINAPI*)(PULONG_PTR low, PULONG_PTR high);
+    const auto limits = reinterpret_cast<Limits>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "GetCurrentThreadStackLimits")));
+    if (limits != nullptr) {
+        ULONG_PTR low = 0;
+        ULONG_PTR high = 0;
+        limits(&low, &high);
+        record("thread stack " + std::to_string(static_cast<unsigned long long>(high - low)) +
+               (GetCurrentThreadId() == loadingThread ? " (the thread that loaded the library)" : ""));
+    }
+}
 
 void recordInitArgs11(const JDK1_1InitArgs& args) {
     record("CreateJavaVM version=" + hex(args.version));
@@ -537,6 +578,7 @@ JNIEXPORT jint JNICALL JNI_GetDefaultJavaVMInitArgs(void* args) {
 
 JNIEXPORT jint JNICALL JNI_CreateJavaVM(JavaVM** vm, void** env, void* args) {
     control = readControl();
+    recordThreadStack();
     const UINT codePage = optionCodePage();
     const jint version = *static_cast<jint*>(args);
     void(JNICALL * exitHook)(jint) = nullptr;
