@@ -100,6 +100,21 @@ std::optional<std::string> userDirectory(const std::string& sub, std::string& re
     return directory + "\\";
 }
 
+bool makePrivateDirectory(const std::string& path, std::string& reason) {
+    std::string directory = path;
+    while (directory.size() > 3 && (directory.back() == '\\' || directory.back() == '/')) {
+        directory.pop_back();
+    }
+    if (!ensureDirectory(directory, reason)) {
+        return false;
+    }
+    if ((GetFileAttributesW(win32::widen(directory).data()) & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        reason = directory + " is a link";
+        return false;
+    }
+    return true;
+}
+
 FileFacts inspectPath(const std::string& path) {
     WIN32_FILE_ATTRIBUTE_DATA data;
     if (!GetFileAttributesExW(win32::widen(path).data(), GetFileExInfoStandard, &data)) {
@@ -127,6 +142,24 @@ bool HeldPath::touch() {
     FILETIME now;
     GetSystemTimeAsFileTime(&now);
     return handle.valid() && SetFileTime(handle.get(), nullptr, nullptr, &now) != 0;
+}
+
+bool HeldPath::readAt(std::uint64_t offset, void* buffer, std::size_t size) const {
+    char* bytes = static_cast<char*>(buffer);
+    while (size > 0) {
+        OVERLAPPED at{};
+        at.Offset = static_cast<DWORD>(offset);
+        at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+        const DWORD chunk = size > 0x10000000u ? 0x10000000u : static_cast<DWORD>(size);
+        DWORD read = 0;
+        if (!ReadFile(handle.get(), bytes, chunk, &read, &at) || read == 0) {
+            return false;
+        }
+        bytes += read;
+        offset += read;
+        size -= read;
+    }
+    return true;
 }
 
 HeldPath holdFile(const std::string& path) {
@@ -162,11 +195,66 @@ RunDirectory createRunDirectory(const std::string& parent, const std::string& pr
         }
         KernelHandle handle(CreateFileW(win32::widen(path).data(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                         FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-        if (handle) {
-            return RunDirectory{path + "\\", HeldPath(std::move(handle), inspectPath(path))};
+        if (!handle) {
+            continue;
         }
+        // The mark comes while the directory is held: a sweep that finds the mark cannot take it.
+        const KernelHandle mark(CreateFileW(win32::widen(path + "\\" + runDirectoryMark).data(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                            FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!mark) {
+            reason = errorText("cannot mark " + path);
+            handle.reset();
+            RemoveDirectoryW(win32::widen(path).data());
+            return {};
+        }
+        return RunDirectory{path + "\\", HeldPath(std::move(handle), inspectPath(path))};
     }
     return {};
+}
+
+bool removeEndedRunDirectory(const std::string& path, const std::string& prefix) {
+    const std::size_t slash = path.find_last_of("\\/");
+    if (!isRunDirectoryName(path.substr(slash == std::string::npos ? 0 : slash + 1), prefix)) {
+        return true;
+    }
+    const DWORD attributes = GetFileAttributesW(win32::widen(path).data());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
+        (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        return true;
+    }
+    // A running launcher holds its directory without delete sharing: asking for delete access fails.
+    KernelHandle probe(CreateFileW(win32::widen(path).data(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!probe) {
+        return false;
+    }
+    // Only a directory the launcher made: another program's that merely has such a name keeps all.
+    const std::string mark = path + "\\" + runDirectoryMark;
+    const DWORD markAttributes = GetFileAttributesW(win32::widen(mark).data());
+    if (markAttributes == INVALID_FILE_ATTRIBUTES ||
+        (markAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
+        return true;
+    }
+    probe.reset();
+    WIN32_FIND_DATAW found;
+    std::vector<std::string> files;
+    {
+        const FindHandle inside(FindFirstFileW(win32::widen(path + "\\*").data(), &found));
+        if (inside) {
+            do {
+                const std::string name = win32::narrow(found.cFileName);
+                if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && name != runDirectoryMark) {
+                    files.push_back(path + "\\" + name);
+                }
+            } while (FindNextFileW(inside.get(), &found));
+        }
+    }
+    for (const std::string& file : files) {
+        DeleteFileW(win32::widen(file).data());
+    }
+    // The mark goes last: a directory left half-emptied is still known as a run's.
+    DeleteFileW(win32::widen(mark).data());
+    return RemoveDirectoryW(win32::widen(path).data()) != 0;
 }
 
 void removeEndedRunDirectories(const std::string& parent, const std::string& prefix) {
@@ -178,34 +266,15 @@ void removeEndedRunDirectories(const std::string& parent, const std::string& pre
             return;
         }
         do {
-        const DWORD attributes = found.dwFileAttributes;
-        if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0 &&
-            isRunDirectoryName(win32::narrow(found.cFileName), prefix)) {
-            candidates.push_back(parent + win32::narrow(found.cFileName));
-        }
+            const DWORD attributes = found.dwFileAttributes;
+            if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0 &&
+                isRunDirectoryName(win32::narrow(found.cFileName), prefix)) {
+                candidates.push_back(parent + win32::narrow(found.cFileName));
+            }
         } while (FindNextFileW(find.get(), &found));
     }
     for (const std::string& path : candidates) {
-        // A running launcher holds its directory without delete sharing: asking for delete access fails.
-        KernelHandle probe(CreateFileW(win32::widen(path).data(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-        if (!probe) {
-            continue;
-        }
-        probe.reset();
-        std::vector<std::string> files;
-        const FindHandle inside(FindFirstFileW(win32::widen(path + "\\*").data(), &found));
-        if (inside) {
-            do {
-                if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-                    files.push_back(path + "\\" + win32::narrow(found.cFileName));
-                }
-            } while (FindNextFileW(inside.get(), &found));
-        }
-        for (const std::string& file : files) {
-            DeleteFileW(win32::widen(file).data());
-        }
-        RemoveDirectoryW(win32::widen(path).data());
+        removeEndedRunDirectory(path, prefix);
     }
 }
 
