@@ -164,7 +164,7 @@ kit_case="the user's directory refused: the run's private directory, removed at 
 run child
 kit_expect_status
 written=$(sed -n 's/^Archive copy written: //p' <<<"$e2e_trace")
-[[ "$written" == "$TMPDIR"/karvelo-*/"$name" ]] || kit_fail "the copy is not in a private directory of the run: $written"
+[[ "$written" == "$TMPDIR"/karvelo-*/probe.jar ]] || kit_fail "the copy is not in a private directory of the run: $written"
 kit_expect_equal "the report" "intruder not found | $written" "$e2e_report"
 kit_expect_equal "files left in the temporary directory" "" "$(ls -A "$TMPDIR")"
 kit_expect_equal "files in the refused directory" "" "$(ls -A "$archives")"
@@ -199,13 +199,16 @@ for launcher in child inprocess; do
   done
 done
 
-kit_case="a user's directory named like a run directory stays"
-rm -rf "$XDG_CACHE_HOME"
-mkdir -p "$TMPDIR/karvelo-notes2024abc"
+kit_case="a user's directory named like a run directory stays, an ended run's goes"
+mkdir -p "$TMPDIR/karvelo-notes2024abc" "$TMPDIR/karvelo-ended000000a"
 echo "a user's notes" >"$TMPDIR/karvelo-notes2024abc/draft.txt"
+: >"$TMPDIR/karvelo-ended000000a/karvelo-run"
+# Without the day's stamp the temporary directory is read at this start.
+rm -f "$XDG_CACHE_HOME/karvelo/runs/swept"
 run child
 kit_expect_status
 kit_expect_equal "the user's directory" "draft.txt" "$(ls -A "$TMPDIR/karvelo-notes2024abc" 2>&1)"
+kit_expect_equal "the ended run's directory" "" "$(ls -d "$TMPDIR/karvelo-ended000000a" 2>/dev/null)"
 rm -rf "$TMPDIR/karvelo-notes2024abc"
 
 # Another local user who may rename entries of a directory above the cache could swap karvelo/ for a
