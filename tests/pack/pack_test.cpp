@@ -421,7 +421,9 @@ TEST_F(Packing, TheLauncherKeepsItsManifestAndTakesTheIcon) {
     EXPECT_EQ(after.resources.at("JAVA/102"), jar);
     if (!windows) {
         EXPECT_NE(r.errors.find("WARNING: the native launcher has no icon"), std::string::npos) << r.errors;
-        EXPECT_EQ(after.resources.size(), 3u);
+        // Configuration, archive, its digest and its name.
+        EXPECT_EQ(after.resources.size(), 4u);
+        EXPECT_EQ(after.resources.at("JAVA/106"), "app.jar");
         return;
     }
     EXPECT_EQ(r.errors, "");
