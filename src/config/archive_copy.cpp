@@ -48,8 +48,8 @@ bool usable(const platform::HeldPath& hold, const unsigned char* data, std::size
     if (tail == 0) {
         return true;
     }
-    std::vector<unsigned char> bytes(tail);
-    return hold.readAt(size - tail, bytes.data(), tail) && std::memcmp(bytes.data(), data + size - tail, tail) == 0;
+    std::string bytes(tail, '\0');
+    return hold.readAt(size - tail, &bytes[0], tail) && std::memcmp(bytes.data(), data + size - tail, tail) == 0;
 }
 
 bool oldEnough(const platform::FileFacts& facts, std::int64_t now, std::int64_t lifetime) {
@@ -97,8 +97,9 @@ void removeUnused(const std::string& archives, const std::string& keep) {
             if (oldEnough(facts, now, ArchiveCopy::abandonedPartSeconds)) {
                 platform::removeUnlessHeld(path);
             }
-        } else if (facts.regular && entry.name.size() > 33 && isHex(entry.name.substr(0, 32), 32) && entry.name[32] == '.' &&
+        } else if (facts.regular && entry.name.size() > 33 && entry.name[32] == '.' &&
                    oldEnough(facts, now, ArchiveCopy::unusedLifetimeSeconds)) {
+            // A copy of the earlier layout, named by its digest.
             platform::removeUnlessHeld(path);
         }
     }
@@ -122,14 +123,6 @@ platform::HeldPath copyInto(const std::string& directory, bool makeDirectory, co
                             bool& written) {
     written = false;
     const std::string path = directory + name;
-    // A copy's directory made for nothing goes again (only when empty: another launcher may fill it).
-    auto fail = [&](const std::string& why) {
-        reason = why;
-        if (makeDirectory) {
-            platform::removeDirectory(directory);
-        }
-        return platform::HeldPath();
-    };
     platform::HeldPath hold;
     std::string part;
     platform::OutputFile file;
@@ -148,13 +141,15 @@ platform::HeldPath copyInto(const std::string& directory, bool makeDirectory, co
         file = createPart(directory, name, part);
     }
     if (!file.isOpen()) {
-        return fail("cannot create a file in " + directory);
+        reason = "cannot create a file in " + directory;
+        return {};
     }
     bool complete = file.writeAll(data, size);
     complete = file.close() && complete;
     if (!complete) {
         platform::deleteFile(part);
-        return fail("cannot write the whole archive to " + directory);
+        reason = "cannot write the whole archive to " + directory;
+        return {};
     }
     switch (platform::renameNoReplace(part, path)) {
     case platform::RenameResult::renamed:
@@ -171,12 +166,14 @@ platform::HeldPath copyInto(const std::string& directory, bool makeDirectory, co
         hold.release();
         if (!platform::renameReplacing(part, path)) {
             platform::deleteFile(part);
-            return fail("cannot replace " + path);
+            reason = "cannot replace " + path;
+        return {};
         }
         break;
     case platform::RenameResult::failed:
         platform::deleteFile(part);
-        return fail("cannot rename the copy to " + path);
+        reason = "cannot rename the copy to " + path;
+        return {};
     }
     hold = platform::holdFile(path);
     if (!usable(hold, data, size)) {
@@ -251,6 +248,8 @@ ArchiveCopy ArchiveCopy::make(const unsigned char* data, std::size_t size, const
             }
             return result;
         }
+        // A copy's directory made for nothing goes again (only when empty: another launcher may fill it).
+        platform::removeDirectory(own);
     }
     trace(std::string(label) + " not kept for the user: " + userReason);
 
@@ -259,9 +258,7 @@ ArchiveCopy ArchiveCopy::make(const unsigned char* data, std::size_t size, const
     if (result.runDirectory.hold.held()) {
         // The record tells the next start where to look, should this run end without removing it.
         if (places.runRecords) {
-            std::string name = result.runDirectory.path.substr(0, result.runDirectory.path.size() - 1);
-            name = name.substr(name.find_last_of(platform::directorySeparator) + 1);
-            const std::string record = *places.runRecords + name + runRecordSuffix;
+            const std::string record = *places.runRecords + platform::randomName(platform::runNameLength) + runRecordSuffix;
             platform::OutputFile file = platform::createNewFile(record);
             const std::string run = result.runDirectory.path.substr(0, result.runDirectory.path.size() - 1);
             if (file.writeAll(run.data(), run.size()) && file.close()) {

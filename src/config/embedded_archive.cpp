@@ -20,11 +20,10 @@ bool ResourceManager::makeArchiveCopy(std::string& reason) {
     std::string name = format::defaultArchiveName;
     if (const std::optional<platform::ResourceBytes> stored = platform::findResource(category, format::archiveNameId)) {
         const std::string given(reinterpret_cast<const char*>(stored->data), stored->size);
-        const std::string problem = format::archiveNameProblem(given);
-        if (problem.empty()) {
-            name = given;
+        if (const char* problem = format::archiveNameProblem(given)) {
+            trace(std::string("Archive name refused (") + problem + "): " + given);
         } else {
-            trace("Archive name refused (" + problem + "): " + given);
+            name = given;
         }
     }
     archiveCopy = ArchiveCopy::make(jarData, jarSize, digest, ArchiveCopy::systemPlaces(), name);

@@ -97,7 +97,7 @@ TEST(EmbeddedArchiveTest, TheNameResourceNamesTheCopy) {
         {"josm-tested.jar", "josm-tested.jar", nullptr},
         {"../../escape.jar", "app.jar", "Archive name refused (it holds a directory separator): ../../escape.jar"},
         {"..", "app.jar", "Archive name refused (it holds \"..\"): .."},
-        {"", "app.jar", "Archive name refused (it is empty): "},
+        {"", "app.jar", "Archive name refused (it is empty or longer than 255 bytes): "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored);

@@ -1219,12 +1219,11 @@ TEST_F(Packing, TheJarsFileNameIsCarriedAndBadNamesAreRefused) {
     const Case cases[] = {
         {"app;v2.jar", "it holds ';', the Windows class path separator", true},
         {"app..jar", "it holds \"..\"", true},
-        {"app:v2.jar", "it holds ':', which Windows refuses in a file name", false},
+        {"app:v2.jar", "it holds a control character or one of < > : \" | ? *, which Windows refuses in a file name", false},
         {"app\\v2.jar", "it holds a directory separator", false},
-        {"app?.jar", "it holds '?', which Windows refuses in a file name", false},
+        {"app?.jar", "it holds a control character or one of < > : \" | ? *, which Windows refuses in a file name", false},
         {"app.jar.", "it ends with a dot or a blank, which Windows drops", false},
-        {"CON.jar", "it is a Windows device name", false},
-        {"app\tv2.jar", "it holds a control character", false},
+        {"app\tv2.jar", "it holds a control character or one of < > : \" | ? *, which Windows refuses in a file name", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

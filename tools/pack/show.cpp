@@ -110,11 +110,11 @@ void describeArchiveName(std::string& out, const JavaLookup& find) {
         return;
     }
     const std::string name(reinterpret_cast<const char*>(stored->data.data), stored->data.size);
-    const std::string problem = format::archiveNameProblem(name);
+    const char* problem = format::archiveNameProblem(name);
     line(out, "archive name",
-         problem.empty() ? name
-                         : oneLine(name.substr(0, 80)) + " (refused: " + problem + "; the copy is named " +
-                               format::defaultArchiveName + ")");
+         !problem ? name
+                  : oneLine(name.substr(0, 80)) + " (refused: " + problem + "; the copy is named " +
+                        format::defaultArchiveName + ")");
 }
 
 // The splash image: its kind by signature, and its size.

@@ -3,6 +3,7 @@
 // rand_s is declared only on request, and before any header brings <stdlib.h> in.
 #define _CRT_RAND_S
 #include "platform/user_files.h"
+#include "platform/files.h"
 #include "platform/win32/wide_text.h"
 
 #include <windows.h>
@@ -36,15 +37,6 @@ FileFacts factsOf(DWORD attributes, std::uint64_t size, const FILETIME& modified
     facts.modified = secondsSince1970(modified);
     return facts;
 }
-
-// A search of FindFirstFileW, ended by FindClose.
-struct FindTraits {
-    using Handle = HANDLE;
-    static Handle invalid() noexcept { return INVALID_HANDLE_VALUE; }
-    static bool isValid(Handle handle) noexcept { return handle != INVALID_HANDLE_VALUE; }
-    static bool close(Handle handle) noexcept { return FindClose(handle) != 0; }
-};
-using FindHandle = ScopedHandle<FindTraits>;
 
 std::string errorText(const std::string& what) { return what + " (error " + std::to_string(GetLastError()) + ")"; }
 
@@ -214,67 +206,35 @@ RunDirectory createRunDirectory(const std::string& parent, const std::string& pr
 
 bool removeEndedRunDirectory(const std::string& path, const std::string& prefix) {
     const std::size_t slash = path.find_last_of("\\/");
-    if (!isRunDirectoryName(path.substr(slash == std::string::npos ? 0 : slash + 1), prefix)) {
-        return true;
-    }
-    const DWORD attributes = GetFileAttributesW(win32::widen(path).data());
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
-        (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    const FileFacts facts = inspectPath(path);
+    if (!isRunDirectoryName(path.substr(slash == std::string::npos ? 0 : slash + 1), prefix) || !facts.directory) {
         return true;
     }
     // A running launcher holds its directory without delete sharing: asking for delete access fails.
-    KernelHandle probe(CreateFileW(win32::widen(path).data(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-    if (!probe) {
+    if (!KernelHandle(CreateFileW(win32::widen(path).data(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr))) {
         return false;
     }
     // Only a directory the launcher made: another program's that merely has such a name keeps all.
-    const std::string mark = path + "\\" + runDirectoryMark;
-    const DWORD markAttributes = GetFileAttributesW(win32::widen(mark).data());
-    if (markAttributes == INVALID_FILE_ATTRIBUTES ||
-        (markAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
+    const std::string inside = path + "\\";
+    if (!inspectPath(inside + runDirectoryMark).regular) {
         return true;
     }
-    probe.reset();
-    WIN32_FIND_DATAW found;
-    std::vector<std::string> files;
-    {
-        const FindHandle inside(FindFirstFileW(win32::widen(path + "\\*").data(), &found));
-        if (inside) {
-            do {
-                const std::string name = win32::narrow(found.cFileName);
-                if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && name != runDirectoryMark) {
-                    files.push_back(path + "\\" + name);
-                }
-            } while (FindNextFileW(inside.get(), &found));
+    for (const DirectoryEntry& entry : listDirectory(inside, "*")) {
+        if (!entry.isDirectory && entry.name != runDirectoryMark) {
+            DeleteFileW(win32::widen(inside + entry.name).data());
         }
     }
-    for (const std::string& file : files) {
-        DeleteFileW(win32::widen(file).data());
-    }
     // The mark goes last: a directory left half-emptied is still known as a run's.
-    DeleteFileW(win32::widen(mark).data());
+    DeleteFileW(win32::widen(inside + runDirectoryMark).data());
     return RemoveDirectoryW(win32::widen(path).data()) != 0;
 }
 
 void removeEndedRunDirectories(const std::string& parent, const std::string& prefix) {
-    WIN32_FIND_DATAW found;
-    std::vector<std::string> candidates;
-    {
-        const FindHandle find(FindFirstFileW(win32::widen(parent + prefix + "*").data(), &found));
-        if (!find) {
-            return;
+    for (const DirectoryEntry& entry : listDirectory(parent, prefix + "*")) {
+        if (entry.isDirectory && !entry.isLink) {
+            removeEndedRunDirectory(parent + entry.name, prefix);
         }
-        do {
-            const DWORD attributes = found.dwFileAttributes;
-            if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0 &&
-                isRunDirectoryName(win32::narrow(found.cFileName), prefix)) {
-                candidates.push_back(parent + win32::narrow(found.cFileName));
-            }
-        } while (FindNextFileW(find.get(), &found));
-    }
-    for (const std::string& path : candidates) {
-        removeEndedRunDirectory(path, prefix);
     }
 }
 
