@@ -1,5 +1,6 @@
-// The embedded archive's copy on disk: one per content in the user's own directory, made once and
-// reused by later runs; in a private directory of the run when the user's directory cannot be used.
+// The embedded archive's copy on disk: one directory per content in the user's own directory, made
+// once and reused by later runs; in a marked private directory of the run when the user's directory
+// cannot be used.
 #pragma once
 
 #include <cstddef>
@@ -7,35 +8,36 @@
 #include <optional>
 #include <string>
 
+#include "format/archive_name.h"
 #include "platform/user_files.h"
 
 class ArchiveCopy {
 public:
-    // Copies unused this long are removed when a copy is written beside them.
+    // Copies unused this long are removed, with their directories, when a copy is written beside them.
     static constexpr std::int64_t unusedLifetimeSeconds = 30 * 24 * 60 * 60;
     // An unfinished copy this old belongs to a launcher that ended while writing it.
     static constexpr std::int64_t abandonedPartSeconds = 24 * 60 * 60;
+    // Without a record of a run directory, the temporary directory is read for left ones this often.
+    static constexpr std::int64_t runSweepSeconds = 24 * 60 * 60;
+    // A reused copy must end as the archive does over this many bytes (a ZIP's directory is at its end).
+    static constexpr std::size_t checkedTailBytes = 64 * 1024;
 
     // Where copies go: the user's directory, or nullopt for the run's private directory only.
     struct Places {
         std::optional<std::string> userDirectory;  // with its final separator
         std::string userDirectoryReason;           // why there is none
         std::string temporaryDirectory;            // with its final separator
+        // The user's directory for the records of run directories, with its final separator; nullopt
+        // when there is none (the temporary directory is then read at every start).
+        std::optional<std::string> runRecords;
     };
     static Places systemPlaces();
 
-    // What is copied: the copies' file extension and the word of the traces. The splash image's copy
-    // is kept beside the archive's by the same rules.
-    struct Kind {
-        const char* extension;  // with its dot
-        const char* label;      // "Archive copy"
-    };
-    static constexpr Kind archive{".jar", "Archive copy"};
-
     // Makes the copy of `size` bytes at `data`, whose SHA-256 is `digest` (64 lower-case hex digits;
-    // computed when empty or malformed). Traces what it did.
+    // computed when empty or malformed), as `fileName` in a directory of its own. `label` begins the
+    // traces ("Archive copy written: <path>"). Removes the run directories of ended runs first.
     static ArchiveCopy make(const unsigned char* data, std::size_t size, const std::string& digest, const Places& places,
-                            const Kind& kind = archive);
+                            const std::string& fileName = format::defaultArchiveName, const char* label = "Archive copy");
 
     ArchiveCopy() = default;
     ~ArchiveCopy();
@@ -50,8 +52,12 @@ public:
     // Why there is no copy.
     const std::string& failure() const { return reason; }
 
-    // The copy's file name for a digest: its first 32 hex digits and the extension (".jar").
-    static std::string fileName(const std::string& digest, const Kind& kind = archive);
+    // The name of a copy's directory in the user's directory: the digest's first 32 hex digits.
+    static std::string directoryName(const std::string& digest);
+
+    // Removes the run directories that ended runs left in the temporary directory: those the records
+    // name, and, once a day or without records, any in the temporary directory.
+    static void removeEndedRuns(const Places& places);
 
 private:
     // Removes the run's private directory with the copy in it.
@@ -61,4 +67,5 @@ private:
     std::string reason;
     platform::HeldPath copy;
     platform::RunDirectory runDirectory;
+    std::string runRecord;
 };

@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "config/resource_manager.h"
+#include "format/archive_name.h"
 #include "format/resource_ids.h"
 #include "platform/conventions.h"
 #include "platform/resources.h"
@@ -15,7 +16,17 @@ bool ResourceManager::makeArchiveCopy(std::string& reason) {
     if (const std::optional<platform::ResourceBytes> stored = platform::findResource(category, format::archiveDigestId)) {
         digest.assign(reinterpret_cast<const char*>(stored->data), stored->size);
     }
-    archiveCopy = ArchiveCopy::make(jarData, jarSize, digest, ArchiveCopy::systemPlaces());
+    // The copy has the archive's own name, as an application that reads its JAR's name expects.
+    std::string name = format::defaultArchiveName;
+    if (const std::optional<platform::ResourceBytes> stored = platform::findResource(category, format::archiveNameId)) {
+        const std::string given(reinterpret_cast<const char*>(stored->data), stored->size);
+        if (const char* problem = format::archiveNameProblem(given)) {
+            trace(std::string("Archive name refused (") + problem + "): " + given);
+        } else {
+            name = given;
+        }
+    }
+    archiveCopy = ArchiveCopy::make(jarData, jarSize, digest, ArchiveCopy::systemPlaces(), name);
     reason = archiveCopy.failure();
     return archiveCopy.ready();
 }

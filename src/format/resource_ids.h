@@ -1,5 +1,5 @@
-// The launcher's own resources: the type and ids under which its configuration, archive and splash
-// image travel.
+// The launcher's own resources: the type and ids under which its configuration, archive, the
+// archive's name and the splash image travel.
 #pragma once
 
 namespace format {
@@ -13,5 +13,7 @@ inline constexpr int archiveId = 102;
 inline constexpr int archiveDigestId = 104;
 // A splash screen image (PNG, GIF or JPEG).
 inline constexpr int splashImageId = 105;
+// The archive's file name, UTF-8, without a directory (archive_name.h): the name of its copy.
+inline constexpr int archiveNameId = 106;
 
 }  // namespace format

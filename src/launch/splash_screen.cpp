@@ -33,16 +33,15 @@ SplashImage SplashImage::fromResources(const ArchiveCopy::Places& places) {
         return image;
     }
     const std::string kind = kindOf(bytes->data, bytes->size);
-    static constexpr ArchiveCopy::Kind png{".png", "Splash image copy"};
-    static constexpr ArchiveCopy::Kind gif{".gif", "Splash image copy"};
-    static constexpr ArchiveCopy::Kind jpeg{".jpg", "Splash image copy"};
     if (kind.empty()) {
         trace("Splash screen: not shown: the image is no PNG, GIF or JPEG file");
         return image;
     }
-    // The digest is computed from the bytes: no resource carries it.
+    // The digest is computed from the bytes: no resource carries it. A directory of its own, as the
+    // archive's copy has.
     image.copy = ArchiveCopy::make(bytes->data, bytes->size, "", places,
-                                   kind == "PNG" ? png : kind == "GIF" ? gif : jpeg);
+                                   kind == "PNG" ? "splash.png" : kind == "GIF" ? "splash.gif" : "splash.jpg",
+                                   "Splash image copy");
     if (!image.copy.ready()) {
         trace("Splash screen: not shown: no copy of the image: " + image.copy.failure());
     }

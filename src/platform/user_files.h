@@ -14,10 +14,17 @@ namespace platform {
 
 // The launcher's directory `sub` for this user, ending with the directory separator, created when
 // missing: Windows %LOCALAPPDATA%\Karvelo\<sub> (the system's local application-data folder when the
-// variable is not set); POSIX $XDG_CACHE_HOME/karvelo/<sub>, else $HOME/.cache/karvelo/<sub>, made
-// with mode 0700 and refused when it is not the user's own or others may write to it. nullopt, with
-// `reason` set, when it cannot be had.
+// variable is not set); POSIX $XDG_CACHE_HOME/karvelo/<sub>, else $HOME/.cache/karvelo/<sub>. On
+// POSIX it is used only when every directory from the root down to the cache directory (links
+// followed as the system follows them) belongs to the user or to root and no one else may write to
+// it, except a sticky directory of root's; karvelo/ and <sub> are made with mode 0700 and must be the
+// user's own. nullopt, with `reason` set, when it cannot be had.
 std::optional<std::string> userDirectory(const std::string& sub, std::string& reason);
+
+// Makes the directory `path` (with or without its final separator) when missing, POSIX mode 0700;
+// true when a directory of the user's own that others may not write to is there, else false with
+// `reason` set. A link there is refused.
+bool makePrivateDirectory(const std::string& path, std::string& reason);
 
 // What is at a path, the path itself (a link is not followed).
 struct FileFacts {
@@ -52,6 +59,8 @@ public:
     const FileFacts& facts() const { return heldFacts; }
     // Sets the modification time to now.
     bool touch();
+    // Reads `size` bytes at `offset` of the file held; false when fewer are there.
+    bool readAt(std::uint64_t offset, void* buffer, std::size_t size) const;
     void release() { handle.reset(); }
 
 private:
@@ -70,7 +79,8 @@ bool removeUnlessHeld(const std::string& path);
 bool removeDirectory(const std::string& path);
 
 // A new private directory of this run: `parent` + `prefix` + random characters, mode 0700 on
-// POSIX, held until release. Not held when none could be made; `reason` says why.
+// POSIX, held until release, carrying the launcher's mark (a file runDirectoryMark made in it while
+// it is held). Not held when none could be made; `reason` says why.
 struct RunDirectory {
     std::string path;  // with the directory separator at its end
     HeldPath hold;
@@ -95,8 +105,15 @@ inline bool isRunDirectoryName(const std::string& name, const std::string& prefi
     return true;
 }
 
-// Removes, with the files in them, the run directories (isRunDirectoryName) in `parent` of this user
-// that no running launcher holds.
+// The mark of a run directory, so that no directory of another program's is taken for one.
+inline constexpr const char* runDirectoryMark = "karvelo-run";
+
+// Removes the run directory `path` (no final separator; a name of isRunDirectoryName) with the files
+// in it when it is the user's, carries the mark and no running launcher holds it. False only while a
+// launcher holds it (or it cannot be removed); true when no run directory is there any more.
+bool removeEndedRunDirectory(const std::string& path, const std::string& prefix);
+
+// removeEndedRunDirectory for every run directory name in `parent`.
 void removeEndedRunDirectories(const std::string& parent, const std::string& prefix);
 
 // Random letters and digits for names nobody can guess.

@@ -327,7 +327,7 @@ TEST_F(DriverTest, ASuccessfulRunEndsNormallyAndKeepsTheArchiveCopyForTheNextRun
     const std::string archive = "PK archive bytes";
     EXPECT_EQ(copy, environment.archivesDirectory() +
                         format::sha256Hex(reinterpret_cast<const unsigned char*>(archive.data()), archive.size()).substr(0, 32) +
-                        ".jar");
+                        platform::directorySeparator + "app.jar");
     EXPECT_EQ(FixtureDirectory::read(copy), "PK archive bytes");
 
     launcher::exitHandler();

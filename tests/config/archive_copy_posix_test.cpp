@@ -24,7 +24,7 @@ namespace {
 const std::string archive = std::string(4000, 'a') + "PK\5\6";
 const unsigned char* archiveBytes() { return reinterpret_cast<const unsigned char*>(archive.data()); }
 const std::string digest = format::sha256Hex(archiveBytes(), archive.size());
-const std::string copyName = ArchiveCopy::fileName(digest);
+const std::string copyName = ArchiveCopy::directoryName(digest) + "/app.jar";
 
 mode_t modeOf(const std::string& path) {
     struct stat status {};
@@ -57,18 +57,28 @@ TEST(UserDirectoryPosixTest, XdgCacheHomeThenHomeCreatedPrivate) {
     EXPECT_FALSE(reason.empty());
 }
 
+// Every directory from the root down to the user's directory: another user who may rename an entry of
+// any of them could swap what lies below for a link between the check and the VM's open.
 TEST(UserDirectoryPosixTest, ADirectoryOthersMayWriteOrAnotherUsersIsRefused) {
     struct Case {
         const char* what;
-        const char* directory;  // below the cache home
+        const char* directory;  // below the fixture; the cache home is parent/cache
         mode_t mode;
         bool foreign;
+        bool refused;
     };
     const Case cases[] = {
-        {"group-writable karvelo", "karvelo", 0770, false},
-        {"world-writable archives", "karvelo/archives", 0707, false},
-        {"another user's archives", "karvelo/archives", 0700, true},
-        {"another user's karvelo", "karvelo", 0700, true},
+        {"group-writable karvelo", "parent/cache/karvelo", 0770, false, true},
+        {"world-writable archives", "parent/cache/karvelo/archives", 0707, false, true},
+        {"another user's archives", "parent/cache/karvelo/archives", 0700, true, true},
+        {"another user's karvelo", "parent/cache/karvelo", 0700, true, true},
+        {"another user's cache home", "parent/cache", 0700, true, true},
+        {"a directory above of another user's", "parent", 0755, true, true},
+        {"a sticky directory above of another user's", "parent", 01777, true, true},
+        {"a world-writable directory above of root's", "parent", 0777, false, true},
+        {"a group-writable directory above of root's", "parent", 0775, false, true},
+        {"a sticky world-writable directory above of root's", "parent", 01777, false, false},
+        {"root's directories above, nobody else's to write", "parent", 0755, false, false},
     };
     if (geteuid() != 0) {
         GTEST_SKIP() << "changing a directory's owner needs root";
@@ -76,18 +86,23 @@ TEST(UserDirectoryPosixTest, ADirectoryOthersMayWriteOrAnotherUsersIsRefused) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         FixtureDirectory fixture;
-        fixture.makeDirectory("cache/karvelo/archives");
-        chmod(fixture.path("cache/karvelo").c_str(), 0700);
-        chmod(fixture.path("cache/karvelo/archives").c_str(), 0700);
-        const std::string target = fixture.path(std::string("cache/") + c.directory);
+        fixture.makeDirectory("parent/cache/karvelo/archives");
+        for (const char* each : {"parent", "parent/cache", "parent/cache/karvelo", "parent/cache/karvelo/archives"}) {
+            chmod(fixture.path(each).c_str(), 0700);
+        }
+        const std::string target = fixture.path(c.directory);
         ASSERT_EQ(chmod(target.c_str(), c.mode), 0);
         if (c.foreign) {
             ASSERT_EQ(chown(target.c_str(), 4242, 4242), 0);
         }
-        VariableOverride cache("XDG_CACHE_HOME", fixture.path("cache"));
+        VariableOverride cache("XDG_CACHE_HOME", fixture.path("parent/cache"));
         std::string reason;
+        if (!c.refused) {
+            EXPECT_EQ(platform::userDirectory("archives", reason), fixture.path("parent/cache") + "/karvelo/archives/") << reason;
+            continue;
+        }
         EXPECT_EQ(platform::userDirectory("archives", reason), std::nullopt);
-        EXPECT_NE(reason.find(target), std::string::npos) << reason;
+        EXPECT_NE(reason.find(target + " "), std::string::npos) << reason;
         // The copy then goes to the run's private directory.
         ArchiveCopy::Places places = ArchiveCopy::systemPlaces();
         fixture.makeDirectory("temp");
@@ -96,6 +111,31 @@ TEST(UserDirectoryPosixTest, ADirectoryOthersMayWriteOrAnotherUsersIsRefused) {
         ASSERT_TRUE(copy.ready());
         EXPECT_EQ(copy.path().rfind(fixture.path("temp") + "/karvelo-", 0), 0u) << copy.path();
     }
+}
+
+// Links on the way are followed as the system follows them, and where they lead is checked too.
+TEST(UserDirectoryPosixTest, LinksOnTheWayAreCheckedWhereTheyLead) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "changing a directory's owner needs root";
+    }
+    FixtureDirectory fixture;
+    fixture.makeDirectory("safe/real");
+    fixture.makeDirectory("theirs/real");
+    chmod(fixture.path("safe").c_str(), 0755);
+    ASSERT_EQ(chown(fixture.path("theirs").c_str(), 4242, 4242), 0);
+    ASSERT_EQ(symlink("safe/real", fixture.path("to-safe").c_str()), 0);
+    ASSERT_EQ(symlink(fixture.path("theirs/real").c_str(), fixture.path("to-theirs").c_str()), 0);
+    std::string reason;
+    {
+        VariableOverride cache("XDG_CACHE_HOME", fixture.path("to-safe") + "/../real/./cache");
+        EXPECT_EQ(platform::userDirectory("archives", reason), fixture.path("to-safe") + "/../real/./cache/karvelo/archives/")
+            << reason;
+        EXPECT_TRUE(std::filesystem::is_directory(fixture.path("safe/real/cache/karvelo/archives")));
+    }
+    VariableOverride cache("XDG_CACHE_HOME", fixture.path("to-theirs") + "/cache");
+    EXPECT_EQ(platform::userDirectory("archives", reason), std::nullopt);
+    EXPECT_EQ(reason, fixture.path("theirs") + " belongs to another user");
+    EXPECT_FALSE(std::filesystem::exists(fixture.path("theirs/real/cache")));
 }
 
 TEST(ArchiveCopyPosixTest, AnotherUsersFileAtTheNameIsReplacedNotUsed) {
@@ -123,7 +163,7 @@ TEST(ArchiveCopyPosixTest, AnotherUsersFileAtTheNameIsReplacedNotUsed) {
 TEST(ArchiveCopyPosixTest, ALinkAtTheNameIsNotFollowed) {
     FixtureDirectory fixture;
     fixture.makeDirectory("temp");
-    fixture.makeDirectory("user");
+    fixture.makeDirectory("user/" + ArchiveCopy::directoryName(digest));
     fixture.makeFile("elsewhere.jar", archive);
     const std::string path = fixture.path("user/" + copyName);
     ASSERT_EQ(symlink(fixture.path("elsewhere.jar").c_str(), path.c_str()), 0);
@@ -134,6 +174,22 @@ TEST(ArchiveCopyPosixTest, ALinkAtTheNameIsNotFollowed) {
     ASSERT_TRUE(copy.ready());
     EXPECT_TRUE(platform::inspectPath(path).regular);
     EXPECT_EQ(FixtureDirectory::read(fixture.path("elsewhere.jar")), archive);
+}
+
+// A link in place of the copy's directory leads elsewhere: the copy goes to the run's directory.
+TEST(ArchiveCopyPosixTest, ALinkAtTheCopysDirectoryIsNotFollowed) {
+    FixtureDirectory fixture;
+    fixture.makeDirectory("temp");
+    fixture.makeDirectory("user");
+    fixture.makeDirectory("elsewhere");
+    ASSERT_EQ(symlink(fixture.path("elsewhere").c_str(), fixture.path("user/" + ArchiveCopy::directoryName(digest)).c_str()), 0);
+    ArchiveCopy::Places places;
+    places.userDirectory = fixture.path("user") + "/";
+    places.temporaryDirectory = fixture.path("temp") + "/";
+    const ArchiveCopy copy = ArchiveCopy::make(archiveBytes(), archive.size(), digest, places);
+    ASSERT_TRUE(copy.ready());
+    EXPECT_EQ(copy.path().rfind(fixture.path("temp") + "/karvelo-", 0), 0u) << copy.path();
+    EXPECT_TRUE(filesIn(fixture.path("elsewhere")).empty());
 }
 
 // A disk that takes part of the archive only: no partial copy anywhere, and the failure said.
@@ -184,7 +240,7 @@ TEST(ArchiveCopyPosixTest, ConcurrentFirstStartsMakeOneCopy) {
     fixture.makeDirectory("temp");
     const std::string big(4 * 1024 * 1024, 'c');
     const auto bigBytes = reinterpret_cast<const unsigned char*>(big.data());
-    const std::string name = ArchiveCopy::fileName(format::sha256Hex(bigBytes, big.size()));
+    const std::string name = ArchiveCopy::directoryName(format::sha256Hex(bigBytes, big.size()));
     ArchiveCopy::Places places;
     places.userDirectory = fixture.path("user") + "/";
     places.temporaryDirectory = fixture.path("temp") + "/";
@@ -200,7 +256,7 @@ TEST(ArchiveCopyPosixTest, ConcurrentFirstStartsMakeOneCopy) {
             // All start together when the parent closes the pipe.
             (void)!read(pipeEnds[0], &go, 1);
             const ArchiveCopy copy = ArchiveCopy::make(bigBytes, big.size(), "", places);
-            const bool right = copy.ready() && copy.path() == places.userDirectory.value() + name &&
+            const bool right = copy.ready() && copy.path() == places.userDirectory.value() + name + "/app.jar" &&
                                FixtureDirectory::read(copy.path()) == big;
             _exit(right ? 0 : 1);
         }
@@ -216,6 +272,7 @@ TEST(ArchiveCopyPosixTest, ConcurrentFirstStartsMakeOneCopy) {
     }
     EXPECT_EQ(failed, 0);
     EXPECT_EQ(filesIn(fixture.path("user")), std::vector<std::string>{name});
+    EXPECT_EQ(filesIn(fixture.path("user/" + name)), std::vector<std::string>{"app.jar"});
     EXPECT_TRUE(filesIn(fixture.path("temp")).empty());
 }
 

@@ -1,5 +1,5 @@
-// Tests of the embedded archive's copy: the user's directory, reuse, replacement, the run's private
-// directory, cleanup of old copies and of ended runs, against real directories.
+// Tests of the embedded archive's copy: its directory in the user's directory, reuse, replacement, the
+// run's private directory, cleanup of old copies and of ended runs, against real directories.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,7 +18,9 @@ namespace {
 const std::string archive = std::string("PK\3\4 archive bytes \0 with a NUL", 32);
 const unsigned char* archiveBytes() { return reinterpret_cast<const unsigned char*>(archive.data()); }
 const std::string digest = format::sha256Hex(archiveBytes(), archive.size());
-const std::string copyName = digest.substr(0, 32) + ".jar";
+const std::string copyDirectory = digest.substr(0, 32);
+const std::string copyName = "app.jar";
+const char sep = platform::directorySeparator;
 
 void setAge(const std::string& path, std::chrono::hours age) {
     std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now() - age);
@@ -44,9 +46,29 @@ struct Places {
     }
 };
 
-TEST(ArchiveCopyTest, TheNameIsTheDigestsFirst32HexDigits) {
+TEST(ArchiveCopyTest, TheDirectoryIsTheDigestsFirst32HexDigits) {
     EXPECT_EQ(digest.size(), 64u);
-    EXPECT_EQ(ArchiveCopy::fileName(digest), digest.substr(0, 32) + ".jar");
+    EXPECT_EQ(ArchiveCopy::directoryName(digest), digest.substr(0, 32));
+}
+
+// Each copy in a directory of its own, under the archive's own name: an application looking beside
+// its JAR finds no other application's, and one reading its JAR's name reads its own.
+TEST(ArchiveCopyTest, EachCopyHasADirectoryOfItsOwnUnderItsName) {
+    Places dirs;
+    const std::string other = std::string("PK\5\6 another application");
+    const auto otherBytes = reinterpret_cast<const unsigned char*>(other.data());
+    const std::string otherDirectory = format::sha256Hex(otherBytes, other.size()).substr(0, 32);
+    TraceCapture capture;
+    const ArchiveCopy first = ArchiveCopy::make(archiveBytes(), archive.size(), digest, dirs.places(), "ant-launcher.jar");
+    const ArchiveCopy second = ArchiveCopy::make(otherBytes, other.size(), "", dirs.places());
+    ASSERT_TRUE(first.ready() && second.ready());
+    EXPECT_EQ(first.path(), dirs.user() + copyDirectory + sep + "ant-launcher.jar");
+    EXPECT_EQ(second.path(), dirs.user() + otherDirectory + sep + "app.jar");
+    EXPECT_EQ(capture.lines(), (std::vector<std::string>{"Archive copy written: " + first.path(),
+                                                        "Archive copy written: " + second.path()}));
+    EXPECT_EQ(filesIn(dirs.fixture.path("user/" + copyDirectory)), std::vector<std::string>{"ant-launcher.jar"});
+    EXPECT_EQ(filesIn(dirs.fixture.path("user/" + otherDirectory)), std::vector<std::string>{"app.jar"});
+    EXPECT_EQ(FixtureDirectory::read(first.path()), archive);
 }
 
 // What is at the copy's name before the start, and what the start does with it.
@@ -56,19 +78,24 @@ TEST(ArchiveCopyTest, AFileAtTheNameIsReusedOnlyWhenItIsACompleteCopy) {
         std::string existing;  // content at the name; "-" for nothing, "/" for a directory
         bool reused;
     };
+    std::string lastByte = archive;
+    lastByte.back() = 'x';
     const Case cases[] = {
         {"nothing there", "-", false},
         {"a complete copy", archive, true},
         {"a shorter file", archive.substr(0, 10), false},
         {"a longer file", archive + "x", false},
         {"an empty file", "", false},
+        // What a power loss leaves of a copy renamed before its bytes reached the disk.
+        {"zeros of the archive's size", std::string(archive.size(), '\0'), false},
+        {"the archive's size, its last byte changed", lastByte, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Places dirs;
-        const std::string path = dirs.user() + copyName;
+        const std::string path = dirs.user() + copyDirectory + sep + copyName;
         if (c.existing != "-") {
-            dirs.fixture.makeFile("user/" + copyName, c.existing);
+            dirs.fixture.makeFile("user/" + copyDirectory + "/" + copyName, c.existing);
             setAge(path, std::chrono::hours(48));
         }
         TraceCapture capture;
@@ -81,8 +108,40 @@ TEST(ArchiveCopyTest, AFileAtTheNameIsReusedOnlyWhenItIsACompleteCopy) {
         // Used now: its modification time is today's.
         EXPECT_LT(std::filesystem::file_time_type::clock::now() - std::filesystem::last_write_time(path),
                   std::chrono::hours(1));
-        EXPECT_EQ(filesIn(dirs.fixture.path("user")), std::vector<std::string>{copyName});
+        EXPECT_EQ(filesIn(dirs.fixture.path("user")), std::vector<std::string>{copyDirectory});
+        EXPECT_EQ(filesIn(dirs.fixture.path("user/" + copyDirectory)), std::vector<std::string>{copyName});
         EXPECT_TRUE(filesIn(dirs.fixture.path("temp")).empty());
+    }
+}
+
+// Only the last 64 KiB are compared: a large archive's copy is not read whole at every start.
+TEST(ArchiveCopyTest, ALargeCopyIsCheckedOverItsLast64KiB) {
+    std::string large(200 * 1024, 'z');
+    for (std::size_t i = 0; i < large.size(); i += 7) {
+        large[i] = static_cast<char>('a' + i % 13);
+    }
+    const auto bytes = reinterpret_cast<const unsigned char*>(large.data());
+    const std::string name = format::sha256Hex(bytes, large.size()).substr(0, 32) + "/app.jar";
+    struct Case {
+        const char* what;
+        std::size_t changedAt;
+        bool reused;
+    };
+    const Case cases[] = {
+        {"the first byte of the last 64 KiB changed", large.size() - 64 * 1024, false},
+        {"the byte before the last 64 KiB changed", large.size() - 64 * 1024 - 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Places dirs;
+        std::string existing = large;
+        existing[c.changedAt] = '!';
+        dirs.fixture.makeFile("user/" + name, existing);
+        TraceCapture capture;
+        const ArchiveCopy copy = ArchiveCopy::make(bytes, large.size(), "", dirs.places());
+        ASSERT_TRUE(copy.ready());
+        EXPECT_EQ(capture.has("Archive copy reused: " + copy.path()), c.reused);
+        EXPECT_EQ(FixtureDirectory::read(copy.path()) == large, !c.reused);
     }
 }
 
@@ -90,7 +149,7 @@ TEST(ArchiveCopyTest, AMissingOrMalformedDigestIsComputed) {
     for (const std::string& given : {std::string(), std::string("nonsense"), std::string(64, 'G'), digest}) {
         Places dirs;
         const ArchiveCopy copy = ArchiveCopy::make(archiveBytes(), archive.size(), given, dirs.places());
-        EXPECT_EQ(copy.path(), dirs.user() + copyName) << given;
+        EXPECT_EQ(copy.path(), dirs.user() + copyDirectory + sep + copyName) << given;
     }
 }
 
@@ -102,13 +161,13 @@ TEST(ArchiveCopyTest, ACopyStaysAfterTheRunAndTheNextRunReusesIt) {
     }
     TraceCapture capture;
     const ArchiveCopy second = ArchiveCopy::make(archiveBytes(), archive.size(), digest, dirs.places());
-    EXPECT_TRUE(capture.has("Archive copy reused: " + dirs.user() + copyName));
-    EXPECT_EQ(filesIn(dirs.fixture.path("user")), std::vector<std::string>{copyName});
+    EXPECT_TRUE(capture.has("Archive copy reused: " + dirs.user() + copyDirectory + sep + copyName));
+    EXPECT_EQ(filesIn(dirs.fixture.path("user/" + copyDirectory)), std::vector<std::string>{copyName});
 }
 
 TEST(ArchiveCopyTest, ADirectoryAtTheNameSendsTheCopyToAPrivateRunDirectoryRemovedAtTheEnd) {
     Places dirs;
-    dirs.fixture.makeDirectory("user/" + copyName);
+    dirs.fixture.makeDirectory("user/" + copyDirectory + "/" + copyName);
     std::string path;
     {
         TraceCapture capture;
@@ -122,8 +181,10 @@ TEST(ArchiveCopyTest, ADirectoryAtTheNameSendsTheCopyToAPrivateRunDirectoryRemov
         EXPECT_EQ(path, dirs.temp() + inTemp[0] + platform::directorySeparator + copyName);
         EXPECT_EQ(FixtureDirectory::read(path), archive);
         EXPECT_TRUE(capture.has("Archive copy written: " + path));
+        // The launcher's mark beside the copy.
+        EXPECT_EQ(filesIn(dirs.fixture.path("temp/" + inTemp[0])), (std::vector<std::string>{copyName, "karvelo-run"}));
         // Nothing unfinished is left beside the directory that is in the way.
-        EXPECT_EQ(filesIn(dirs.fixture.path("user")), std::vector<std::string>{copyName});
+        EXPECT_EQ(filesIn(dirs.fixture.path("user/" + copyDirectory)), std::vector<std::string>{copyName});
     }
     EXPECT_FALSE(platform::pathExists(path));
     EXPECT_TRUE(filesIn(dirs.fixture.path("temp")).empty());
@@ -178,65 +239,152 @@ TEST(ArchiveCopyTest, WhenNoPlaceTakesTheCopyThereIsNoneAndAReason) {
     EXPECT_FALSE(platform::pathExists(fixture.path("missing")));
 }
 
+// Whole copy directories go when their copy has not been used for 30 days; unfinished copies after a
+// day; a held copy, other files and copies of the earlier layout younger than 30 days stay.
 TEST(ArchiveCopyTest, WritingACopyRemovesCopiesUnusedFor30DaysButNotOthersOrHeldOnes) {
     Places dirs;
-    const std::string old = dirs.user() + "0123456789abcdef0123456789abcdef.jar";
-    const std::string recent = dirs.user() + "fedcba9876543210fedcba9876543210.jar";
-    const std::string heldOld = dirs.user() + "11111111111111111111111111111111.jar";
-    const std::string abandonedPart = dirs.user() + copyName + ".abcdefghij.part";
-    const std::string otherFile = dirs.user() + "notes.txt";
-    for (const std::string& path : {old, recent, heldOld, abandonedPart, otherFile}) {
-        dirs.fixture.makeFile("user/" + std::filesystem::path(path).filename().string(), "x");
+    struct Entry {
+        std::string path;  // below the user's directory
+        int ageHours;
+        bool stays;
+    };
+    const std::string old = "0123456789abcdef0123456789abcdef";
+    const std::string recent = "fedcba9876543210fedcba9876543210";
+    const std::string held = "11111111111111111111111111111111";
+    const std::string abandoned = "22222222222222222222222222222222";
+    const std::string emptyOld = "33333333333333333333333333333333";
+    const Entry entries[] = {
+        {old + "/josm.jar", 31 * 24, false},
+        {recent + "/app.jar", 29 * 24, true},
+        {held + "/app.jar", 40 * 24, true},
+        {abandoned + "/app.jar.abcdefghij.part", 25, false},
+        {"notes.txt", 40 * 24, true},
+        {"44444444444444444444444444444444.jar", 31 * 24, false},
+        {"55555555555555555555555555555555.jar", 29 * 24, true},
+        {"66666666666666666666666666666666.jar.abcdefghij.part", 25, false},
+    };
+    for (const Entry& e : entries) {
+        dirs.fixture.makeFile("user/" + e.path, "x");
+        setAge(dirs.fixture.path("user/" + e.path), std::chrono::hours(e.ageHours));
     }
-    setAge(old, std::chrono::hours(31 * 24));
-    setAge(recent, std::chrono::hours(29 * 24));
-    setAge(heldOld, std::chrono::hours(40 * 24));
-    setAge(abandonedPart, std::chrono::hours(25));
-    setAge(otherFile, std::chrono::hours(40 * 24));
-    platform::HeldPath inUse = platform::holdFile(heldOld);
+    dirs.fixture.makeDirectory("user/" + emptyOld);
+    dirs.fixture.makeDirectory("user/not-a-copy");
+    for (const std::string& directory : {old, recent, held, abandoned, emptyOld, std::string("not-a-copy")}) {
+        setAge(dirs.fixture.path("user/" + directory), std::chrono::hours(40 * 24));
+    }
+    platform::HeldPath inUse = platform::holdFile(dirs.fixture.path("user/" + held + "/app.jar"));
     ASSERT_TRUE(inUse.held());
     const ArchiveCopy copy = ArchiveCopy::make(archiveBytes(), archive.size(), digest, dirs.places());
     ASSERT_TRUE(copy.ready());
-    std::vector<std::string> expected{"11111111111111111111111111111111.jar", copyName,
-                                      "fedcba9876543210fedcba9876543210.jar", "notes.txt"};
+    std::vector<std::string> expected{held, copyDirectory, recent, "55555555555555555555555555555555.jar", "not-a-copy",
+                                      "notes.txt"};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(filesIn(dirs.fixture.path("user")), expected);
+    EXPECT_EQ(filesIn(dirs.fixture.path("user/" + held)), std::vector<std::string>{"app.jar"});
 }
 
 TEST(ArchiveCopyTest, AReusedCopyDoesNotSweepTheDirectory) {
     Places dirs;
-    dirs.fixture.makeFile("user/" + copyName, archive);
-    const std::string old = dirs.user() + "0123456789abcdef0123456789abcdef.jar";
-    dirs.fixture.makeFile("user/0123456789abcdef0123456789abcdef.jar", "x");
+    dirs.fixture.makeFile("user/" + copyDirectory + "/" + copyName, archive);
+    const std::string old = dirs.user() + "0123456789abcdef0123456789abcdef" + sep + "app.jar";
+    dirs.fixture.makeFile("user/0123456789abcdef0123456789abcdef/app.jar", "x");
     setAge(old, std::chrono::hours(31 * 24));
     const ArchiveCopy copy = ArchiveCopy::make(archiveBytes(), archive.size(), digest, dirs.places());
     ASSERT_TRUE(copy.ready());
     EXPECT_TRUE(platform::pathExists(old));
 }
 
+// Only directories the launcher marked when it made them go, and only when no launcher holds them:
+// a user's own directory that merely has a run's name stays, with all in it.
 TEST(ArchiveCopyTest, RunDirectoriesOfEndedRunsGoAndThoseOfRunningOnesStay) {
     Places dirs;
     // An ended run: nobody holds its directory any more.
     dirs.fixture.makeFile("temp/karvelo-ended1234567/" + copyName, archive);
+    dirs.fixture.makeFile("temp/karvelo-ended1234567/karvelo-run");
     dirs.fixture.makeFile("temp/karvelo-notarun.txt", "a file, not a run directory");
     // Directories that only begin like a run's are somebody else's.
     dirs.fixture.makeFile("temp/karvelo-fixture-12/x", "another program's");
     dirs.fixture.makeFile("temp/karvelo-ABCDEFGHIJKL/x", "another program's");
+    dirs.fixture.makeFile("temp/karvelo-notes2024abc/draft.txt", "a user's notes, named like a run's directory");
     dirs.fixture.makeFile("temp/other/" + copyName, archive);
     std::string reason;
     platform::RunDirectory running = platform::createRunDirectory(dirs.temp(), "karvelo-", reason);
     ASSERT_TRUE(running.hold.held()) << reason;
-    dirs.fixture.makeFile("temp/" + std::filesystem::path(running.path).parent_path().filename().string() + "/" + copyName,
-                          archive);
-    platform::removeEndedRunDirectories(dirs.temp(), "karvelo-");
     const std::string runningName = std::filesystem::path(running.path).parent_path().filename().string();
-    std::vector<std::string> expected{runningName, "karvelo-ABCDEFGHIJKL", "karvelo-fixture-12", "karvelo-notarun.txt", "other"};
+    EXPECT_EQ(filesIn(dirs.fixture.path("temp/" + runningName)), std::vector<std::string>{"karvelo-run"});
+    dirs.fixture.makeFile("temp/" + runningName + "/" + copyName, archive);
+    platform::removeEndedRunDirectories(dirs.temp(), "karvelo-");
+    std::vector<std::string> expected{runningName,         "karvelo-ABCDEFGHIJKL", "karvelo-fixture-12",
+                                      "karvelo-notarun.txt", "karvelo-notes2024abc", "other"};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(filesIn(dirs.fixture.path("temp")), expected);
     running.hold.release();
     platform::removeEndedRunDirectories(dirs.temp(), "karvelo-");
     EXPECT_EQ(filesIn(dirs.fixture.path("temp")),
-              (std::vector<std::string>{"karvelo-ABCDEFGHIJKL", "karvelo-fixture-12", "karvelo-notarun.txt", "other"}));
+              (std::vector<std::string>{"karvelo-ABCDEFGHIJKL", "karvelo-fixture-12", "karvelo-notarun.txt",
+                                        "karvelo-notes2024abc", "other"}));
+    EXPECT_EQ(filesIn(dirs.fixture.path("temp/karvelo-notes2024abc")), std::vector<std::string>{"draft.txt"});
+}
+
+// The temporary directory is read for left run directories when a record says a run made one, and
+// otherwise once a day.
+TEST(ArchiveCopyTest, TheTemporaryDirectoryIsReadOnlyWhenARecordSaysSoOrOnceADay) {
+    Places dirs;
+    dirs.fixture.makeDirectory("runs");
+    ArchiveCopy::Places places = dirs.places();
+    places.runRecords = dirs.fixture.path("runs") + sep;
+    const std::string stamp = dirs.fixture.path("runs/swept");
+    auto endedRun = [&dirs](const std::string& name) {
+        dirs.fixture.makeFile("temp/" + name + "/karvelo-run");
+        return dirs.fixture.path("temp/" + name);
+    };
+
+    // The first start reads it and keeps the day's stamp.
+    const std::string first = endedRun("karvelo-first0000000");
+    ArchiveCopy::removeEndedRuns(places);
+    EXPECT_FALSE(platform::pathExists(first));
+    ASSERT_TRUE(platform::inspectPath(stamp).regular);
+
+    // Within the day, a run directory nobody recorded is not looked for.
+    const std::string unrecorded = endedRun("karvelo-unrecorded00");
+    setAge(stamp, std::chrono::hours(23));
+    ArchiveCopy::removeEndedRuns(places);
+    EXPECT_TRUE(platform::pathExists(unrecorded));
+
+    // A recorded one is removed, and its record with it.
+    const std::string recorded = endedRun("karvelo-recorded0000");
+    dirs.fixture.makeFile("runs/karvelo-recorded0000.run", recorded);
+    ArchiveCopy::removeEndedRuns(places);
+    EXPECT_FALSE(platform::pathExists(recorded));
+    EXPECT_TRUE(platform::pathExists(unrecorded));
+    EXPECT_EQ(filesIn(dirs.fixture.path("runs")), std::vector<std::string>{"swept"});
+
+    // A day on, the temporary directory is read again.
+    setAge(stamp, std::chrono::hours(25));
+    ArchiveCopy::removeEndedRuns(places);
+    EXPECT_FALSE(platform::pathExists(unrecorded));
+    EXPECT_LT(std::filesystem::file_time_type::clock::now() - std::filesystem::last_write_time(stamp), std::chrono::hours(1));
+}
+
+// A run that uses its private directory records it, and removes record and directory at its end.
+TEST(ArchiveCopyTest, ARunDirectoryIsRecordedWhileItLives) {
+    Places dirs;
+    dirs.fixture.makeDirectory("runs");
+    ArchiveCopy::Places places = dirs.places(false);
+    places.runRecords = dirs.fixture.path("runs") + sep;
+    {
+        const ArchiveCopy copy = ArchiveCopy::make(archiveBytes(), archive.size(), digest, places);
+        ASSERT_TRUE(copy.ready());
+        const std::string run = std::filesystem::path(copy.path()).parent_path().string();
+        const std::string name = std::filesystem::path(run).filename().string();
+        EXPECT_EQ(FixtureDirectory::read(dirs.fixture.path("runs/" + name + ".run")), run);
+        // Another start meanwhile leaves the running one's directory and record.
+        ArchiveCopy::removeEndedRuns(places);
+        EXPECT_TRUE(platform::pathExists(copy.path()));
+        EXPECT_TRUE(platform::pathExists(dirs.fixture.path("runs/" + name + ".run")));
+    }
+    EXPECT_TRUE(filesIn(dirs.fixture.path("temp")).empty());
+    EXPECT_EQ(filesIn(dirs.fixture.path("runs")), std::vector<std::string>{"swept"});
 }
 
 TEST(ArchiveCopyTest, AnEmptyArchiveGivesAnEmptyCopy) {
@@ -244,7 +392,7 @@ TEST(ArchiveCopyTest, AnEmptyArchiveGivesAnEmptyCopy) {
     const ArchiveCopy copy = ArchiveCopy::make(nullptr, 0, "", dirs.places());
     ASSERT_TRUE(copy.ready()) << copy.failure();
     EXPECT_EQ(FixtureDirectory::read(copy.path()), "");
-    EXPECT_EQ(copy.path(), dirs.user() + ArchiveCopy::fileName(format::sha256Hex(nullptr, 0)));
+    EXPECT_EQ(copy.path(), dirs.user() + ArchiveCopy::directoryName(format::sha256Hex(nullptr, 0)) + sep + "app.jar");
 }
 
 }  // namespace

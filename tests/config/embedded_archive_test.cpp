@@ -37,7 +37,8 @@ private:
 };
 
 const std::string archiveName =
-    format::sha256Hex(reinterpret_cast<const unsigned char*>(archive.data()), archive.size()).substr(0, 32) + ".jar";
+    format::sha256Hex(reinterpret_cast<const unsigned char*>(archive.data()), archive.size()).substr(0, 32) +
+    platform::directorySeparator + "app.jar";
 
 TEST(EmbeddedArchiveTest, EmbeddedOnlyWhenEmbedjarIsExactlyTrue) {
     ChosenResources resources(std::string("embedjar=true\n"), archive);
@@ -80,8 +81,43 @@ TEST(EmbeddedArchiveTest, TheDigestResourceNamesTheCopy) {
     ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
     std::string reason;
     ASSERT_TRUE(store.makeArchiveCopy(reason)) << reason;
-    EXPECT_EQ(store.archiveCopyPath(), UserDirectoryOverride::archivesBelow(fixture.path("user")) + std::string(32, 'a') + ".jar");
+    EXPECT_EQ(store.archiveCopyPath(),
+              UserDirectoryOverride::archivesBelow(fixture.path("user")) + std::string(32, 'a') + platform::directorySeparator + "app.jar");
     EXPECT_EQ(FixtureDirectory::read(store.archiveCopyPath()), archive);
+}
+
+// The name resource names the copy in its directory; a name that could lead elsewhere is refused.
+TEST(EmbeddedArchiveTest, TheNameResourceNamesTheCopy) {
+    struct Case {
+        const char* stored;
+        const char* name;
+        const char* traced;
+    };
+    const Case cases[] = {
+        {"josm-tested.jar", "josm-tested.jar", nullptr},
+        {"../../escape.jar", "app.jar", "Archive name refused (it holds a directory separator): ../../escape.jar"},
+        {"..", "app.jar", "Archive name refused (it holds \"..\"): .."},
+        {"", "app.jar", "Archive name refused (it is empty or longer than 255 bytes): "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        FixtureDirectory fixture;
+        TemporaryDirectoryOverride temp(fixture.path());
+        UserDirectoryOverride user(fixture.path("user"));
+        ChosenResources resources(std::string("embedjar=true\n"), archive);
+        platform::setTestResource(format::resourceType, format::archiveNameId, c.stored);
+        ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+        TraceCapture capture;
+        std::string reason;
+        ASSERT_TRUE(store.makeArchiveCopy(reason)) << reason;
+        const std::string directory = archiveName.substr(0, 32);
+        EXPECT_EQ(store.archiveCopyPath(),
+                  UserDirectoryOverride::archivesBelow(fixture.path("user")) + directory + platform::directorySeparator + c.name);
+        EXPECT_EQ(FixtureDirectory::read(store.archiveCopyPath()), archive);
+        EXPECT_EQ(capture.has(c.traced ? c.traced : "Archive name refused"), c.traced != nullptr);
+        EXPECT_EQ(filesIn(UserDirectoryOverride::archivesBelow(fixture.path("user")) + directory),
+                  std::vector<std::string>{c.name});
+    }
 }
 
 TEST(EmbeddedArchiveTest, MissingArchiveResourceGivesAnEmptyCopy) {

@@ -65,9 +65,9 @@ expect withjar "javaproperty env=value!"
 expect withjar "trace: ClassPath element 0=${dir}app${sep}program.jar"
 expect withjar "trace: ClassPath element 1=${dir}app${sep}lib"
 expect withjar "classpath=${dir}app${sep}program.jar${cps}${dir}app${sep}lib${cps}"
-# The copy is kept in the user's directory under the archive's digest.
+# The copy is kept in the user's directory in its digest's directory, under the JAR's own name.
 if [ "$kit_windows" = 1 ]; then archives=Karvelo${sep}archives; else archives=karvelo${sep}archives; fi
-copy=$(seen "$work/withjar.cache")$sep$archives$sep$(sha256sum "$jar" | cut -c1-32).jar
+copy=$(seen "$work/withjar.cache")$sep$archives$sep$(sha256sum "$jar" | cut -c1-32)$sep$(basename "$jar")
 kit_expect_equal "copies" "copy: $copy holds the archive"$'\n'"copy: $copy holds the archive" "$(grep '^copy: ' "$work/withjar.out")"
 
 # Packed without an archive: the packer writes an empty archive instead, so the store behaves as
@@ -84,7 +84,7 @@ expect nojar "trace:  - Current directory: ${nodir}app"
 expect nojar "trace:  - Property count: 13"
 expect nojar "javaproperty exe=$(basename "$nojar")"
 expect nojar "javaproperty env=value!"
-copy=$(seen "$work/nojar.cache")$sep$archives$sep$(printf 'PK\x05\x06\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0' | sha256sum | cut -c1-32).jar
+copy=$(seen "$work/nojar.cache")$sep$archives$sep$(printf 'PK\x05\x06\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0' | sha256sum | cut -c1-32)${sep}app.jar
 kit_expect_equal "copies" "copy: $copy holds the archive"$'\n'"copy: $copy holds the archive" "$(grep '^copy: ' "$work/nojar.out")"
 
 if [ "$kit_windows" != 1 ]; then

@@ -48,11 +48,11 @@ e2e_wine_setup() {  # e2e_wine_setup <build dir> <name> [registry lines...]
 }
 
 # The Windows path of the archive's copy a launcher carrying <jar> makes in the prefix's user
-# directory (%LOCALAPPDATA%\Karvelo\archives).
+# directory (%LOCALAPPDATA%\Karvelo\archives\<digest>\<the JAR's name>).
 e2e_archive_copy() {  # e2e_archive_copy <unix path of the archive>
   local user
   user=$(ls "$C/users" | grep -vx -e Public -e public | head -n 1)
-  printf '%s' "C:\\users\\$user\\AppData\\Local\\Karvelo\\archives\\$(sha256sum "$1" | cut -c1-32).jar"
+  printf '%s' "C:\\users\\$user\\AppData\\Local\\Karvelo\\archives\\$(sha256sum "$1" | cut -c1-32)\\$(basename "$1")"
 }
 
 e2e_wineserver() {

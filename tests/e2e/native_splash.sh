@@ -115,8 +115,8 @@ pixels=$(cat "$PROBE_DIR/pixels")
 [ -z "${E2E_DUMP:-}" ] || echo "pixels of the image colour: $pixels"
 [ "${pixels:-0}" -ge $((240 * 120 * 9 / 10)) ] || kit_fail "the screenshot shows $pixels pixels of the image's colour, not 240x120"
 kit_expect_equal "the splash screen after the window" closed "$(cat "$PROBE_DIR/splash after window" 2>/dev/null)"
-copy=$(ls "$XDG_CACHE_HOME"/karvelo/archives/*.png)
-kit_expect_equal "the image's copy" "$XDG_CACHE_HOME/karvelo/archives/$(sha256sum "$kit_work/splash.png" | cut -c1-32).png" "$copy"
+copy=$(ls "$XDG_CACHE_HOME"/karvelo/archives/*/*.png)
+kit_expect_equal "the image's copy" "$XDG_CACHE_HOME/karvelo/archives/$(sha256sum "$kit_work/splash.png" | cut -c1-32)/splash.png" "$copy"
 kit_expect_line "the trace" "$trace" "Splash image copy written: $copy"
 kit_expect_line "the trace" "$trace" "Splash screen: shown by the VM from $copy"
 kit_expect_part "the command line" "$trace" " -splash:$copy -classpath "

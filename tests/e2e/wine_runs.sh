@@ -370,7 +370,7 @@ timeout 60 "$KARVELO_SOURCE_DIR/scripts/wine-run" 'C:\app\bundled.exe' >/dev/nul
 launcher=$!
 copy_seen=no
 for _ in $(seq 100); do
-  if [ -f "$C/users/$(ls "$C/users" | grep -vx -e Public -e public | head -n 1)/AppData/Local/Karvelo/archives/$(sha256sum "$KARVELO_SAMPLE_JAR" | cut -c1-32).jar" ]; then copy_seen=yes; break; fi
+  if [ -f "$C/users/$(ls "$C/users" | grep -vx -e Public -e public | head -n 1)/AppData/Local/Karvelo/archives/$(sha256sum "$KARVELO_SAMPLE_JAR" | cut -c1-32)/$(basename "$KARVELO_SAMPLE_JAR")" ]; then copy_seen=yes; break; fi
   sleep 0.1
 done
 wait "$launcher"

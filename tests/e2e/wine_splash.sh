@@ -13,7 +13,8 @@ vm=$C/vms/jre160/bin
 e2e_standin "$vm/javaw.exe" 'java version "1.6.0_45"'
 cp "$build/e2e_splash.exe" "$C/app/splash.exe"
 user=$(ls "$C/users" | grep -vx -e Public -e public | head -n 1)
-copy="C:\\users\\$user\\AppData\\Local\\Karvelo\\archives\\$(sha256sum "$KARVELO_SOURCE_DIR/tests/pack/splash.png" | cut -c1-32).png"
+digest=$(sha256sum "$KARVELO_SOURCE_DIR/tests/pack/splash.png" | cut -c1-32)
+copy="C:\\users\\$user\\AppData\\Local\\Karvelo\\archives\\$digest\\splash.png"
 
 run() {
   rm -f "$vm/standin-record.txt"
@@ -30,7 +31,7 @@ kit_expect_line "the trace" "$kit_output" "Splash image copy written: $copy"
 kit_expect_line "the trace" "$kit_output" "Splash screen: shown by the VM from $copy"
 kit_expect_equal "the child's command line" "C:\\vms\\jre160\\bin\\javaw.exe  -splash:$copy -classpath \";\" JFrame " \
   "$(e2e_recorded "$vm")"
-cmp -s "$C/users/$user/AppData/Local/Karvelo/archives/${copy##*\\}" "$KARVELO_SOURCE_DIR/tests/pack/splash.png" ||
+cmp -s "$C/users/$user/AppData/Local/Karvelo/archives/$digest/splash.png" "$KARVELO_SOURCE_DIR/tests/pack/splash.png" ||
   kit_fail "the copy is not the image"
 
 kit_case="a VM without it"

@@ -55,7 +55,8 @@ protected:
     TemporaryDirectoryOverride temporaryDirectory{fixture.path("tmp")};
     std::string tmp = fixture.path("tmp") + platform::directorySeparator;
     // The archive's copy, named by the digest of "PK archive".
-    std::string copy = user.archives() + format::sha256Hex(reinterpret_cast<const unsigned char*>("PK archive"), 10).substr(0, 32) + ".jar";
+    std::string copy = user.archives() + format::sha256Hex(reinterpret_cast<const unsigned char*>("PK archive"), 10).substr(0, 32) +
+                       platform::directorySeparator + "app.jar";
     std::string exeDir = FileTools::getExecutableDirectory();
     std::optional<VariableOverride> path;
     MicrosoftVMLauncher launcher;

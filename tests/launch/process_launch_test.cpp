@@ -71,12 +71,12 @@ protected:
         EXPECT_THAT(start.arguments, ElementsAreArray(platform::splitCommandLine(commandLine)));
     }
 
-    // The archive's copy in the user's directory, named by the digest of `archive`.
+    // The archive's copy in the user's directory, in the directory named by the digest of `archive`.
     std::string copyOf(const std::string& archive = "PK archive") const {
         return fixture.path("user") + ds + (platform::directorySeparator == '\\' ? "Karvelo" : "karvelo") + ds +
                "archives" + ds +
                format::sha256Hex(reinterpret_cast<const unsigned char*>(archive.data()), archive.size()).substr(0, 32) +
-               ".jar";
+               ds + "app.jar";
     }
 
     FixtureDirectory fixture;

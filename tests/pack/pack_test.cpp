@@ -389,7 +389,11 @@ TEST_F(Packing, PackingAgainReplacesTheJavaResourcesAndKeepsEverythingElse) {
 
     const Carried a = readCarried(readFile(first)), b = readCarried(readFile(second)), c = readCarried(readFile(third));
     EXPECT_EQ(c.resources.size(), a.resources.size());
-    EXPECT_EQ(b.resources.size(), a.resources.size());
+    // The archive's file name goes with the archive.
+    EXPECT_EQ(b.resources.size(), a.resources.size() - 1);
+    EXPECT_EQ(a.resources.at("JAVA/106"), "a.jar");
+    EXPECT_EQ(b.resources.count("JAVA/106"), 0u);
+    EXPECT_EQ(c.resources.at("JAVA/106"), "c.jar");
     EXPECT_EQ(b.resources.at("JAVA/102"), kEmptyZip);
     EXPECT_EQ(a.resources.at("JAVA/104"), digestOf(jarA));
     EXPECT_EQ(b.resources.at("JAVA/104"), digestOf(kEmptyZip));
@@ -417,7 +421,9 @@ TEST_F(Packing, TheLauncherKeepsItsManifestAndTakesTheIcon) {
     EXPECT_EQ(after.resources.at("JAVA/102"), jar);
     if (!windows) {
         EXPECT_NE(r.errors.find("WARNING: the native launcher has no icon"), std::string::npos) << r.errors;
-        EXPECT_EQ(after.resources.size(), 3u);
+        // Configuration, archive, its digest and its name.
+        EXPECT_EQ(after.resources.size(), 4u);
+        EXPECT_EQ(after.resources.at("JAVA/106"), "app.jar");
         return;
     }
     EXPECT_EQ(r.errors, "");
@@ -735,6 +741,7 @@ void Packing::checkShownLauncher(const std::string& target) {
         {"archive", std::to_string(jar.size()) + " bytes"},
         {"archive sha256", digest},
         {"archive digest resource", digest},
+        {"archive name", "shown.jar"},
         {"splash", "none"},
         {"signed", "no"},
         {"configuration", std::to_string(config.size()) + " bytes, as stored:"},
@@ -795,6 +802,7 @@ void Packing::checkShownLauncher(const std::string& target) {
     const Shown bareShown = parseShown(bare.output);
     EXPECT_EQ(bareShown.lines.at("archive"), "none");
     EXPECT_EQ(bareShown.lines.at("archive digest resource"), "none");
+    EXPECT_EQ(bareShown.lines.at("archive name"), "none (the copy is named app.jar)");
     EXPECT_EQ(bareShown.lines.at("splash"), "none");
     EXPECT_EQ(bareShown.lines.at("configuration"), "none");
     EXPECT_EQ(bareShown.lines.at("launcher"), "yes");
@@ -1189,6 +1197,49 @@ TEST_F(Packing, TheManifestsAddOpensReachesTheRealVm) {
 
 // Inputs crafted or mistaken to make the packer hang, blow up, damage a file or keep stale bytes:
 // each is refused with the file's name and the reason, and nothing is written.
+// The JAR's file name travels as "JAVA" 106, the name its copy gets; a name that could lead the copy
+// out of its directory, or that a system refuses, stops packing.
+TEST_F(Packing, TheJarsFileNameIsCarriedAndBadNamesAreRefused) {
+    const fs::path config = file("name.properties", "mainclassname=A\nembedjar=true\n");
+    const std::string jar = makeJar("named");
+    fs::create_directories(dir / "names");
+    const fs::path good = dir / "names" / "ant-launcher 1.10 (x).jar";
+    writeFile(good, jar);
+    const fs::path packed = dir / exe("named");
+    RunResult r = pack({"--launcher", probe, "--config", config.string(), "--jar", good.string(), "-o", packed.string()});
+    ASSERT_EQ(r.exitCode, 0) << r.errors;
+    EXPECT_EQ(readCarried(readFile(packed)).resources.at("JAVA/106"), "ant-launcher 1.10 (x).jar");
+    EXPECT_EQ(parseShown(show(packed).output).lines["archive name"], "ant-launcher 1.10 (x).jar");
+
+    struct Case {
+        const char* name;
+        const char* problem;
+        bool windowsFile;  // a file of that name can be made under Wine
+    };
+    const Case cases[] = {
+        {"app;v2.jar", "it holds ';', the Windows class path separator", true},
+        {"app..jar", "it holds \"..\"", true},
+        {"app:v2.jar", "it holds a control character or one of < > : \" | ? *, which Windows refuses in a file name", false},
+        {"app\\v2.jar", "it holds a directory separator", false},
+        {"app?.jar", "it holds a control character or one of < > : \" | ? *, which Windows refuses in a file name", false},
+        {"app.jar.", "it ends with a dot or a blank, which Windows drops", false},
+        {"app\tv2.jar", "it holds a control character or one of < > : \" | ? *, which Windows refuses in a file name", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (windows && !c.windowsFile) continue;
+        const fs::path bad = dir / "names" / c.name;
+        writeFile(bad, jar);
+        const fs::path out = dir / exe("refused");
+        r = pack({"--launcher", probe, "--config", config.string(), "--jar", bad.string(), "-o", out.string()});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_NE(r.errors.find(std::string("the archive's file name ") + c.name + " cannot name its copy: " + c.problem),
+                  std::string::npos)
+            << r.errors;
+        EXPECT_FALSE(fs::exists(out));
+    }
+}
+
 TEST_F(Packing, HarmfulInputsAreRefusedNamingTheFileAndTheReason) {
     const fs::path good = file("good.properties", "mainclassname=A\n");
     const fs::path out = dir / exe("out");

@@ -12,6 +12,7 @@
 #include <memory>
 #include <random>
 
+#include "format/archive_name.h"
 #include "format/configuration_keys.h"
 #include "format/resource_ids.h"
 #include "format/sha256.h"
@@ -346,6 +347,13 @@ void pack(const PackOptions& options, std::vector<std::string>& warnings, std::v
     if (!options.jar.empty() && !isZipArchive(ByteView{jarEnd.data(), jarEnd.size()}, jar.size))
         throw PackError("the archive " + options.jar + " is not a JAR (ZIP) file");
     if (jar.size > 0x7fffffffu) throw PackError("the archive " + options.jar + " is too large (2 GB at most)");
+    // The archive's own file name, which its copy gets: an application may read its JAR's name.
+    const std::string jarName = options.jar.empty() ? "" : fs::path(options.jar).filename().string();
+    if (!options.jar.empty()) {
+        if (const char* problem = format::archiveNameProblem(jarName))
+            throw PackError("the archive's file name " + jarName + " cannot name its copy: " + problem +
+                            "; rename the JAR");
+    }
     const bool embedded = format::embedsArchive(configurationValue(config.view(), format::key::embedArchive));
 
     // The JAR's manifest fills in what `java -jar` would take from it; the configuration as written
@@ -427,6 +435,9 @@ void pack(const PackOptions& options, std::vector<std::string>& warnings, std::v
         resources.push_back(javaResource(
             format::archiveDigestId, ByteView{reinterpret_cast<const unsigned char*>(digest.data()), digest.size()}));
         if (splash.size) resources.push_back(javaResource(format::splashImageId, splash));
+        if (!jarName.empty())
+            resources.push_back(javaResource(
+                format::archiveNameId, ByteView{reinterpret_cast<const unsigned char*>(jarName.data()), jarName.size()}));
         return resources;
     };
     try {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "format/archive_name.h"
 #include "format/resource_ids.h"
 #include "format/sha256.h"
 #include "native_image.h"
@@ -98,6 +99,22 @@ void describeArchive(std::string& out, const JavaLookup& find) {
                         : oneLine(text.substr(0, 80)) +
                               " (does not match the archive: a launcher trusting it "
                               "would name its copy wrongly)");
+}
+
+// The archive's file name, the name of its copy.
+void describeArchiveName(std::string& out, const JavaLookup& find) {
+    std::string note;
+    const std::optional<Resource> stored = find(format::archiveNameId, note);
+    if (!stored) {
+        line(out, "archive name", std::string("none (the copy is named ") + format::defaultArchiveName + ")");
+        return;
+    }
+    const std::string name(reinterpret_cast<const char*>(stored->data.data), stored->data.size);
+    const char* problem = format::archiveNameProblem(name);
+    line(out, "archive name",
+         !problem ? name
+                  : oneLine(name.substr(0, 80)) + " (refused: " + problem + "; the copy is named " +
+                        format::defaultArchiveName + ")");
 }
 
 // The splash image: its kind by signature, and its size.
@@ -244,6 +261,7 @@ std::string describePe(ByteView file) {
                                              : "other (" + std::to_string(subsystem) + ")");
     const JavaLookup find = peLookup(image);
     describeArchive(out, find);
+    describeArchiveName(out, find);
     describeSplash(out, find);
     describeIcons(out, resources);
     describeVersion(out, resources);
@@ -271,6 +289,7 @@ std::string describeElf(ByteView file) {
     line(out, "subsystem", "none (a native executable)");
     const JavaLookup find = nativeLookup(resources);
     describeArchive(out, find);
+    describeArchiveName(out, find);
     describeSplash(out, find);
     line(out, "icons", "none");
     line(out, "version", "none");

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -60,18 +61,88 @@ bool ensurePrivateDirectory(const std::string& path, std::string& reason) {
     return true;
 }
 
-// Every directory above `path` that is missing, made as the user's own, nobody else's to write.
-bool ensureParents(const std::string& path, std::string& reason) {
-    for (std::size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
-        const std::string parent = path.substr(0, slash);
-        struct stat status {};
-        if (stat(parent.c_str(), &status) == 0) {
+// Why the directory `path`, reached without a link, may not hold the user's files; "" when it may: it
+// belongs to the user or root and no one else may write to it, or it is a sticky directory of root's
+// (there nobody may rename or remove another's entries).
+std::string unsafeReason(const std::string& path, const struct stat& status) {
+    if (!S_ISDIR(status.st_mode)) {
+        return path + " is not a directory";
+    }
+    if (status.st_uid != geteuid() && status.st_uid != 0) {
+        return path + " belongs to another user";
+    }
+    if ((status.st_mode & (S_IWGRP | S_IWOTH)) != 0 && !(status.st_uid == 0 && (status.st_mode & S_ISVTX) != 0)) {
+        return path + " may be written by others";
+    }
+    return "";
+}
+
+// Walks the absolute `path` from the root as the system resolves it, following links, and makes the
+// directories that are missing (mode 0700). Every directory passed through must be safe
+// (unsafeReason): another user who may rename an entry of one could swap what lies below it.
+bool safeDirectory(const std::string& path, std::string& reason) {
+    std::vector<std::string> pending;  // the components still to walk, the next one last
+    auto push = [&pending](const std::string& text) {
+        std::vector<std::string> parts;
+        for (std::size_t start = 0; start <= text.size();) {
+            std::size_t end = text.find('/', start);
+            if (end == std::string::npos) {
+                end = text.size();
+            }
+            if (end > start) {
+                parts.push_back(text.substr(start, end - start));
+            }
+            start = end + 1;
+        }
+        pending.insert(pending.end(), parts.rbegin(), parts.rend());
+    };
+    struct stat status {};
+    if (lstat("/", &status) != 0) {
+        reason = errorText("cannot read /", errno);
+        return false;
+    }
+    if (!(reason = unsafeReason("/", status)).empty()) {
+        return false;
+    }
+    std::string current;  // resolved, without links; "" is the root
+    int links = 0;
+    push(path);
+    while (!pending.empty()) {
+        const std::string part = pending.back();
+        pending.pop_back();
+        if (part == ".") {
             continue;
         }
-        if (mkdir(parent.c_str(), 0700) != 0 && errno != EEXIST) {
-            reason = errorText("cannot create " + parent, errno);
+        if (part == "..") {
+            current = current.substr(0, current.rfind('/') == std::string::npos ? 0 : current.rfind('/'));
+            continue;
+        }
+        const std::string next = current + "/" + part;
+        if (lstat(next.c_str(), &status) != 0) {
+            if (errno != ENOENT || (mkdir(next.c_str(), 0700) != 0 && errno != EEXIST) || lstat(next.c_str(), &status) != 0) {
+                reason = errorText("cannot create " + next, errno);
+                return false;
+            }
+        }
+        if (S_ISLNK(status.st_mode)) {
+            // Its directory was safe, so nobody else can have put it there; where it leads is walked.
+            char target[PATH_MAX];
+            const ssize_t length = readlink(next.c_str(), target, sizeof target - 1);
+            if (length <= 0 || ++links > 40) {
+                reason = errorText("cannot follow the link " + next, length <= 0 ? errno : ELOOP);
+                return false;
+            }
+            const std::string to(target, static_cast<std::size_t>(length));
+            if (to.front() == '/') {
+                current.clear();
+            }
+            push(to);
+            continue;
+        }
+        if (!(reason = unsafeReason(next, status)).empty()) {
             return false;
         }
+        current = next;
     }
     return true;
 }
@@ -117,11 +188,18 @@ std::optional<std::string> userDirectory(const std::string& sub, std::string& re
     }
     const std::string karvelo = base + "/karvelo";
     const std::string directory = karvelo + "/" + sub;
-    if (!ensureParents(karvelo, reason) || !ensurePrivateDirectory(karvelo, reason) ||
-        !ensurePrivateDirectory(directory, reason)) {
+    if (!safeDirectory(base, reason) || !ensurePrivateDirectory(karvelo, reason) || !ensurePrivateDirectory(directory, reason)) {
         return std::nullopt;
     }
     return directory + "/";
+}
+
+bool makePrivateDirectory(const std::string& path, std::string& reason) {
+    std::string directory = path;
+    while (directory.size() > 1 && directory.back() == '/') {
+        directory.pop_back();
+    }
+    return ensurePrivateDirectory(directory, reason);
 }
 
 FileFacts inspectPath(const std::string& path) {
@@ -147,6 +225,23 @@ bool renameReplacing(const std::string& from, const std::string& to) { return re
 
 bool HeldPath::touch() { return handle.valid() && futimens(handle.get(), nullptr) == 0; }
 
+bool HeldPath::readAt(std::uint64_t offset, void* buffer, std::size_t size) const {
+    char* bytes = static_cast<char*>(buffer);
+    while (size > 0) {
+        const ssize_t read = pread(handle.get(), bytes, size, static_cast<off_t>(offset));
+        if (read < 0 && errno == EINTR) {
+            continue;
+        }
+        if (read <= 0) {
+            return false;
+        }
+        bytes += read;
+        offset += static_cast<std::uint64_t>(read);
+        size -= static_cast<std::size_t>(read);
+    }
+    return true;
+}
+
 HeldPath holdFile(const std::string& path) {
     HeldPath hold = holdDescriptor(Descriptor(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK)));
     if (hold.held() && !hold.facts().regular) {
@@ -171,13 +266,61 @@ RunDirectory createRunDirectory(const std::string& parent, const std::string& pr
             return {};
         }
         // The lock marks the run as alive; another start may have removed the directory before it
-        // was taken, so the directory must still be there under it.
+        // was taken, so the directory must still be there under it. The mark comes while it is held:
+        // a sweep that finds the mark finds the lock too.
         RunDirectory run{path + "/", holdDescriptor(Descriptor(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_DIRECTORY | O_NOFOLLOW)))};
-        if (run.hold.held()) {
-            return run;
+        if (!run.hold.held()) {
+            continue;
         }
+        const Descriptor mark(open((path + "/" + runDirectoryMark).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+        if (!mark) {
+            reason = errorText("cannot mark " + path, errno);
+            rmdir(path.c_str());
+            return {};
+        }
+        return run;
     }
     return {};
+}
+
+bool removeEndedRunDirectory(const std::string& path, const std::string& prefix) {
+    const std::size_t slash = path.rfind('/');
+    if (!isRunDirectoryName(path.substr(slash == std::string::npos ? 0 : slash + 1), prefix)) {
+        return true;
+    }
+    const FileFacts facts = inspectPath(path);
+    if (!facts.exists) {
+        return true;
+    }
+    if (!facts.directory || !facts.ownedByUser) {
+        return true;
+    }
+    const Descriptor run(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_DIRECTORY | O_NOFOLLOW));
+    if (!run) {
+        return true;
+    }
+    if (flock(run.get(), LOCK_EX | LOCK_NB) != 0) {
+        return false;
+    }
+    // Only a directory the launcher made: another program's that merely has such a name keeps all.
+    struct stat mark {};
+    if (fstatat(run.get(), runDirectoryMark, &mark, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(mark.st_mode) ||
+        mark.st_uid != geteuid()) {
+        return true;
+    }
+    const DirectoryStream inside(fdopendir(dup(run.get())));
+    if (!inside) {
+        return false;
+    }
+    while (const dirent* found = readdir(inside.get())) {
+        const std::string name = found->d_name;
+        if (name != "." && name != ".." && name != runDirectoryMark) {
+            unlinkat(run.get(), name.c_str(), 0);
+        }
+    }
+    // The mark goes last: a directory left half-emptied is still known as a run's.
+    unlinkat(run.get(), runDirectoryMark, 0);
+    return rmdir(path.c_str()) == 0;
 }
 
 void removeEndedRunDirectories(const std::string& parent, const std::string& prefix) {
@@ -193,25 +336,7 @@ void removeEndedRunDirectories(const std::string& parent, const std::string& pre
         }
     }
     for (const std::string& path : candidates) {
-        const FileFacts facts = inspectPath(path);
-        if (!facts.directory || !facts.ownedByUser) {
-            continue;
-        }
-        const Descriptor run(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_DIRECTORY | O_NOFOLLOW));
-        if (!run || flock(run.get(), LOCK_EX | LOCK_NB) != 0) {
-            continue;
-        }
-        const DirectoryStream inside(fdopendir(dup(run.get())));
-        if (!inside) {
-            continue;
-        }
-        while (const dirent* found = readdir(inside.get())) {
-            const std::string name = found->d_name;
-            if (name != "." && name != "..") {
-                unlinkat(run.get(), name.c_str(), 0);
-            }
-        }
-        rmdir(path.c_str());
+        removeEndedRunDirectory(path, prefix);
     }
 }
 

@@ -3,6 +3,7 @@
 // rand_s is declared only on request, and before any header brings <stdlib.h> in.
 #define _CRT_RAND_S
 #include "platform/user_files.h"
+#include "platform/files.h"
 #include "platform/win32/wide_text.h"
 
 #include <windows.h>
@@ -36,15 +37,6 @@ FileFacts factsOf(DWORD attributes, std::uint64_t size, const FILETIME& modified
     facts.modified = secondsSince1970(modified);
     return facts;
 }
-
-// A search of FindFirstFileW, ended by FindClose.
-struct FindTraits {
-    using Handle = HANDLE;
-    static Handle invalid() noexcept { return INVALID_HANDLE_VALUE; }
-    static bool isValid(Handle handle) noexcept { return handle != INVALID_HANDLE_VALUE; }
-    static bool close(Handle handle) noexcept { return FindClose(handle) != 0; }
-};
-using FindHandle = ScopedHandle<FindTraits>;
 
 std::string errorText(const std::string& what) { return what + " (error " + std::to_string(GetLastError()) + ")"; }
 
@@ -100,6 +92,21 @@ std::optional<std::string> userDirectory(const std::string& sub, std::string& re
     return directory + "\\";
 }
 
+bool makePrivateDirectory(const std::string& path, std::string& reason) {
+    std::string directory = path;
+    while (directory.size() > 3 && (directory.back() == '\\' || directory.back() == '/')) {
+        directory.pop_back();
+    }
+    if (!ensureDirectory(directory, reason)) {
+        return false;
+    }
+    if ((GetFileAttributesW(win32::widen(directory).data()) & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        reason = directory + " is a link";
+        return false;
+    }
+    return true;
+}
+
 FileFacts inspectPath(const std::string& path) {
     WIN32_FILE_ATTRIBUTE_DATA data;
     if (!GetFileAttributesExW(win32::widen(path).data(), GetFileExInfoStandard, &data)) {
@@ -127,6 +134,24 @@ bool HeldPath::touch() {
     FILETIME now;
     GetSystemTimeAsFileTime(&now);
     return handle.valid() && SetFileTime(handle.get(), nullptr, nullptr, &now) != 0;
+}
+
+bool HeldPath::readAt(std::uint64_t offset, void* buffer, std::size_t size) const {
+    char* bytes = static_cast<char*>(buffer);
+    while (size > 0) {
+        OVERLAPPED at{};
+        at.Offset = static_cast<DWORD>(offset);
+        at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+        const DWORD chunk = size > 0x10000000u ? 0x10000000u : static_cast<DWORD>(size);
+        DWORD read = 0;
+        if (!ReadFile(handle.get(), bytes, chunk, &read, &at) || read == 0) {
+            return false;
+        }
+        bytes += read;
+        offset += read;
+        size -= read;
+    }
+    return true;
 }
 
 HeldPath holdFile(const std::string& path) {
@@ -162,50 +187,54 @@ RunDirectory createRunDirectory(const std::string& parent, const std::string& pr
         }
         KernelHandle handle(CreateFileW(win32::widen(path).data(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                         FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-        if (handle) {
-            return RunDirectory{path + "\\", HeldPath(std::move(handle), inspectPath(path))};
+        if (!handle) {
+            continue;
         }
+        // The mark comes while the directory is held: a sweep that finds the mark cannot take it.
+        const KernelHandle mark(CreateFileW(win32::widen(path + "\\" + runDirectoryMark).data(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                            FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!mark) {
+            reason = errorText("cannot mark " + path);
+            handle.reset();
+            RemoveDirectoryW(win32::widen(path).data());
+            return {};
+        }
+        return RunDirectory{path + "\\", HeldPath(std::move(handle), inspectPath(path))};
     }
     return {};
 }
 
-void removeEndedRunDirectories(const std::string& parent, const std::string& prefix) {
-    WIN32_FIND_DATAW found;
-    std::vector<std::string> candidates;
-    {
-        const FindHandle find(FindFirstFileW(win32::widen(parent + prefix + "*").data(), &found));
-        if (!find) {
-            return;
-        }
-        do {
-        const DWORD attributes = found.dwFileAttributes;
-        if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0 &&
-            isRunDirectoryName(win32::narrow(found.cFileName), prefix)) {
-            candidates.push_back(parent + win32::narrow(found.cFileName));
-        }
-        } while (FindNextFileW(find.get(), &found));
+bool removeEndedRunDirectory(const std::string& path, const std::string& prefix) {
+    const std::size_t slash = path.find_last_of("\\/");
+    const FileFacts facts = inspectPath(path);
+    if (!isRunDirectoryName(path.substr(slash == std::string::npos ? 0 : slash + 1), prefix) || !facts.directory) {
+        return true;
     }
-    for (const std::string& path : candidates) {
-        // A running launcher holds its directory without delete sharing: asking for delete access fails.
-        KernelHandle probe(CreateFileW(win32::widen(path).data(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-        if (!probe) {
-            continue;
+    // A running launcher holds its directory without delete sharing: asking for delete access fails.
+    if (!KernelHandle(CreateFileW(win32::widen(path).data(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr))) {
+        return false;
+    }
+    // Only a directory the launcher made: another program's that merely has such a name keeps all.
+    const std::string inside = path + "\\";
+    if (!inspectPath(inside + runDirectoryMark).regular) {
+        return true;
+    }
+    for (const DirectoryEntry& entry : listDirectory(inside, "*")) {
+        if (!entry.isDirectory && entry.name != runDirectoryMark) {
+            DeleteFileW(win32::widen(inside + entry.name).data());
         }
-        probe.reset();
-        std::vector<std::string> files;
-        const FindHandle inside(FindFirstFileW(win32::widen(path + "\\*").data(), &found));
-        if (inside) {
-            do {
-                if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-                    files.push_back(path + "\\" + win32::narrow(found.cFileName));
-                }
-            } while (FindNextFileW(inside.get(), &found));
+    }
+    // The mark goes last: a directory left half-emptied is still known as a run's.
+    DeleteFileW(win32::widen(inside + runDirectoryMark).data());
+    return RemoveDirectoryW(win32::widen(path).data()) != 0;
+}
+
+void removeEndedRunDirectories(const std::string& parent, const std::string& prefix) {
+    for (const DirectoryEntry& entry : listDirectory(parent, prefix + "*")) {
+        if (entry.isDirectory && !entry.isLink) {
+            removeEndedRunDirectory(parent + entry.name, prefix);
         }
-        for (const std::string& file : files) {
-            DeleteFileW(win32::widen(file).data());
-        }
-        RemoveDirectoryW(win32::widen(path).data());
     }
 }
 
