@@ -13,6 +13,7 @@
 #include "launch/splash_screen.h"
 #include "launch/vm_output.h"
 #include "platform/desktop.h"
+#include "platform/process.h"
 #include "platform/system.h"
 #include "support/file_tools.h"
 #include "support/string_tools.h"
@@ -71,22 +72,29 @@ void abortProcessWithTheVm() {
     std::_Exit(pass ? 1 : 0);
 }
 
-// What a console application says on its standard error when no VM could be started: a script or
-// a job reads it there, where a box would wait for a user who is not there.
-void reportNoVmOnStandardError(const Configuration& configuration) {
-    std::string message = configuration.message;
-    if (message.empty()) {
-        message = configuration.minVersion.isValid()
-                      ? "This application needs a Java runtime of version " + configuration.minVersion.toString() +
-                            " or later."
-                      : "This application needs a Java runtime.";
+namespace {
+
+// What the user is told when no VM could be started: skel_Message, else which version is needed.
+std::string noVmMessage(const Configuration& configuration) {
+    if (!configuration.message.empty()) {
+        return configuration.message;
     }
-    std::string text = message + "\n";
+    return configuration.minVersion.isValid() ? "This application needs a Java runtime of version " +
+                                                    configuration.minVersion.toString() + " or later."
+                                              : "This application needs a Java runtime.";
+}
+
+}  // namespace
+
+// What a console application says on its standard error when no VM could be started: a script or
+// a job reads it there, where a box would wait for a user who is not there. Written as the other
+// texts are (a Windows console gets it in UTF-16).
+void reportNoVmOnStandardError(const Configuration& configuration) {
+    std::string text = noVmMessage(configuration) + "\n";
     if (!configuration.url.empty()) {
         text += "Download: " + configuration.url + "\n";
     }
-    std::fputs(text.c_str(), stderr);
-    std::fflush(stderr);
+    platform::writeStandardError(text);
 }
 
 void exitHandler() {
@@ -100,6 +108,8 @@ namespace {
 // The whole run; its locals (the instance claim, the splash image's file) are released on return.
 int runLauncher(const char* commandLine) {
     std::atexit(exitHandler);
+    // Until the application starts, a signal to end ends the launch (and its version probes).
+    platform::watchForEnd();
 
     globalResourceManager =
         std::make_unique<ResourceManager>(format::resourceType, format::configurationId, format::archiveId);
@@ -123,6 +133,13 @@ int runLauncher(const char* commandLine) {
     trace("Currentdir: " + platform::getCurrentDirectory());
     // Relative to where the process was started; a failure leaves the directory as it is.
     platform::setCurrentDirectory(configuration.currentDirectory);
+
+    // Before any window: an in-process VM's windows are then the shortcut's that carries the same id.
+    if (!configuration.appUserModelId.empty()) {
+        const std::string failure = platform::setAppUserModelId(configuration.appUserModelId);
+        trace(failure.empty() ? "AppUserModelID: " + configuration.appUserModelId
+                              : "AppUserModelID not set (" + failure + "): " + configuration.appUserModelId);
+    }
 
     // Held until the application has ended: by this launcher while it waits for a child VM, by the
     // process when the VM runs in it.
@@ -155,7 +172,7 @@ int runLauncher(const char* commandLine) {
     }
 
     // Beside the archive's copies, by the same rules; held for the run.
-    const SplashImage splash = SplashImage::fromResources(ArchiveCopy::systemPlaces());
+    const SplashImage splash = SplashImage::fromResources();
     configuration.splashImage = splash.path();
 
     ApplicationExit::setProcessEnd(endProcessWithTheVm);
@@ -163,6 +180,7 @@ int runLauncher(const char* commandLine) {
     ApplicationExit::setProcessAbort(abortProcessWithTheVm);
     VmOutput::forget();
     LaunchOutcome outcome;
+    int endedBy = 0;
     {
         JVMSearchManager search(configuration, resources);
         SearchOptions options;
@@ -174,7 +192,10 @@ int runLauncher(const char* commandLine) {
         // A second start brings the VM's window to the front.
         options.onStarted = [&instance](std::uint32_t vmProcessId) { instance.recordVmProcess(vmProcessId); };
         outcome = search.run(options);
-        if (!outcome.ran()) {
+        endedBy = outcome.ran() ? 0 : platform::stopWatchingForEnd();
+        if (endedBy != 0) {
+            trace("The launch was ended by a signal");
+        } else if (!outcome.ran()) {
             trace(configuration.console ? "Writing error message to standard error"
                                         : "Displaying error message to user...");
             const std::string vmText = VmOutput::text();
@@ -182,16 +203,28 @@ int runLauncher(const char* commandLine) {
                 reportVmCouldNotStart(vmText, configuration.console);
             } else if (configuration.console) {
                 reportNoVmOnStandardError(configuration);
-            } else if (platform::askOkCancel(configuration.message, "No Java?")) {
+            } else if (configuration.url.empty()) {
+                // Nothing to download from: the user is told, not asked.
+                platform::showError(noVmMessage(configuration), "No Java?", false);
+            } else if (platform::askOkCancel(configuration.message.empty()
+                                                 ? noVmMessage(configuration) + " Do you want to download it?"
+                                                 : configuration.message,
+                                             "No Java?")) {
                 platform::shellOpen(configuration.url);
             }
         }
-        trace("NORMAL EXIT");
-        traceWaitForKey();
+        if (endedBy == 0) {
+            trace("NORMAL EXIT");
+            traceWaitForKey();
+        }
     }
     ApplicationExit::setProcessEnd(nullptr);
     ApplicationExit::setStartGivenUp(nullptr);
     ApplicationExit::setProcessAbort(nullptr);
+    platform::stopWatchingForEnd();
+    if (endedBy != 0) {
+        return endedBy;
+    }
     if (!outcome.ran() && configuration.console) {
         return 1;
     }

@@ -65,6 +65,7 @@ Configuration readConfiguration(const ResourceManager& store) {
     configuration.searchOrder = value(format::key::searchOrder);
     configuration.minVersion = VersionNumber(value(format::key::minVersion));
     configuration.maxVersion = VersionNumber(value(format::key::maxVersion));
+    configuration.maxVersionParts = VersionNumber::partsIn(value(format::key::maxVersion));
     configuration.maxHeap = format::heapBytes(value(format::key::maxHeap));
     configuration.initialHeap = format::heapBytes(value(format::key::initialHeap));
     configuration.vmOptions = JvmOptions::splitOptions(value(format::key::vmOptions));
@@ -76,6 +77,7 @@ Configuration readConfiguration(const ResourceManager& store) {
     configuration.message = value(format::key::message);
     configuration.url = value(format::key::url);
     configuration.singleInstance = value(format::key::singleInstance);
+    configuration.appUserModelId = value(format::key::appUserModelId);
     return configuration;
 }
 

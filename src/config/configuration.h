@@ -30,6 +30,8 @@ struct Configuration {
     std::string searchOrder;                  // jvmsearch as written; "" for the default order
     VersionNumber minVersion;                 // minversion; unset (invalid) when empty or unreadable
     VersionNumber maxVersion;                 // maxversion; unset (invalid) when empty or unreadable
+    // How many parts maxversion gives (1 to 3): it admits every version that begins with them.
+    int maxVersionParts = 3;
     std::optional<std::int32_t> maxHeap;      // maxheap in bytes; absent when not configured
     std::optional<std::int32_t> initialHeap;  // initialheap in bytes; absent when not configured
 
@@ -53,6 +55,9 @@ struct Configuration {
     // skel_SingleInstance: while an application started with this name runs, another start of it
     // ends at once; "" for none.
     std::string singleInstance;
+    // skel_AppUserModelId: the shell's id for the process's windows (the taskbar groups and pins them
+    // by it); "" for none.
+    std::string appUserModelId;
     // The copy of the splash image the executable carries, made by the driver; "" for none.
     std::string splashImage;
 };

@@ -1,11 +1,14 @@
 // The VM search: discovery at construction, then the sources before the methods and the configured methods in order.
 #include "discovery/jvm_search_manager.h"
 
+#include <algorithm>
+
 #include "launch/in_process.h"
 #include "launch/launch_rules.h"
 #include "launch/process_launch.h"
 #include "launch/vm_version.h"
 #include "platform/conventions.h"
+#include "platform/process.h"
 #include "support/string_tools.h"
 #include "trace/trace_console.h"
 
@@ -13,15 +16,29 @@ namespace {
 
 LaunchSettings launchSettings(const SearchOptions& options) { return {options.console, options.onStarted}; }
 
+// A signal ended the launch: no further VM is tried.
+bool launchEnded() {
+    if (platform::endRequested() == 0) {
+        return false;
+    }
+    trace("The launch ends: no further VM is tried");
+    return true;
+}
+
 }  // namespace
 
 JVMSearchManager::JVMSearchManager(const Configuration& configuration, ResourceManager& archive,
                                    std::vector<VmSource> list)
     : configuration(configuration), archive(archive) {
     trace("Now searching the JVM installed on the system...");
+    // Only the sources the search will try are read: the registry is not, with jvmsearch=javahome.
+    const std::vector<std::string> methods = StringTools::split(
+        configuration.searchOrder.empty() ? defaultSearchOrder : configuration.searchOrder, ";,", "", true);
     for (VmSource& source : list) {
         std::vector<VmCandidate> candidates;
-        if (source.findAtStart) {
+        const bool tried =
+            source.keyword.empty() || std::find(methods.begin(), methods.end(), source.keyword) != methods.end();
+        if (source.findAtStart && tried) {
             candidates = source.findAtStart(configuration);
         }
         sources.push_back({std::move(source), std::move(candidates)});
@@ -34,6 +51,9 @@ LaunchOutcome JVMSearchManager::run(const SearchOptions& options) {
 
     for (Found& found : sources) {
         if (found.source.keyword.empty()) {
+            if (launchEnded()) {
+                return LaunchOutcome::notStarted();
+            }
             const LaunchOutcome outcome = runBundled(found.candidates, options);
             if (outcome.ran()) {
                 return outcome;
@@ -47,6 +67,9 @@ LaunchOutcome JVMSearchManager::run(const SearchOptions& options) {
     trace("Karvelo will now try to use the VM in the following order: " + order);
 
     for (const std::string& keyword : StringTools::split(order, ";,", "", true)) {
+        if (launchEnded()) {
+            return LaunchOutcome::notStarted();
+        }
         trace("------------------------------");
         for (Found& found : sources) {
             if (found.source.keyword != keyword) {
@@ -147,6 +170,9 @@ LaunchOutcome JVMSearchManager::runRegistry(std::vector<VmCandidate>& candidates
         }
         if (outcome.ran()) {
             return outcome;
+        }
+        if (launchEnded()) {
+            return LaunchOutcome::notStarted();
         }
         trace("Couldn't use this VM, now trying something else");
     }

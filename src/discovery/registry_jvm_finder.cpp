@@ -84,6 +84,8 @@ struct Registered {
     std::string home;
     std::string runtimeLib;
     bool fromDirectory = false;  // found in a VM folder rather than under a key
+    // What the release file of a VM folder stated when it was found there (read once).
+    std::optional<std::string> releaseVersion{};
 };
 
 // The list being built: the entries of the added sources go in once per home.
@@ -106,7 +108,8 @@ public:
         VmCandidate candidate;
         candidate.home = home;
         // What the VM states of itself goes before the key's name (a vendor's "17" for 17.0.9).
-        candidate.version = VmVersion::fromReleaseFile(home);
+        candidate.version = VersionNumber(entry.releaseVersion ? *entry.releaseVersion
+                                                               : VmVersion::releaseFileVersion(home).value_or(""));
         if (!candidate.version.isValid()) {
             candidate.version = VersionNumber(entry.name);
         }
@@ -273,8 +276,9 @@ void readVmFolders(Collected& collected) {
     for (const Folder& folder : folders) {
         for (const std::string& name : platform::listSubdirectories(folder.path, folderEntriesRead)) {
             const std::string home = folder.path + "\\" + name + folder.below;
-            if (VmVersion::releaseFileVersion(home) && platform::pathExists(home + platform::javaWindowedSuffix)) {
-                collected.add({"", home, "", true});
+            const std::optional<std::string> stated = VmVersion::releaseFileVersion(home);
+            if (stated && platform::pathExists(home + platform::javaWindowedSuffix)) {
+                collected.add({"", home, "", true, stated});
             }
         }
     }

@@ -33,6 +33,7 @@ inline constexpr const char* exitCode = "skel_ExitCode";
 inline constexpr const char* message = "skel_Message";
 inline constexpr const char* url = "skel_URL";
 inline constexpr const char* singleInstance = "skel_SingleInstance";
+inline constexpr const char* appUserModelId = "skel_AppUserModelId";
 }  // namespace key
 
 // The rules of the values. An absent key reads as "".

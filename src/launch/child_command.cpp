@@ -62,7 +62,13 @@ platform::ChildProcess startChild(const ChildCommand& command, ConsoleUse consol
     platform::LaunchOptions options;
     options.streams = console == ConsoleUse::none ? platform::ChildStreams::detached : platform::ChildStreams::launcher;
     options.commandLine = command.text();
-    return platform::ChildProcess::start(command.argumentVector(), options);
+    platform::ChildProcess child = platform::ChildProcess::start(command.argumentVector(), options);
+    // It still runs and is waited for, but nothing ends it when the launcher is ended.
+    if (child.created() && child.jobError() != 0) {
+        trace("The VM is not in the launcher's job (error " + StringTools::toString(child.jobError()) +
+              "): it is not ended with the launcher");
+    }
+    return child;
 }
 
 std::string lengthTrace(const ChildCommand& command, const std::string& name) {

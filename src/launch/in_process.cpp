@@ -19,6 +19,7 @@
 #include "launch/vm_output.h"
 #include "platform/conventions.h"
 #include "platform/library.h"
+#include "platform/process.h"
 #include "platform/text.h"
 #include "platform/thread.h"
 #include "support/file_tools.h"
@@ -54,10 +55,20 @@ void JNICALL vmAbortHook() {
 
 // Calls JNI_CreateJavaVM with `initArgs`, noting the creation for the hooks and the process.
 jint createWith(const VMExports& exports, JavaVM*& vm, JNIEnv*& env, void* initArgs) {
+    // The signals are the VM's from here on; none may have come to end the launch.
+    const bool watched = platform::watchingForEnd();
+    if (platform::stopWatchingForEnd() != 0) {
+        trace("The launch ends: no VM is created");
+        return JNI_ERR;
+    }
     noteVmCreation();
     creating = true;
     const jint result = exports.createJavaVM(&vm, reinterpret_cast<void**>(&env), initArgs);
     creating = false;
+    // No VM: the search goes on, and the watch with it.
+    if (result != JNI_OK && watched) {
+        platform::watchForEnd();
+    }
     return result;
 }
 

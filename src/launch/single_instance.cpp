@@ -47,10 +47,11 @@ SingleInstance SingleInstance::claim(const std::string& name) {
         break;
     case platform::InstanceClaim::heldElsewhere:
         instance.another = true;
-        if (!record.empty()) {
-            platform::bringInstanceToFront(record);
+        if (!record.empty() && platform::bringInstanceToFront(record)) {
+            trace("Another instance of " + name + " is running; it was brought to the front");
+        } else {
+            trace("Another instance of " + name + " is running; it has no window to bring to the front");
         }
-        trace("Another instance of " + name + " is running; it was brought to the front");
         break;
     case platform::InstanceClaim::failed:
         trace("Single instance not checked: " + (directory ? reason : directoryReason));

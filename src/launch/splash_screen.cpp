@@ -25,6 +25,13 @@ std::string SplashImage::kindOf(const unsigned char* data, std::size_t size) {
     return "";
 }
 
+SplashImage SplashImage::fromResources() {
+    if (!platform::findResource(format::resourceType, format::splashImageId)) {
+        return SplashImage();
+    }
+    return fromResources(ArchiveCopy::systemPlaces());
+}
+
 SplashImage SplashImage::fromResources(const ArchiveCopy::Places& places) {
     SplashImage image;
     const std::optional<platform::ResourceBytes> bytes =
@@ -121,6 +128,10 @@ void showInProcess(const std::string& image, const std::string& vmHome, VMGenera
     init();
     // The bytes are the resource's, which stay for the life of the process.
     if (loadMemory(const_cast<unsigned char*>(bytes->data), static_cast<int>(bytes->size)) == 0) {
+        // What SplashInit set up is the library's to take down again.
+        if (close != nullptr) {
+            close();
+        }
         trace(notShown + "the library could not read the image");
         return;
     }

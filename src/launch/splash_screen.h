@@ -15,6 +15,9 @@ public:
 
     // The copy of this run; none when the executable carries no image. Traces what it did.
     static SplashImage fromResources(const ArchiveCopy::Places& places);
+    // The same in the system's places, which are looked for (and the user's directory made) only when
+    // there is an image.
+    static SplashImage fromResources();
 
     // The copy's path; "" when there is none.
     const std::string& path() const { return copy.path(); }

@@ -202,6 +202,11 @@ std::optional<VersionNumber> probe(const std::string& exePath, std::uint32_t lim
         return std::nullopt;
     }
     output.close();
+    // The launch ends on a signal: the probe was ended, and what it wrote is no answer.
+    if (platform::endRequested() != 0) {
+        trace("The version probe of " + exePath + " was ended: the launch ends");
+        return std::nullopt;
+    }
     if (!child.created() || !ownFile) {
         return result;
     }

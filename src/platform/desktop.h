@@ -9,7 +9,8 @@ namespace platform {
 // Shows `text` under `caption` with OK and Cancel and the question icon, with no owner window;
 // true when the user chose OK. Closing the box counts as Cancel.
 // POSIX: on a terminal the question is asked there (y/N); otherwise through `zenity --question`
-// when a display and zenity are there; otherwise the answer is Cancel.
+// when a display and zenity are there; otherwise the caption and text go to standard error and the
+// answer is Cancel.
 bool askOkCancel(const std::string& text, const std::string& caption);
 
 // Tells the user that something went wrong: `text` under `caption` with OK and the error icon, no
@@ -22,9 +23,14 @@ void showError(const std::string& text, const std::string& caption, bool console
 // failures are ignored.
 void writeStandardError(const std::string& text);
 
-// Asks the shell to open `address` (verb "open", hidden show command); failures are silent.
+// Asks the shell to open `address` (verb "open", shown normally); failures are silent.
 // POSIX: xdg-open (macOS: open) with the address as its one argument, not waited for.
 void shellOpen(const std::string& address);
+
+// Gives this process's windows the shell's application id `id` (the taskbar groups them, and pins
+// them to the shortcut that carries the same id); "" when it did, else why not. Windows 7 and later;
+// POSIX has no such id.
+std::string setAppUserModelId(const std::string& id);
 
 // Test seam for the user's answer: while set, askOkCancel shows nothing and returns what
 // `answer` returns for its text and caption, and showError shows nothing and hands its text and

@@ -84,6 +84,9 @@ public:
     // errno value); 0 when it did not fail. A plain number: the library's error categories would
     // bring their whole table of texts into the Windows launcher for this one value.
     int error() const;
+    // Windows: why the created child is not in the launcher's job, which ends it with the launcher
+    // (a Win32 error code: Windows 7 has no nested jobs); 0 when it is, and on POSIX.
+    int jobError() const;
     // Blocks until the child has ended, without time-out, and returns its exit code; -1 when no
     // child was created.
     std::int32_t wait();
@@ -102,6 +105,20 @@ private:
 
 // The process id of this process.
 std::uint32_t currentProcessId();
+
+// The launch's end on a request from outside before the application has started. From watchForEnd
+// on, POSIX's SIGTERM, SIGHUP and SIGINT (those not ignored) end the version probe that runs, with
+// every process it started, and are kept: no child starts any more, and endRequested gives the exit
+// code the launcher ends with. A child VM gets them passed on while it runs. Windows: nothing is
+// watched, and endRequested is 0.
+void watchForEnd();
+// The watch ends (before the application runs in this process, and when the search is over): the
+// signals' earlier dispositions come back. The same as endRequested.
+int stopWatchingForEnd();
+// 128 + the number of the signal that ended the launch; 0 when none came.
+int endRequested();
+// Whether the watch is on.
+bool watchingForEnd();
 
 // The arguments a program receives from `commandLine`, by the Windows rules: the program name
 // runs to the first blank, or between double quotes when it starts with one; the other arguments

@@ -21,6 +21,19 @@ void VersionNumber::parse(const std::string& text) {
     if (pieces.size() > 2) micro = StringTools::parseInt(pieces[2]);
 }
 
+int VersionNumber::partsIn(const std::string& text) {
+    const std::size_t pieces = StringTools::split(text, ".", "", true).size();
+    return pieces > 3 ? 3 : static_cast<int>(pieces);
+}
+
+VersionNumber VersionNumber::firstParts(int parts) const {
+    VersionNumber cut;
+    cut.major = parts > 0 ? major : 0;
+    cut.minor = parts > 1 ? minor : 0;
+    cut.micro = parts > 2 ? micro : 0;
+    return cut;
+}
+
 bool VersionNumber::isValid() const { return major != 0 || minor != 0 || micro != 0; }
 
 bool VersionNumber::operator<(const VersionNumber& other) const {

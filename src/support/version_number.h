@@ -22,6 +22,10 @@ public:
     // after every valid one and unset versions are equivalent to each other.
     static bool newestFirst(const VersionNumber& a, const VersionNumber& b);
     std::string toString() const;
+    // How many parts `text` gives (0 to 3), read as the text constructor reads them.
+    static int partsIn(const std::string& text);
+    // This version with only its first `parts` parts, the others 0.
+    VersionNumber firstParts(int parts) const;
 
 private:
     std::int32_t major = 0;

@@ -117,9 +117,7 @@ TEST_F(DriverTest, AFailedRunTracesEveryStepInOrderAndReturnsZero) {
                           "Main class: app.Main",
                           "Currentdir: " + startDirectory,
                           "Now searching the JVM installed on the system...",
-                          "JVM Lookup: Env-Var JAVA_HOME not defined on this system.",
-                          "JVM Lookup: Env-Var JRE_HOME not defined on this system.",
-                          "JVM Lookup: Env-Var JDK_HOME not defined on this system.",
+                          // No method listed: no source is read.
                           "Current directory is ",
                           "Karvelo will now try to use the VM in the following order: ;",
                           "Couldn't run any suitable JVM!",
@@ -277,6 +275,47 @@ TEST_F(DriverTest, NoJavaBoxCancelOpensNothingOkOpensTheAddress) {
     EXPECT_EQ(runDriver(configuration), 0);
     EXPECT_EQ(recorder.opened(true), recorder.expected);
     EXPECT_FALSE(std::filesystem::exists(startDirectory + sep + "injected"));
+}
+
+// An empty skel_Message still says which version is needed; an empty skel_URL offers no download:
+// the user is told, with OK alone.
+TEST_F(DriverTest, NoJavaWithoutMessageOrAddressStillSaysWhatIsNeeded) {
+    const struct {
+        std::string configuration;
+        std::string asked;  // the question's text; "" when none is asked
+        std::string told;   // the text the user is told with OK alone; "" when none
+    } cases[] = {
+        {"minversion=11\nskel_URL=http://java.example/get\n",
+         "This application needs a Java runtime of version 11.0.0 or later. Do you want to download it?", ""},
+        {"skel_Message=Acme needs Java 17.\n", "", "Acme needs Java 17."},
+        {"minversion=1.8\n", "", "This application needs a Java runtime of version 1.8.0 or later."},
+        {"", "", "This application needs a Java runtime."},
+    };
+    std::vector<Question> told;
+    platform::setErrorBoxTestSeam([&told](const std::string& text, const std::string& caption) {
+        told.push_back({text, caption});
+    });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.configuration);
+        told.clear();
+        answerOk = false;
+        EXPECT_EQ(runDriver("jvmsearch=;\n" + c.configuration), 0);
+        if (c.asked.empty()) {
+            EXPECT_TRUE(questions.empty());
+        } else {
+            ASSERT_EQ(questions.size(), 1u);
+            EXPECT_EQ(questions[0].text, c.asked);
+            EXPECT_EQ(questions[0].caption, "No Java?");
+        }
+        if (c.told.empty()) {
+            EXPECT_TRUE(told.empty());
+        } else {
+            ASSERT_EQ(told.size(), 1u);
+            EXPECT_EQ(told[0].text, c.told);
+            EXPECT_EQ(told[0].caption, "No Java?");
+        }
+    }
+    platform::setErrorBoxTestSeam(nullptr);
 }
 
 // A 1.4.2 stand-in VM bundled beside the test program, in a directory of its own that is removed

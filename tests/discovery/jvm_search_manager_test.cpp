@@ -144,6 +144,46 @@ TEST_F(SearchTest, ConstructionTracesEverySourceAndTheBundledHome) {
                                                       "Couldn't run any suitable JVM!"}));
 }
 
+// A start does only the work its configuration asks for: a source that jvmsearch does not name is not
+// read (the registry with jvmsearch=javahome); the bundled VM is, whatever jvmsearch says.
+TEST_F(SearchTest, OnlyTheSourcesTheSearchTriesAreRead) {
+    const struct {
+        std::string searchOrder;
+        std::string read;  // the keywords of the sources read, "+" for the bundled VM
+    } cases[] = {
+        {"javahome", "+javahome"},
+        {"", "+registry,javahome,jrepath,jdkpath"},
+        {"registry;jdkpath", "+registry,jdkpath"},
+        {"exepath,jview", "+"},
+        {";", "+"},
+        {"javahome;javahome;Registry", "+javahome"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("jvmsearch=" + c.searchOrder);
+        ChosenResources resources("jvmsearch=" + c.searchOrder + "\n", "archive");
+        ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+        const Configuration config = readConfiguration(store);
+        std::string read;
+        std::vector<VmSource> sources = standardSources();
+        for (VmSource& source : sources) {
+            if (source.findAtStart) {
+                const std::string name = source.keyword.empty() ? "+" : source.keyword;
+                source.findAtStart = [name, &read](const Configuration&) {
+                    read += read.empty() || name == "+" ? name : "," + name;
+                    return std::vector<VmCandidate>();
+                };
+            }
+        }
+        JVMSearchManager search(config, store, sources);
+        // The bundled VM's source comes after the others in the list; told apart here by its mark.
+        std::string bundled = read.find('+') != std::string::npos ? "+" : "";
+        std::string others = read;
+        others.erase(std::remove(others.begin(), others.end(), '+'), others.end());
+        while (!others.empty() && others.front() == ',') others.erase(0, 1);
+        EXPECT_EQ(bundled + others, c.read);
+    }
+}
+
 TEST_F(SearchTest, WithoutAnArchiveResourceTheBundledHomeIsTheValueItself) {
     ChosenResources resources("bundledvm=myjre\njvmsearch=;\n");
     ResourceManager store(format::resourceType, format::configurationId, format::archiveId);

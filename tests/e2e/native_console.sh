@@ -2,7 +2,7 @@
 # Native runs of a console launcher (skel_Console=1) with the machine's JDK: the embedded console
 # sample writes to the launcher's standard output and error and reads its standard input, and its
 # exit code is the launcher's; on a terminal, Ctrl+\ and Ctrl+C reach the application while the
-# launcher outlives it.
+# launcher outlives it, and so does a SIGINT another process sends the launcher.
 # Usage: native_console.sh <native build dir> <JDK home>
 set -u
 build=$1
@@ -39,6 +39,18 @@ KIT_PROMPT='waiting for Ctrl+C' KIT_ANSWER=$'\x1c' KIT_PROMPT2='Full thread dump
 [[ "$kit_output" == *$'\ninterrupted'* || "$kit_output" == *'^Cinterrupted'* ]] ||
   kit_fail "the application got no SIGINT:"$'\n'"$kit_output"
 # The code the application's shutdown chose, not the 130 of a launcher killed by SIGINT.
+kit_expect_status 7
+expect_no_copies
+
+kit_case="SIGINT sent to the launcher (a process manager's stop) reaches the application"
+# At its default, which a script's background job would otherwise ignore.
+timeout 60 env --default-signal=INT "$launcher" --wait --exit 7 </dev/null >"$kit_work/stdout" 2>"$kit_work/stderr" &
+job=$!
+for _ in $(seq 300); do grep -q 'waiting for Ctrl+C' "$kit_work/stdout" 2>/dev/null && break; sleep 0.1; done
+kill -INT "$(pgrep -P $job -x console || echo $job)"
+wait $job
+kit_status=$?
+kit_expect_line "standard output" "$(cat "$kit_work/stdout")" "interrupted"
 kit_expect_status 7
 expect_no_copies
 

@@ -3,9 +3,10 @@
 # paths, quotes, apostrophes and percent signs in jvmoptions, the options file, property values and
 # the arguments, a blank line before a key, as a child VM and in-process (both must give the
 # application the same); then hostile files: a FIFO as the options file and as a VM's release file,
-# a java tool that never answers -version, a 1 GB sparse release file among the installed VMs. The
-# launcher neither waits nor reads without end; it traces what it skipped and starts the application
-# with the next VM.
+# a java tool that never answers -version (nor does the process it started), a 1 GB sparse release
+# file among the installed VMs. The launcher neither waits nor reads without end; it traces what it
+# skipped and starts the application with the next VM. A signal to end while a version probe runs
+# ends the launch: the probe and what it started end, and no application starts.
 # Usage: native_inputs.sh <native build dir> <JDK home>
 set -u
 build=$1
@@ -27,6 +28,19 @@ run() {  # run <directory> [launcher, default e2e_native_inputs]
   e2e_report=$(cat "$SAMPLE_OUTPUT" 2>/dev/null)
   e2e_trace=$(tr -d '\r' <"$kit_work/stderr")
   [ -n "$e2e_report" ] || kit_fail "the sample application reported nothing; its output:"$'\n'"$(cat "$kit_work/stdout" "$kit_work/stderr")"
+}
+
+# Whether the process whose id is in <file> has ended (a process that was killed is gone once the
+# system has collected it: up to 5 s).
+ended() {  # ended <file>
+  local pid
+  pid=$(cat "$1" 2>/dev/null) || return 0
+  for _ in $(seq 50); do
+    kill -0 "$pid" 2>/dev/null || return 0
+    sleep 0.1
+  done
+  kill -KILL "$pid" 2>/dev/null
+  return 1
 }
 
 for spawn in PROC JVMDLL; do
@@ -58,7 +72,9 @@ kit_case="a FIFO as options file and as JAVA_HOME's release, a java that hangs o
 fake=$kit_work/fake
 mkdir -p "$fake/bin" "$kit_work/app1"
 mkfifo "$fake/release" "$kit_work/app1/inputs.jvmoptions"
-printf '#!/bin/sh\necho $$ >"${0%%/*}/pid"\nexec sleep 300\n' >"$fake/bin/java"
+# The tool starts a process of its own and waits for it; it tells its parent, its child and itself.
+printf '%s\n' '#!/bin/sh' 'echo $PPID >"${0%/*}/launcher"' 'sleep 300 &' 'echo $! >"${0%/*}/child"' \
+  'echo $$ >"${0%/*}/pid"' 'wait' >"$fake/bin/java"
 chmod +x "$fake/bin/java"
 HOME=$kit_work/home JAVA_HOME=$fake PATH=$jdk/bin:$PATH run "$kit_work/app1"
 kit_expect_status
@@ -69,8 +85,35 @@ kit_expect_line "trace" "$e2e_trace" "Options file not readable: $kit_work/app1/
 kit_expect_line "trace" "$e2e_trace" "Not a readable regular file, skipped: $fake/release"
 kit_expect_line "trace" "$e2e_trace" "The version probe of $fake/bin/java did not end in 15 s"
 [ "$e2e_seconds" -lt 45 ] || kit_fail "the run took $e2e_seconds s"
-! kill -0 "$(cat "$fake/bin/pid")" 2>/dev/null || kit_fail "the hanging probe is still running"
+ended "$fake/bin/pid" || kit_fail "the hanging probe is still running"
+ended "$fake/bin/child" || kit_fail "the hanging probe's child is still running"
 kit_expect_equal "files left in the temporary directory" "" "$(ls "$TMPDIR")"
+
+# SIGINT at its default too, which a script's background job would otherwise ignore.
+for row in 'TERM 143' 'HUP 129' 'INT 130'; do
+  read -r signal code <<<"$row"
+  kit_case="SIG$signal while a version probe runs: the launch ends with $code, nothing is left"
+  rm -f "$fake/bin/pid" "$fake/bin/child" "$fake/bin/launcher" "$SAMPLE_OUTPUT" "$fake/release"
+  app=$kit_work/app-$signal
+  mkdir -p "$app"
+  cp "$build/e2e_native_inputs" "$app/inputs"
+  HOME=$kit_work/home JAVA_HOME=$fake PATH=$jdk/bin:$PATH timeout 90 setsid -w env --default-signal=INT \
+    "$app/inputs" >"$kit_work/stdout" 2>"$kit_work/stderr" </dev/null &
+  job=$!
+  for _ in $(seq 300); do [ -s "$fake/bin/pid" ] && break; sleep 0.1; done
+  [ -s "$fake/bin/pid" ] || kit_fail "the version probe did not start"
+  kill -$signal "$(cat "$fake/bin/launcher")"
+  wait $job
+  kit_status=$?
+  kit_expect_status $code
+  e2e_trace=$(tr -d '\r' <"$kit_work/stderr")
+  kit_expect_line "trace" "$e2e_trace" "The version probe of $fake/bin/java was ended: the launch ends"
+  kit_expect_no_match "trace" "$e2e_trace" '^RUN PROC|^NORMAL EXIT'
+  [ ! -e "$SAMPLE_OUTPUT" ] || kit_fail "the application started:"$'\n'"$(cat "$SAMPLE_OUTPUT")"
+  ended "$fake/bin/pid" || kit_fail "the probe is still running"
+  ended "$fake/bin/child" || kit_fail "the probe's child is still running"
+  kit_expect_equal "files left in the temporary directory" "" "$(ls "$TMPDIR")"
+done
 
 kit_case="a 1 GB sparse release file among the installed VMs"
 mkdir -p "$kit_work/home/.jdks/big/bin"

@@ -167,12 +167,18 @@ for answer in n y; do
   fi
 done
 
-kit_case="no VM, no terminal, no display: the answer is Cancel"
+kit_case="no VM, no terminal, no display: the question on standard error, the answer is Cancel"
 rm -f "$opened"
-PATH=$kit_work/bin:$PATH timeout 30 "$kit_work/nojava" </dev/null >/dev/null 2>&1
+# Nothing is embedded: no directory for the archive's copies is made either.
+rm -rf "$XDG_CACHE_HOME"
+PATH=$kit_work/bin:$PATH timeout 30 "$kit_work/nojava" </dev/null >/dev/null 2>"$kit_work/stderr"
 kit_status=$?
 kit_expect_status
 kit_expect_equal "what was opened" "" "$(cat "$opened" 2>/dev/null)"
+kit_expect_equal "standard error" \
+  "No Java?: No compatible Java version has been found on your computer. Do you want to download it?" \
+  "$(cat "$kit_work/stderr")"
+[ ! -e "$XDG_CACHE_HOME/karvelo/archives" ] || kit_fail "the archives directory was made: $(ls -la "$XDG_CACHE_HOME/karvelo")"
 
 # Without a terminal but with a display, the question is a zenity dialog (when zenity is there).
 if command -v Xvfb >/dev/null && command -v xdotool >/dev/null && command -v zenity >/dev/null; then

@@ -68,7 +68,7 @@ second_start_ends() {
   kit_expect_status
   [ $((SECONDS - begin)) -le 10 ] || kit_fail "the second start took $((SECONDS - begin)) s"
   kit_expect_line "the second start's trace" "$(kit_plain_lines <<<"$kit_output")" \
-    "Another instance of $name is running; it was brought to the front"
+    "Another instance of $name is running; it has no window to bring to the front"
   kit_expect_no_match "the second start's trace" "$kit_output" 'Now searching|RUN PROC'
   kit_expect_equal "applications started" 1 "$(started)"
   kill -0 "$first" 2>/dev/null || kit_fail "the first instance ended"

@@ -71,4 +71,14 @@ kit_expect_equal "the launcher's standard error" "This application needs a Java 
 Download: http://www.java.com/en/download/?from=karvelo" "$(tr -d '\r' <"$kit_work/stderr" | grep -v '^[0-9a-f]*:\(fixme\|err\|warn\):')"
 kit_expect_equal "the launcher's standard output" "" "$(cat "$kit_work/stdout")"
 
+# On a console the text is written as the launcher's other texts are, in UTF-16: a character beyond
+# ASCII shows as it was configured, whatever the console's code page.
+kit_case="no VM, on a console: skel_Message as configured"
+cp "$build/e2e_console_nojava_text.exe" "$C/app/console_nojava_text.exe"
+cd "$C/app" || exit 1
+kit_on_terminal 60 "$KARVELO_SOURCE_DIR/scripts/wine-run" 'C:\app\console_nojava_text.exe'
+cd - >/dev/null || exit 1
+kit_expect_status 1
+kit_expect_line "the console" "$(kit_plain_lines <<<"$kit_output")" "Zoë's tool needs Java 11 or later."
+
 kit_finish

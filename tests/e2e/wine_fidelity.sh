@@ -131,6 +131,20 @@ for row in 'zeroed 1' '7 7'; do
     "$(sed -n 's/^show window: //p' "$vm/bin/standin-record.txt" 2>/dev/null | tr -d '\r')"
 done
 
+# Started from a shortcut: the VM gets the shortcut's path as the launcher got it, so that the shell
+# groups the VM's windows under the shortcut (a pinned application's taskbar button).
+for row in 'link=C:\Users\Public\Desktop\Acme.lnk C:\Users\Public\Desktop\Acme.lnk' '1 none'; do
+  read -r show expected <<<"$row"
+  kit_case="started with the STARTUPINFO '$show': the application's VM gets the link name $expected"
+  rm -f "$vm/bin/standin-record.txt"
+  (cd "$app" && timeout 60 "$KARVELO_SOURCE_DIR/scripts/wine-run" 'C:\parent.exe' "$show" "$winapp\\hidden.exe" \
+    >/dev/null 2>&1)
+  kit_status=$?
+  kit_expect_status
+  kit_expect_equal "the shortcut the VM was started from" "$expected" \
+    "$(sed -n 's/^link name: //p' "$vm/bin/standin-record.txt" 2>/dev/null | tr -d '\r')"
+done
+
 kit_case="the manifest read back"
 shown=$("$build/host/karvelo-pack" --show "$build/karvelo.exe" 2>&1)
 for setting in 'manifest commonControls: 6.0.0.0' 'manifest longPathAware: true' 'manifest activeCodePage: UTF-8'; do

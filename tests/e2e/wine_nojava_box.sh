@@ -7,6 +7,7 @@ set -u
 build=$1
 command -v Xvfb >/dev/null && command -v xdotool >/dev/null || { echo "Xvfb and xdotool are needed"; exit 77; }
 source "$(dirname "$0")/lib.sh"
+KARVELO_STANDIN_VM=${KARVELO_STANDIN_VM:-$build/standin_vm.exe}
 kit_case=setup
 e2e_prefix "$build" nojava
 kit_at_exit 'e2e_stop_prefix; rm -rf "$WINEPREFIX"'
@@ -49,5 +50,16 @@ answer_box Return
 kit_expect_status
 for _ in $(seq 50); do [ -s "$opened" ] && break; sleep 0.2; done
 kit_expect_equal "what the shell opened" $'1\nhttp://www.java.com/en/download/?from=karvelo&x=1' "$(cat "$opened" 2>/dev/null)"
+
+# A program as skel_URL: the shell starts it with the show command the launcher asks for, which it
+# records. The download page of a browser that is not running yet must not start hidden.
+kit_case="OK has the shell open skel_URL shown normally"
+cp "$build/e2e_nojava_program.exe" "$C/app/nojava.exe"
+e2e_standin "$C/app/opened.exe" ''
+answer_box Return
+kit_expect_status
+for _ in $(seq 100); do grep -q '^ended:' "$C/app/standin-record.txt" 2>/dev/null && break; sleep 0.2; done
+kit_expect_equal "the show command the shell gave" 1 \
+  "$(sed -n 's/^show window: //p' "$C/app/standin-record.txt" 2>/dev/null | tr -d '\r')"
 
 kit_finish

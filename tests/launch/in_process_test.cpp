@@ -78,7 +78,7 @@ TEST_P(RunDispatchTest, PicksTheLaunchByVersion) {
 INSTANTIATE_TEST_SUITE_P(Versions, RunDispatchTest,
                          ::testing::Values(DispatchCase{"", "", false, "", ""},  // unset: no probe, no trace
                                            DispatchCase{"1.3.1", "minversion=1.4\n", false, "", ""},
-                                           DispatchCase{"1.4.2", "maxversion=1.4\n", false, "", ""},
+                                           DispatchCase{"1.5.0", "maxversion=1.4\n", false, "", ""},
                                            DispatchCase{"1.0.2", "", true, "", ""},  // a 1.0 VM is never started
                                            DispatchCase{"1.1.8", "", true, "RUNNING L VM11 = 1.1.8",
                                                         "JVM1.1: CAN'T FIND DLL !!!"},

@@ -41,12 +41,19 @@ TEST(VersionBounds, ReadFromTheConfigurationAndApplied) {
         {"", "", "1.0.2", true},         {"", "", "", false},
         {"1.4", "", "1.4.0", true},      {"1.4", "", "1.4.2", true},
         {"1.4", "", "1.3.1", false},     {"1.4", "", "", false},
-        {"", "1.4", "1.4.0", true},      {"", "1.4", "1.4.1", false},
+        {"", "1.4", "1.4.0", true},      {"", "1.4", "1.4.1", true},
         {"", "1.4.1", "1.4.1", true},    {"1.4", "1.5", "1.5.0", true},
         {"1.4", "1.5", "1.6.0", false},  {"java", "none", "1.1.8", true},
         {"1.1", "", "1.1.99", true},     {"1.2", "", "1.1.99", false},
-        {"", "1.1", "1.1.99", false},    {"", "1.1.99", "1.1.99", true},
+        {"", "1.1", "1.1.99", true},     {"", "1.1.99", "1.1.99", true},
         {"", "1.1.98", "1.1.99", false},
+        // A maximum admits every version that begins with its parts, as people write it.
+        {"", "17", "17.0.15", true},     {"", "17", "18.0.1", false},
+        {"", "17", "25.0.1", false},     {"", "17", "11.0.2", true},
+        {"", "1.4", "1.4.2", true},      {"", "1.4", "1.5.0", false},
+        {"", "1.8", "1.8.0_392", true},  {"", "17.0", "17.0.15", true},
+        {"", "17.0", "17.1.0", false},   {"", "17.0.5", "17.0.15", false},
+        {"", "17.0.5", "17.0.5", true},  {"17", "17", "17.0.15", true},
     };
     for (const BoundsCase& c : cases) {
         SCOPED_TRACE("min '" + c.min + "' max '" + c.max + "' version '" + c.version + "'");

@@ -349,7 +349,8 @@ TEST_F(ProcessLaunchTest, VersionBoundsAndGenerations) {
     };
     const Case cases[] = {
         {"minversion=1.4\n", "1.3.1", false, ""},
-        {"maxversion=1.4\n", "1.4.1", false, ""},
+        {"maxversion=1.4\n", "1.5.0", false, ""},
+        {"maxversion=1.4\n", "1.4.1", true, "RUNVM12PROC"},  // every 1.4 update
         {"maxversion=1.4.1\n", "1.4.1", true, "RUNVM12PROC"},
         {"minversion=1.4\n", "1.4", true, "RUNVM12PROC"},
         {"", "1.2.0", true, "RUNVM12PROC"},

@@ -3,11 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "format/resource_ids.h"
 #include "helpers/fixture_directory.h"
 #include "helpers/trace_capture.h"
+#include "helpers/variable_override.h"
 #include "launch/launch_plan.h"
 #include "platform/conventions.h"
 #include "platform/process.h"
+#include "platform/resources.h"
+#include "support/file_tools.h"
 
 namespace {
 
@@ -80,6 +86,38 @@ TEST(SplashScreenForChild, TheOptionInBothRenderings) {
                                             "-classpath", platform::classPathSeparator, "Main"};
     EXPECT_EQ(words, expected);
     EXPECT_EQ(platform::splitCommandLine(sunVmCommand(plan, "java", "java").text()), expected);
+}
+
+// In-process, the VM's splash screen library shows the image before the VM exists. A library that set
+// itself up (SplashInit) and then could not read the image is closed again, as one that showed it is
+// closed once the application's window is up.
+TEST(SplashScreenInProcess, TheLibraryIsClosedAfterAnyInit) {
+    const std::string png("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
+    platform::setTestResource(format::resourceType, format::splashImageId, png);
+    for (const bool readable : {false, true}) {
+        SCOPED_TRACE(readable ? "the image is read" : "the image cannot be read");
+        FixtureDirectory fixture;
+        const std::string library = fixture.path(std::string("jdk") + platform::splashLibrarySuffix);
+        std::filesystem::create_directories(std::filesystem::path(library).parent_path());
+        std::filesystem::copy_file(
+            FileTools::getExecutableDirectory() +
+                (platform::directorySeparator == '\\' ? "karvelo_splash_standin.dll" : "karvelo_splash_standin.so"),
+            library);
+        const std::string record = fixture.path("calls");
+        VariableOverride recordFile("KARVELO_SPLASH_RECORD", record);
+        VariableOverride load("KARVELO_SPLASH_LOAD", readable ? "" : "fail");
+        TraceCapture capture;
+        SplashScreen::showInProcess(fixture.path("image.png"), fixture.path("jdk"), VMGeneration::vm12Plus, {});
+        if (readable) {
+            EXPECT_EQ(FixtureDirectory::read(record), "init\nload 16\n");
+            EXPECT_TRUE(capture.has("Splash screen: shown in-process by " + library));
+        } else {
+            EXPECT_TRUE(capture.has("Splash screen: not shown in-process: the library could not read the image"));
+        }
+        SplashScreen::closeInProcess();
+        EXPECT_EQ(FixtureDirectory::read(record), "init\nload 16\nclose\n");
+    }
+    platform::resetTestResources();
 }
 
 }  // namespace

@@ -1066,6 +1066,12 @@ TEST_F(Packing, TheJarsManifestFillsInTheConfiguration) {
                                     (dir / "manifest.txt").string() + "' -C '" + (dir / "content").string() + "' .";
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
     }
+    // A Class-Path with an absolute entry, which the launcher takes as written.
+    writeFile(dir / "absolute-manifest.txt", "Main-Class: demo.Main\nClass-Path: lib/a.jar /opt/shared/x.jar\n");
+    const std::string absoluteJar = "'" + tool + "' --create --file '" + (dir / "absolute.jar").string() +
+                                    "' --manifest '" + (dir / "absolute-manifest.txt").string() + "' -C '" +
+                                    (dir / "content/demo").string() + "' .";
+    ASSERT_EQ(std::system(absoluteJar.c_str()), 0) << absoluteJar;
     const std::string options =
         "--add-opens java.base/java.lang=ALL-UNNAMED --add-opens java.desktop/sun.awt=ALL-UNNAMED "
         "--add-opens java.base/java.util=ALL-UNNAMED --add-opens java.base/java.util.concurrent=ALL-UNNAMED "
@@ -1117,6 +1123,14 @@ TEST_F(Packing, TheJarsManifestFillsInTheConfiguration) {
          gif,
          {"jvmoptions gains " + options + " (Add-Opens, Add-Exports, Enable-Native-Access)\n"}},
         {"--no-manifest", "stored", "embedjar=true\n", {"--no-manifest"}, "", "", {}},
+        {"an absolute Class-Path entry is not said to be relative",
+         "absolute",
+         "embedjar=true\n",
+         {},
+         "mainclassname=demo.Main\nclasspath=lib/a.jar;/opt/shared/x.jar\n",
+         "",
+         {"classpath gains lib/a.jar (Class-Path of the embedded JAR, relative to the executable's directory)\n",
+          "classpath gains /opt/shared/x.jar (Class-Path of the embedded JAR, absolute: used as written)\n"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

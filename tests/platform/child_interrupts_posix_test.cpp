@@ -1,12 +1,14 @@
 // The terminal's interrupts while a child runs: a child sharing the launcher's standard handles gets
-// SIGINT and SIGQUIT as the launcher had them, and the launcher ignores both until it has waited for
-// the child. POSIX builds only (on Windows the same is a console control handler).
+// SIGINT and SIGQUIT as the launcher had them, and the launcher ignores SIGQUIT until it has waited
+// for the child (a SIGINT it passes on unless the terminal sent it); a version probe's processes end
+// with it. POSIX builds only (on Windows the same is a console control handler).
 #include <gtest/gtest.h>
 #include <signal.h>
 
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -38,7 +40,7 @@ unsigned long long ignoredMask(const std::string& status) {
 
 unsigned long long bit(int signal) { return 1ull << (signal - 1); }
 
-TEST(ChildInterruptsTest, TheLauncherIgnoresInterruptsWhileAConsoleChildRunsAndTheChildDoesNot) {
+TEST(ChildInterruptsTest, TheLauncherIgnoresQuitWhileAConsoleChildRunsAndTheChildDoesNot) {
     const struct {
         const char* name;
         platform::ChildStreams streams;
@@ -66,11 +68,12 @@ TEST(ChildInterruptsTest, TheLauncherIgnoresInterruptsWhileAConsoleChildRunsAndT
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         ASSERT_TRUE(std::filesystem::exists(started));
-        EXPECT_EQ(disposition(SIGINT) == SIG_IGN, c.ignoredWhileRunning);
+        // Caught, to be told apart by its sender.
+        EXPECT_NE(disposition(SIGINT), SIG_IGN);
+        EXPECT_NE(disposition(SIGINT), SIG_DFL);
         EXPECT_EQ(disposition(SIGQUIT) == SIG_IGN, c.ignoredWhileRunning || c.before == SIG_IGN);
         if (c.ignoredWhileRunning) {
-            // A terminal's interrupt reaches the launcher, which lives on.
-            ::raise(SIGINT);
+            // A terminal's quit reaches the launcher, which lives on.
             ::raise(SIGQUIT);
         }
         std::remove(started.c_str());
@@ -117,6 +120,8 @@ TEST(ChildInterruptsTest, SignalsToEndArePassedOnToTheChild) {
         {"SIGINT, detached child", SIGINT, platform::ChildStreams::detached},
         {"SIGTERM, console child", SIGTERM, platform::ChildStreams::launcher},
         {"SIGHUP, console child", SIGHUP, platform::ChildStreams::launcher},
+        // Sent by a process (a process manager's stop), not the terminal's, which the child gets itself.
+        {"SIGINT sent to a console launcher", SIGINT, platform::ChildStreams::launcher},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -140,6 +145,44 @@ TEST(ChildInterruptsTest, SignalsToEndArePassedOnToTheChild) {
         EXPECT_EQ(disposition(SIGTERM), SIG_DFL);
         EXPECT_EQ(disposition(SIGHUP), SIG_DFL);
         EXPECT_EQ(disposition(SIGINT), SIG_DFL);
+    }
+}
+
+// A version probe runs in a process group of its own: whatever it started ends with it, when it is
+// ended for taking too long and when it ends by itself.
+TEST(ChildInterruptsTest, AProbesProcessesEndWithIt) {
+    for (const bool endedByLimit : {true, false}) {
+        SCOPED_TRACE(endedByLimit ? "ended at the limit" : "ended by itself");
+        FixtureDirectory fixture;
+        const std::string started = fixture.path("started");
+        platform::ChildOutputFile output = platform::ChildOutputFile::createNew(fixture.path("output"));
+        platform::ChildProcess child =
+            platform::ChildProcess::start({"/bin/sh", "-c",
+                                           "sleep 300 & echo $! > '" + started + ".tmp'; mv '" + started + ".tmp' '" +
+                                               started + "'; " + (endedByLimit ? "wait" : "exit 0")},
+                                          platform::LaunchOptions::intoFile(output));
+        ASSERT_TRUE(child.created());
+        for (int i = 0; i < 500 && !std::filesystem::exists(started); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        const pid_t sleeper = static_cast<pid_t>(std::stol(FixtureDirectory::read(started)));
+        ASSERT_EQ(::kill(sleeper, 0), 0);
+        if (endedByLimit) {
+            EXPECT_FALSE(child.waitFor(100).has_value());
+            child.terminate();
+        } else {
+            EXPECT_EQ(child.waitFor(10000), std::optional<std::int32_t>(0));
+        }
+        // Not this process's child: gone once the system has reaped it.
+        bool gone = false;
+        for (int i = 0; i < 250 && !gone; ++i) {
+            gone = ::kill(sleeper, 0) != 0;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        EXPECT_TRUE(gone);
+        if (!gone) {
+            ::kill(sleeper, SIGKILL);
+        }
     }
 }
 

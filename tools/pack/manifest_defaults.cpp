@@ -156,6 +156,8 @@ ManifestDefaults manifestDefaults(const std::map<std::string, std::string>& attr
             at = end + 1;
         }
         std::string entries;
+        std::string relative;
+        std::string absolute;
         for (const std::string& url : words(classPathAttribute)) {
             std::string path;
             if (hasScheme(url) || !decodeUrl(url, path) || path.empty() || path.find(';') != std::string::npos) {
@@ -166,16 +168,28 @@ ManifestDefaults manifestDefaults(const std::map<std::string, std::string>& attr
             if (std::find(present.begin(), present.end(), path) != present.end()) continue;
             present.push_back(path);
             entries += (entries.empty() ? "" : ";") + path;
+            // The launcher takes an absolute entry as written, on any system.
+            const bool isAbsolute =
+                path[0] == '/' || path[0] == '\\' ||
+                (path.size() > 1 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0])));
+            std::string& kind = isAbsolute ? absolute : relative;
+            kind += (kind.empty() ? "" : ";") + path;
         }
         if (!entries.empty()) {
             const std::string joined = classPath.empty() ? entries : classPath + ";" + entries;
             d.additions += "classpath=" + escapeConfigurationValue(joined) + "\n";
             const std::string currentDirectory = valueOf(configuration, "currentdir");
-            d.notes.push_back("classpath gains " + entries + " (Class-Path of the embedded JAR, relative to " +
-                              (currentDirectory.empty()
-                                   ? std::string("the executable's directory")
-                                   : "currentdir " + currentDirectory + ", as every classpath entry") +
-                              ")");
+            if (!relative.empty()) {
+                d.notes.push_back("classpath gains " + relative + " (Class-Path of the embedded JAR, relative to " +
+                                  (currentDirectory.empty()
+                                       ? std::string("the executable's directory")
+                                       : "currentdir " + currentDirectory + ", as every classpath entry") +
+                                  ")");
+            }
+            if (!absolute.empty()) {
+                d.notes.push_back("classpath gains " + absolute +
+                                  " (Class-Path of the embedded JAR, absolute: used as written)");
+            }
         }
     }
     d.splashEntry = attribute(attributes, "splashscreen-image");

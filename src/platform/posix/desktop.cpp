@@ -112,6 +112,8 @@ bool askOkCancel(const std::string& text, const std::string& caption) {
     if (hasDisplay()) {
         return runAndWait({"zenity", "--question", "--no-markup", "--title=" + caption, "--text=" + text}) == 0;
     }
+    // Nobody to ask: the question is at least told where a log or a service manager keeps it.
+    writeAll(STDERR_FILENO, caption + ": " + text + "\n");
     return false;
 }
 
@@ -142,6 +144,8 @@ void shellOpen(const std::string& address) {
     // the system reaps the opener once it is no longer the launcher's child.
     spawn({openCommand, address}, true);
 }
+
+std::string setAppUserModelId(const std::string&) { return "the system has no application ids"; }
 
 void setQuestionBoxTestSeam(std::function<bool(const std::string&, const std::string&)> answer) {
     seamAnswer = std::move(answer);

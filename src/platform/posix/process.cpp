@@ -86,9 +86,10 @@ std::string resolveProgram(const std::string& name, int& error) {
     }
 }
 
-// While a child shares the launcher's terminal, the terminal's interrupt and quit go to the child,
-// which decides what they mean; the launcher ignores them (as a shell does while it waits) so that it
-// outlives the child, cleans up and passes its exit code on. Nested children share one saving.
+// While a child shares the launcher's terminal, the terminal's quit goes to the child, which decides
+// what it means; the launcher ignores it (as a shell does while it waits) so that it outlives the
+// child, cleans up and passes its exit code on. (The terminal's interrupt is told apart from a sent
+// one by SignalsPassedOn.) Nested children share one saving.
 class InterruptsLeftToChild {
 public:
     InterruptsLeftToChild() {
@@ -96,13 +97,11 @@ public:
             struct sigaction ignore {};
             ignore.sa_handler = SIG_IGN;
             sigemptyset(&ignore.sa_mask);
-            ::sigaction(SIGINT, &ignore, &savedInterrupt);
             ::sigaction(SIGQUIT, &ignore, &savedQuit);
         }
     }
     ~InterruptsLeftToChild() {
         if (--depth == 0) {
-            ::sigaction(SIGINT, &savedInterrupt, nullptr);
             ::sigaction(SIGQUIT, &savedQuit, nullptr);
         }
     }
@@ -113,20 +112,14 @@ public:
     // For a spawned child, which keeps what is ignored and loses what is caught: the signals that the
     // child must have back at their default.
     static void addDefaultsForChild(sigset_t& defaults) {
-        if (depth > 0) {
-            if (savedInterrupt.sa_handler != SIG_IGN) {
-                sigaddset(&defaults, SIGINT);
-            }
-            if (savedQuit.sa_handler != SIG_IGN) {
-                sigaddset(&defaults, SIGQUIT);
-            }
+        if (depth > 0 && savedQuit.sa_handler != SIG_IGN) {
+            sigaddset(&defaults, SIGQUIT);
         }
     }
 #else
-    // In the child, between fork and exec: the dispositions the launcher had before it ignored them.
+    // In the child, between fork and exec: the disposition the launcher had before it ignored it.
     static void restoreInChild() {
         if (depth > 0) {
-            ::sigaction(SIGINT, &savedInterrupt, nullptr);
             ::sigaction(SIGQUIT, &savedQuit, nullptr);
         }
     }
@@ -134,20 +127,43 @@ public:
 
 private:
     static inline int depth = 0;
-    static inline struct sigaction savedInterrupt {};
     static inline struct sigaction savedQuit {};
 };
+
+// Before the application has started, SIGTERM, SIGHUP and SIGINT end the launch: the version probe
+// that runs is ended with every process it started (its process group), and the signal is kept for
+// the launcher's exit code. Ignored signals stay ignored.
+namespace endWatch {
+
+constexpr int signals[] = {SIGTERM, SIGHUP, SIGINT};
+volatile sig_atomic_t endSignal = 0;
+// The process group of the probe that runs; 0 when none does.
+volatile sig_atomic_t probeGroup = 0;
+bool watching = false;
+struct sigaction saved[3];
+
+void onEnd(int signal) {
+    endSignal = signal;
+    const pid_t group = probeGroup;
+    if (group > 0) {
+        ::kill(-group, SIGKILL);
+    }
+}
+
+}  // namespace endWatch
 
 // While a child runs, the signals that ask the launcher to end are passed on to the child, so that
 // the application ends as it would on its own and the launcher, after waiting for it, cleans up as
 // usual: SIGTERM and SIGHUP, and SIGINT for a child without the launcher's terminal (which the
-// terminal's interrupt does not reach). A signal that comes before the child exists is passed on as
-// soon as it does.
+// terminal's interrupt does not reach; for a child with the launcher's terminal, a SIGINT that a
+// process sent, such as a process manager's stop, while the terminal's own reaches the child
+// itself). A signal that comes before the child exists is passed on as soon as it does.
 class SignalsPassedOn {
 public:
-    explicit SignalsPassedOn(bool withInterrupt) : interrupt(withInterrupt) {
+    SignalsPassedOn(bool withInterrupt, bool sharesTerminal) : interrupt(withInterrupt) {
         target = 0;
         pending = 0;
+        terminalShared = sharesTerminal;
         passOn(SIGTERM, savedTerminate);
         passOn(SIGHUP, savedHangUp);
         if (interrupt) {
@@ -200,14 +216,32 @@ private:
             return;
         }
         struct sigaction pass {};
-        pass.sa_handler = &SignalsPassedOn::handle;
+        pass.sa_sigaction = &SignalsPassedOn::handle;
         sigemptyset(&pass.sa_mask);
-        pass.sa_flags = SA_RESTART;
+        pass.sa_flags = SA_RESTART | SA_SIGINFO;
         ::sigaction(signal, &pass, nullptr);
     }
 
-    static void handle(int signal) {
+    // Sent by a process (kill, sigqueue, raise) rather than by the kernel for a terminal's key.
+    static bool sentByProcess(const siginfo_t* info) {
+        if (info == nullptr) {
+            return false;
+        }
+        const int code = info->si_code;
+#if defined(SI_TKILL)
+        if (code == SI_TKILL) {
+            return true;
+        }
+#endif
+        return code == SI_USER || code == SI_QUEUE;
+    }
+
+    static void handle(int signal, siginfo_t* info, void*) {
         const pid_t pid = target;
+        // The terminal's interrupt reached the child as well: passed on it would come twice.
+        if (signal == SIGINT && terminalShared && pid > 0 && !sentByProcess(info)) {
+            return;
+        }
         if (pid > 0) {
             ::kill(pid, signal);
         } else {
@@ -222,6 +256,7 @@ private:
     struct sigaction savedInterrupt {};
     static inline volatile sig_atomic_t target = 0;
     static inline volatile sig_atomic_t pending = 0;
+    static inline volatile sig_atomic_t terminalShared = 0;
 };
 
 }  // namespace
@@ -231,6 +266,8 @@ struct ChildProcess::State {
     // Held from before the child exists until it has been waited for.
     std::unique_ptr<InterruptsLeftToChild> interrupts;
     std::unique_ptr<SignalsPassedOn> signals;
+    // A version probe, in a process group of its own that is ended with it.
+    bool ownGroup = false;
     int error = 0;
     bool waited = false;
     std::int32_t exitCode = -1;
@@ -273,6 +310,10 @@ int startChild(const std::string& program, std::vector<char*>& argv, ChildStream
     if (sigismember(&defaults, SIGINT) == 1 || sigismember(&defaults, SIGQUIT) == 1) {
         flags |= POSIX_SPAWN_SETSIGDEF;
         error = ::posix_spawnattr_setsigdefault(&attributes, &defaults);
+    }
+    if (streams == ChildStreams::outputFile) {
+        // A group of its own (the child's id), which the launcher can end with all it started.
+        flags |= POSIX_SPAWN_SETPGROUP;
     }
     if (streams == ChildStreams::detached) {
         // Nothing of the launcher's is inherited but the standard streams.
@@ -332,6 +373,7 @@ int startChild(const std::string& program, std::vector<char*>& argv, ChildStream
             ::setsid();
         }
         if (streams == ChildStreams::outputFile) {
+            ::setpgid(0, 0);
             const int target = outputFd >= 0 ? outputFd : nullFd;
             if (target >= 0) {
                 ::dup2(target, 1);
@@ -386,14 +428,22 @@ std::unique_ptr<ChildProcess::State> spawn(const std::vector<std::string>& words
         state->error = notFound;
         return state;
     }
+    // The launch is ending: nothing more starts.
+    if (endWatch::endSignal != 0) {
+        state->error = EINTR;
+        return state;
+    }
+    state->ownGroup = streams == ChildStreams::outputFile;
 
     // Taken before the start, so that no interrupt between the child's start and the wait ends the
     // launcher alone.
     if (streams == ChildStreams::launcher) {
         state->interrupts = std::make_unique<InterruptsLeftToChild>();
     }
-    // A child with the launcher's terminal gets the terminal's interrupt itself.
-    state->signals = std::make_unique<SignalsPassedOn>(streams != ChildStreams::launcher);
+    // A probe is ended by the launch's end watch while there is one.
+    if (!(state->ownGroup && endWatch::watching)) {
+        state->signals = std::make_unique<SignalsPassedOn>(true, streams == ChildStreams::launcher);
+    }
 
     std::vector<char*> argv;
     for (std::string& argument : arguments) {
@@ -409,7 +459,16 @@ std::unique_ptr<ChildProcess::State> spawn(const std::vector<std::string>& words
         return state;
     }
     state->pid = pid;
-    state->signals->childIs(pid);
+    if (state->signals) {
+        state->signals->childIs(pid);
+    }
+    if (state->ownGroup) {
+        endWatch::probeGroup = pid;
+        // A signal that came before the group was known.
+        if (endWatch::endSignal != 0) {
+            ::kill(-pid, SIGKILL);
+        }
+    }
     return state;
 }
 
@@ -447,22 +506,48 @@ std::uint32_t ChildProcess::processId() const { return created() ? static_cast<s
 
 int ChildProcess::error() const { return state ? state->error : 0; }
 
+int ChildProcess::jobError() const { return 0; }
+
+namespace {
+
+// Collects the child once it has ended; with `block`, waits for that. A probe's group is ended first,
+// while the unreaped child still holds the group's id: whatever it started and left goes with it.
+bool collect(ChildProcess::State& state, bool block) {
+    siginfo_t info{};
+    int result;
+    do {
+        info.si_pid = 0;
+        result = ::waitid(P_PID, static_cast<id_t>(state.pid), &info, WEXITED | WNOWAIT | (block ? 0 : WNOHANG));
+    } while (result < 0 && errno == EINTR);
+    if (result == 0 && info.si_pid != state.pid) {
+        return false;
+    }
+    if (state.ownGroup) {
+        ::kill(-state.pid, SIGKILL);
+        endWatch::probeGroup = 0;
+    }
+    int status = 0;
+    pid_t ended;
+    do {
+        ended = ::waitpid(state.pid, &status, 0);
+    } while (ended < 0 && errno == EINTR);
+    state.waited = true;
+    state.interrupts.reset();
+    state.signals.reset();
+    if (ended == state.pid) {
+        state.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    return true;
+}
+
+}  // namespace
+
 std::int32_t ChildProcess::wait() {
     if (!created()) {
         return -1;
     }
     if (!state->waited) {
-        int status = 0;
-        pid_t ended;
-        do {
-            ended = ::waitpid(state->pid, &status, 0);
-        } while (ended < 0 && errno == EINTR);
-        state->waited = true;
-        state->interrupts.reset();
-        state->signals.reset();
-        if (ended == state->pid) {
-            state->exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        }
+        collect(*state, true);
     }
     return state->exitCode;
 }
@@ -472,18 +557,7 @@ std::optional<std::int32_t> ChildProcess::waitFor(std::uint32_t milliseconds) {
         return std::nullopt;
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    while (!state->waited) {
-        int status = 0;
-        const pid_t ended = ::waitpid(state->pid, &status, WNOHANG);
-        if (ended == state->pid) {
-            state->waited = true;
-            state->interrupts.reset();
-            state->exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            break;
-        }
-        if (ended < 0 && errno != EINTR) {
-            return wait();
-        }
+    while (!state->waited && !collect(*state, false)) {
         if (std::chrono::steady_clock::now() >= deadline) {
             return std::nullopt;
         }
@@ -495,9 +569,69 @@ std::optional<std::int32_t> ChildProcess::waitFor(std::uint32_t milliseconds) {
 
 void ChildProcess::terminate() {
     if (created() && !state->waited) {
-        ::kill(state->pid, SIGKILL);
+        ::kill(state->ownGroup ? -state->pid : state->pid, SIGKILL);
         wait();
     }
+}
+
+void watchForEnd() {
+    if (endWatch::watching) {
+        return;
+    }
+    endWatch::watching = true;
+    for (std::size_t i = 0; i < 3; ++i) {
+        const int signal = endWatch::signals[i];
+        ::sigaction(signal, nullptr, &endWatch::saved[i]);
+        if (endWatch::saved[i].sa_handler == SIG_IGN) {
+            continue;
+        }
+        struct sigaction end {};
+        end.sa_handler = &endWatch::onEnd;
+        sigemptyset(&end.sa_mask);
+        end.sa_flags = SA_RESTART;
+        ::sigaction(signal, &end, nullptr);
+    }
+}
+
+int stopWatchingForEnd() {
+    if (endWatch::watching) {
+        // Blocked meanwhile, so that none comes between the check and the earlier disposition.
+        sigset_t block;
+        sigset_t before;
+        sigemptyset(&block);
+        for (const int signal : endWatch::signals) {
+            sigaddset(&block, signal);
+        }
+        ::sigprocmask(SIG_BLOCK, &block, &before);
+        sigset_t waiting;
+        sigemptyset(&waiting);
+        ::sigpending(&waiting);
+        const bool arrived = endWatch::endSignal != 0 || sigismember(&waiting, SIGTERM) == 1 ||
+                             sigismember(&waiting, SIGHUP) == 1 || sigismember(&waiting, SIGINT) == 1;
+        if (!arrived) {
+            for (std::size_t i = 0; i < 3; ++i) {
+                ::sigaction(endWatch::signals[i], &endWatch::saved[i], nullptr);
+            }
+            endWatch::watching = false;
+        }
+        // A blocked one now reaches the watch's handler.
+        ::sigprocmask(SIG_SETMASK, &before, nullptr);
+        if (!arrived) {
+            return 0;
+        }
+        for (std::size_t i = 0; i < 3; ++i) {
+            ::sigaction(endWatch::signals[i], &endWatch::saved[i], nullptr);
+        }
+        endWatch::watching = false;
+    }
+    return endRequested();
+}
+
+bool watchingForEnd() { return endWatch::watching; }
+
+int endRequested() {
+    const int signal = endWatch::endSignal;
+    return signal != 0 ? 128 + signal : 0;
 }
 
 std::vector<std::string> splitCommandLine(const std::string& commandLine) {

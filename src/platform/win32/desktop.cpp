@@ -63,7 +63,25 @@ void writeStandardError(const std::string& text) {
 void shellOpen(const std::string& address) {
     // What the shell starts would inherit a VM's directory on the DLL search path.
     forgetLibraryDirectory();
-    ShellExecuteW(nullptr, L"open", win32::widen(address).data(), nullptr, L"", SW_HIDE);
+    // Shown: a browser that is not running yet starts with the window this asks for.
+    ShellExecuteW(nullptr, L"open", win32::widen(address).data(), nullptr, L"", SW_SHOWNORMAL);
+}
+
+std::string setAppUserModelId(const std::string& id) {
+    // Looked up: Windows before 7 has no such call. Shell32 is loaded for ShellExecuteW already.
+    using SetFunction = HRESULT(WINAPI*)(PCWSTR);
+    const HMODULE shell = GetModuleHandleW(L"shell32.dll");
+    const auto set = shell != nullptr ? reinterpret_cast<SetFunction>(reinterpret_cast<void (*)()>(
+                                            GetProcAddress(shell, "SetCurrentProcessExplicitAppUserModelID")))
+                                      : nullptr;
+    if (set == nullptr) {
+        return "the system has no application ids";
+    }
+    const HRESULT result = set(win32::widen(id).data());
+    if (FAILED(result)) {
+        return "error " + std::to_string(static_cast<unsigned long>(result));
+    }
+    return "";
 }
 
 void setQuestionBoxTestSeam(std::function<bool(const std::string&, const std::string&)> answer) {

@@ -34,8 +34,10 @@ STARTUPINFOW ownStartupInfo() {
 
 // The show command is handed on only as the launcher got it: a parent that set none (a zeroed
 // STARTUPINFO, as Java's ProcessBuilder or Python's subprocess pass) leaves the child's first window
-// to its own default, where wShowWindow would be 0, SW_HIDE.
-DWORD ownShowFlag(const STARTUPINFOW& own) { return own.dwFlags & STARTF_USESHOWWINDOW; }
+// to its own default, where wShowWindow would be 0, SW_HIDE. So is the shortcut the launcher was
+// started from (its path in lpTitle): the shell then ties the VM's windows to the shortcut, and a
+// pinned application's windows are grouped under it rather than under javaw.exe.
+DWORD ownShowFlag(const STARTUPINFOW& own) { return own.dwFlags & (STARTF_USESHOWWINDOW | STARTF_TITLEISLINKNAME); }
 
 // While a child shares the launcher's console, Ctrl+C, Ctrl+Break and closing the console are the
 // child's to act on; the launcher lets them pass so that it outlives the child, cleans up and passes
@@ -71,6 +73,7 @@ struct ChildProcess::State {
     KernelHandle thread;
     bool created = false;
     int error = 0;
+    int jobError = 0;
     bool waited = false;
     std::int32_t exitCode = -1;
 };
@@ -81,14 +84,18 @@ namespace {
 // which is when the launcher ends in whatever way (also from the task manager). Processes a child
 // starts leave the job silently, so that an updater the application starts outlives it. Held for the
 // launcher's whole life; null when the system gives none.
+DWORD jobCreationError = 0;
+
 HANDLE childJob() {
     static const KernelHandle job = [] {
         KernelHandle made(CreateJobObjectW(nullptr, nullptr));
+        jobCreationError = made ? 0 : GetLastError();
         if (made) {
             JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits;
             ZeroMemory(&limits, sizeof limits);
             limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE | JOB_OBJECT_LIMIT_SILENT_BREAKAWAY_OK;
             if (!SetInformationJobObject(made.get(), JobObjectExtendedLimitInformation, &limits, sizeof limits)) {
+                jobCreationError = GetLastError();
                 made.reset();
             }
         }
@@ -112,9 +119,11 @@ std::unique_ptr<ChildProcess::State> create(const std::string& commandLine, STAR
     state->created = result != 0;
     if (result) {
         const HANDLE job = childJob();
-        // A launcher inside a job that refuses nested jobs runs its child without one.
-        if (job != nullptr) {
-            AssignProcessToJobObject(job, created.hProcess);
+        // A launcher inside a job that refuses nested jobs (Windows 7) runs its child without one.
+        if (job == nullptr) {
+            state->jobError = static_cast<int>(jobCreationError);
+        } else if (!AssignProcessToJobObject(job, created.hProcess)) {
+            state->jobError = static_cast<int>(GetLastError());
         }
         ResumeThread(created.hThread);
         state->process.reset(created.hProcess);
@@ -217,9 +226,16 @@ bool ChildProcess::created() const { return state && state->created; }
 
 std::uint32_t currentProcessId() { return GetCurrentProcessId(); }
 
+void watchForEnd() {}
+int stopWatchingForEnd() { return 0; }
+int endRequested() { return 0; }
+bool watchingForEnd() { return false; }
+
 std::uint32_t ChildProcess::processId() const { return created() ? GetProcessId(state->process.get()) : 0; }
 
 int ChildProcess::error() const { return state ? state->error : 0; }
+
+int ChildProcess::jobError() const { return state ? state->jobError : 0; }
 
 std::int32_t ChildProcess::wait() {
     if (!created()) {

@@ -2,8 +2,10 @@
 // subprocess do, with a STARTUPINFO of its own rather than the one it was started with.
 //
 //   standin_parent.exe <show> <command line>
-// <show> is "zeroed" (a STARTUPINFO with nothing but its size set, as those programs pass) or a
-// number (STARTF_USESHOWWINDOW with that wShowWindow, as Explorer's shortcuts pass). The rest of its
+// <show> is "zeroed" (a STARTUPINFO with nothing but its size set, as those programs pass), a
+// number (STARTF_USESHOWWINDOW with that wShowWindow, as Explorer's shortcuts pass), or
+// "link=<path of a shortcut>" (STARTF_TITLEISLINKNAME with that title and SW_SHOWNORMAL, as Explorer
+// starts a shortcut's target; the path without blanks). The rest of its
 // own command line, after the one blank that ends <show>, is the child's command line, exactly.
 // Waits for the child and ends with its exit code; 120 when the child cannot be started.
 #include <windows.h>
@@ -37,7 +39,13 @@ int main() {
     STARTUPINFOW startup;
     ZeroMemory(&startup, sizeof startup);
     startup.cb = sizeof startup;
-    if (std::wcscmp(show.data(), L"zeroed") != 0) {
+    std::vector<wchar_t> title;
+    if (std::wcsncmp(show.data(), L"link=", 5) == 0) {
+        title.assign(show.begin() + 5, show.end());
+        startup.dwFlags = STARTF_TITLEISLINKNAME | STARTF_USESHOWWINDOW;
+        startup.wShowWindow = SW_SHOWNORMAL;
+        startup.lpTitle = title.data();
+    } else if (std::wcscmp(show.data(), L"zeroed") != 0) {
         startup.dwFlags = STARTF_USESHOWWINDOW;
         startup.wShowWindow = static_cast<WORD>(std::wcstol(show.data(), nullptr, 10));
     }

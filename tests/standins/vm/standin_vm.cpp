@@ -29,6 +29,8 @@
 //   in a job: yes|no
 //   show window: <n>              the show command of its first window: STARTUPINFO's wShowWindow
 //                                 when STARTF_USESHOWWINDOW is set, else SW_SHOWDEFAULT's, 1
+//   link name: <path>|none        the shortcut it was started from: STARTUPINFO's lpTitle when
+//                                 STARTF_TITLEISLINKNAME is set
 //   class path file: <entry> found|missing
 //                                 each entry of the -classpath (or -cp) argument, as the VM reads
 //                                 it; a found archive is held open, without delete sharing, until
@@ -120,6 +122,16 @@ int showCommand() {
     startup.cb = sizeof startup;
     GetStartupInfoW(&startup);
     return (startup.dwFlags & STARTF_USESHOWWINDOW) != 0 ? startup.wShowWindow : SW_SHOWNORMAL;
+}
+
+std::string linkName() {
+    STARTUPINFOW startup;
+    ZeroMemory(&startup, sizeof startup);
+    startup.cb = sizeof startup;
+    GetStartupInfoW(&startup);
+    return (startup.dwFlags & STARTF_TITLEISLINKNAME) != 0 && startup.lpTitle != nullptr
+               ? standin::utf8(startup.lpTitle)
+               : "none";
 }
 
 std::string inJob() {
@@ -232,6 +244,7 @@ int main(int argc, char** argv) {
     started += "process id: " + std::to_string(GetCurrentProcessId()) + "\n";
     started += "in a job: " + inJob() + "\n";
     started += "show window: " + std::to_string(showCommand()) + "\n";
+    started += "link name: " + linkName() + "\n";
     started += classPathRecord(argc, argv);
     started += argumentFileRecord(argc, argv);
     standin::appendFile(record, started);
