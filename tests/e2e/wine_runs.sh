@@ -224,7 +224,8 @@ kit_expect_status
 ResourceManager resource configuration:
  - Resource category: JAVA
  - Current directory: C:\app\
- - Property count: 4
+ - Property count: 5
+ - Property: classpath=app.jar
  - Property: jvmsearch=
  - Property: mainclassname=JFrame
  - Property: minversion=9
@@ -264,7 +265,8 @@ kit_expect_status
 ResourceManager resource configuration:
  - Resource category: JAVA
  - Current directory: C:\app\
- - Property count: 3
+ - Property count: 4
+ - Property: classpath=app.jar
  - Property: jvmsearch=;
  - Property: mainclassname=JFrame
  - Property: skel_Debug=1
@@ -283,7 +285,8 @@ kit_expect_status
 ResourceManager resource configuration:
  - Resource category: JAVA
  - Current directory: C:\app\
- - Property count: 4
+ - Property count: 5
+ - Property: classpath=app.jar
  - Property: jvmsearch=exepath;jview
  - Property: mainclassname=JFrame
  - Property: minversion=1.4
@@ -312,8 +315,9 @@ cat <<'EOT' | kit_expect_output
 ResourceManager resource configuration:
  - Resource category: JAVA
  - Current directory: C:\app\
- - Property count: 8
+ - Property count: 9
  - Property: arguments=one two
+ - Property: classpath=app.jar
  - Property: javapropertiescount=1
  - Property: javaproperty_name_0=app.how
  - Property: javaproperty_value_0=${VMSELECTION}-${VMSPAWNTYPE}
@@ -351,9 +355,10 @@ Java Version detected: 1.4.2
 RUN PROC... version OK
 RUNVM12PROC
 Running new proc for C:\vms\jre-home\bin\javaw.exe
-ADDCP= 
+ClassPath element 0=C:\app\app.jar
+ADDCP= C:\app\app.jar;
 CLASSNAME = <app.Main>
-COMMAND LINE: C:\vms\jre-home\bin\javaw.exe  "-Dapp.how=jrehome-PROC" -Xmx64m  -classpath ";" app.Main x "y z"
+COMMAND LINE: C:\vms\jre-home\bin\javaw.exe  "-Dapp.how=jrehome-PROC" -Xmx64m  -classpath "C:\app\app.jar" app.Main x "y z"
 RESULT: 1
 WAITING: 1
 WAIT ENDED

@@ -29,7 +29,7 @@ kit_case="a VM with the splash screen library"
 run
 kit_expect_line "the trace" "$kit_output" "Splash image copy written: $copy"
 kit_expect_line "the trace" "$kit_output" "Splash screen: shown by the VM from $copy"
-kit_expect_equal "the child's command line" "C:\\vms\\jre160\\bin\\javaw.exe  -splash:$copy -classpath \";\" JFrame " \
+kit_expect_equal "the child's command line" "C:\\vms\\jre160\\bin\\javaw.exe  -splash:$copy -classpath \"C:\\app\\app.jar\" JFrame " \
   "$(e2e_recorded "$vm")"
 cmp -s "$C/users/$user/AppData/Local/Karvelo/archives/$digest/splash.png" "$KARVELO_SOURCE_DIR/tests/pack/splash.png" ||
   kit_fail "the copy is not the image"
@@ -39,6 +39,6 @@ rm -f "$vm/splashscreen.dll"
 run
 kit_expect_line "the trace" "$kit_output" "Splash image copy reused: $copy"
 kit_expect_line "the trace" "$kit_output" "Splash screen: not shown: the VM has no splash screen library (C:\\vms\\jre160\\bin\\splashscreen.dll)"
-kit_expect_equal "the child's command line" "C:\\vms\\jre160\\bin\\javaw.exe  -classpath \";\" JFrame " "$(e2e_recorded "$vm")"
+kit_expect_equal "the child's command line" "C:\\vms\\jre160\\bin\\javaw.exe  -classpath \"C:\\app\\app.jar\" JFrame " "$(e2e_recorded "$vm")"
 
 kit_finish

@@ -461,6 +461,15 @@ TEST_F(ProcessLaunchTest, ACommandLineOverTheLimitIsNotCutAndAnOldVmNotStarted) 
     EXPECT_FALSE(capture.has("WAIT ENDED"));
 }
 
+// `text` with each backslash written twice, as the java tool's argument files escape it.
+std::string doubledBackslashes(const std::string& text) {
+    std::string doubled;
+    for (const char c : text) {
+        doubled += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    }
+    return doubled;
+}
+
 // A VM of 9 or later gets its options through an argument file instead, written by the java tool's
 // rules and removed when the launch is over.
 TEST_F(ProcessLaunchTest, AVmOf9OrLaterGetsItsOptionsThroughAnArgumentFile) {
@@ -484,7 +493,7 @@ TEST_F(ProcessLaunchTest, AVmOf9OrLaterGetsItsOptionsThroughAnArgumentFile) {
     EXPECT_EQ(file.rfind(tmp + "karvelo-", 0), 0u) << file;
     EXPECT_THAT(starts[0].argumentFileLines,
                 ElementsAre("\"-Dbig=" + tooLongValue() + "\"", "\"-Dq=say \\\"hi\\\" it\\'s C:\\\\x\\\\\"", "\"-Xmx16m\"",
-                            "\"--enable-preview\"", "\"-classpath\"", "\"" + exeDir + "app.jar\""));
+                            "\"--enable-preview\"", "\"-classpath\"", "\"" + doubledBackslashes(exeDir) + "app.jar\""));
     EXPECT_TRUE(capture.has("Argument file for " + tool + ": " + file));
     EXPECT_TRUE(capture.has("COMMAND LINE: " + tool + "  @" + file + " Main a \"b c\""));
     // Gone with its directory once the VM has ended.
