@@ -376,12 +376,17 @@ TEST(ArchiveCopyTest, ARunDirectoryIsRecordedWhileItLives) {
         const ArchiveCopy copy = ArchiveCopy::make(archiveBytes(), archive.size(), digest, places);
         ASSERT_TRUE(copy.ready());
         const std::string run = std::filesystem::path(copy.path()).parent_path().string();
-        const std::string name = std::filesystem::path(run).filename().string();
-        EXPECT_EQ(FixtureDirectory::read(dirs.fixture.path("runs/" + name + ".run")), run);
+        // The day's stamp of the start's sweep, and the record.
+        const std::vector<std::string> records = filesIn(dirs.fixture.path("runs"));
+        ASSERT_EQ(records.size(), 2u);
+        const bool stampFirst = records[0] == "swept";
+        EXPECT_EQ(records[stampFirst ? 0 : 1], "swept");
+        const std::string record = dirs.fixture.path("runs/" + records[stampFirst ? 1 : 0]);
+        EXPECT_EQ(FixtureDirectory::read(record), run);
         // Another start meanwhile leaves the running one's directory and record.
         ArchiveCopy::removeEndedRuns(places);
         EXPECT_TRUE(platform::pathExists(copy.path()));
-        EXPECT_TRUE(platform::pathExists(dirs.fixture.path("runs/" + name + ".run")));
+        EXPECT_TRUE(platform::pathExists(record));
     }
     EXPECT_TRUE(filesIn(dirs.fixture.path("temp")).empty());
     EXPECT_EQ(filesIn(dirs.fixture.path("runs")), std::vector<std::string>{"swept"});
