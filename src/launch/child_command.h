@@ -41,22 +41,18 @@ public:
     // Starts the child (detached without a console, or with the launcher's standard handles), traces
     // the command line and the result, calls the settings' started hook and waits until the child
     // has ended. Not started when the system refuses it: traced, with the reason.
-    LaunchOutcome run(const LaunchSettings& settings) const;
+    LaunchOutcome run(const LaunchSettings& settings);
 
 private:
-    struct Word {
-        std::string text;
-        platform::Quoting quoting;
-        bool blankAfter;
-    };
-
-    // The command that hands the options through the argument file at `path`.
-    ChildCommand throughArgumentFile(const std::string& path) const;
+    // Hands the options through the argument file at `path` instead.
+    void useArgumentFile(const std::string& path);
 
     std::string program;
     std::string name;
     Traces traces;
-    std::vector<Word> options;
+    std::vector<std::string> options;
+    // Per option how the text writes it: 'q' always quoted, 'b' one more blank after it, 'w' neither.
+    std::string layout;
     std::string mainClass;
     bool hasArguments = false;
     std::vector<std::string> arguments;
