@@ -75,8 +75,8 @@ std::string lengthTrace(const ChildCommand& command, const std::string& name) {
     platform::LaunchOptions options;
     options.commandLine = command.text();
     const std::size_t length = platform::commandLineLength(command.argumentVector(), options);
-    return "The command line of " + name + " has " + StringTools::toString(static_cast<std::int32_t>(length)) + " characters, over the limit of " +
-           platform::commandLineLimitText;
+    return "The command line of " + name + " has " + StringTools::toString(static_cast<std::int32_t>(length)) +
+           " characters, over the limit of " + platform::commandLineLimitText;
 }
 
 }  // namespace
@@ -110,10 +110,13 @@ std::string ChildCommand::text() const {
     const std::size_t count = options.size() + 1 + (hasArguments ? arguments.size() : 0);
     for (std::size_t i = 0; i < count; ++i) {
         const char form = i < options.size() ? layout[i] : 'w';
-        const std::string& word = i < options.size() ? options[i] : i == options.size() ? mainClass : arguments[i - options.size() - 1];
+        const std::string& word = i < options.size()    ? options[i]
+                                  : i == options.size() ? mainClass
+                                                        : arguments[i - options.size() - 1];
         // The arguments follow the main class after one blank, even when there are none.
         text += " ";
-        text += platform::commandLineWord(word, form == 'q' ? platform::Quoting::always : platform::Quoting::whenNeeded);
+        text +=
+            platform::commandLineWord(word, form == 'q' ? platform::Quoting::always : platform::Quoting::whenNeeded);
         if (form == 'b') {
             text += " ";
         }

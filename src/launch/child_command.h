@@ -21,7 +21,8 @@ public:
     // A word between the program and the main class (a property, heap size, VM option, the class path):
     // `quoting` always puts it between quotes; `blankAfter` writes one more blank after it in the
     // text (the heap options' form).
-    void addOption(std::string word, platform::Quoting quoting = platform::Quoting::whenNeeded, bool blankAfter = false);
+    void addOption(std::string word, platform::Quoting quoting = platform::Quoting::whenNeeded,
+                   bool blankAfter = false);
     // The main class, after the options.
     void setMainClass(std::string word);
     // The application's arguments after the main class; the text has the blank before them even when
