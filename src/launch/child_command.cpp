@@ -1,7 +1,6 @@
 // One child VM's command: its renderings from one list of words, the argument file, the start and the wait.
 #include "launch/child_command.h"
 
-#include <optional>
 #include <utility>
 
 #include "launch/launch_plan.h"
@@ -12,6 +11,13 @@
 #include "trace/trace_console.h"
 
 namespace {
+
+// One trace line: a fixed text and a value (one place for the joining, which the launcher's size feels).
+void traceWith(const char* text, const std::string& value) {
+    std::string line = text;
+    line += value;
+    trace(line);
+}
 
 // An argument file in a private directory of the run, removed with it when the launch is over.
 class ArgumentFile {
@@ -75,8 +81,8 @@ std::string lengthTrace(const ChildCommand& command, const std::string& name) {
     platform::LaunchOptions options;
     options.commandLine = command.text();
     const std::size_t length = platform::commandLineLength(command.argumentVector(), options);
-    return "The command line of " + name + " has " + std::to_string(length) + " characters, over the limit of " +
-           platform::commandLineLimitText;
+    return "The command line of " + name + " has " + StringTools::toString(static_cast<std::int32_t>(length)) +
+           " characters, over the limit of " + platform::commandLineLimitText;
 }
 
 }  // namespace
@@ -85,7 +91,8 @@ ChildCommand::ChildCommand(std::string program, std::string name, Traces traces)
     : program(std::move(program)), name(std::move(name)), traces(traces) {}
 
 void ChildCommand::addOption(std::string word, platform::Quoting quoting, bool blankAfter) {
-    options.push_back({std::move(word), quoting, blankAfter});
+    options.push_back(std::move(word));
+    layout += quoting == platform::Quoting::always ? 'q' : blankAfter ? 'b' : 'w';
 }
 
 void ChildCommand::setMainClass(std::string word) { mainClass = std::move(word); }
@@ -97,82 +104,84 @@ void ChildCommand::setArguments(std::vector<std::string> words) {
 
 std::vector<std::string> ChildCommand::argumentVector() const {
     std::vector<std::string> words{program};
-    for (const Word& option : options) {
-        words.push_back(option.text);
-    }
+    words.insert(words.end(), options.begin(), options.end());
     words.push_back(mainClass);
     words.insert(words.end(), arguments.begin(), arguments.end());
     return words;
 }
 
 std::string ChildCommand::text() const {
-    using platform::commandLineWord;
     // The program, a blank, then each word after a blank of its own: two blanks before the first.
-    std::string text = commandLineWord(program) + " ";
-    for (const Word& option : options) {
-        text += " " + commandLineWord(option.text, option.quoting) + (option.blankAfter ? " " : "");
-    }
-    text += " " + commandLineWord(mainClass);
-    if (hasArguments) {
+    std::string text = platform::commandLineWord(program) + " ";
+    const std::size_t count = options.size() + 1 + (hasArguments ? arguments.size() : 0);
+    for (std::size_t i = 0; i < count; ++i) {
+        const char form = i < options.size() ? layout[i] : 'w';
+        const std::string& word = i < options.size()    ? options[i]
+                                  : i == options.size() ? mainClass
+                                                        : arguments[i - options.size() - 1];
+        // The arguments follow the main class after one blank, even when there are none.
         text += " ";
-        for (std::size_t i = 0; i < arguments.size(); ++i) {
-            text += (i == 0 ? "" : " ") + commandLineWord(arguments[i]);
+        text +=
+            platform::commandLineWord(word, form == 'q' ? platform::Quoting::always : platform::Quoting::whenNeeded);
+        if (form == 'b') {
+            text += " ";
         }
+    }
+    if (hasArguments && arguments.empty()) {
+        text += " ";
     }
     return text;
 }
 
 std::string ChildCommand::argumentFileText() const {
     std::string text;
-    for (const Word& option : options) {
-        text += platform::argumentFileWord(option.text) + "\n";
+    for (const std::string& option : options) {
+        text += platform::argumentFileWord(option) + "\n";
     }
     return text;
 }
 
-ChildCommand ChildCommand::throughArgumentFile(const std::string& path) const {
-    ChildCommand command(program, name, traces);
+void ChildCommand::useArgumentFile(const std::string& path) {
     // The tool reads its command line in the system's ANSI code page, as it does every path in it.
-    command.addOption("@" + pathForVm(path, PathUse::childCommandLine));
-    command.mainClass = mainClass;
-    command.hasArguments = hasArguments;
-    command.arguments = arguments;
-    return command;
+    options.assign(1, "@" + pathForVm(path, PathUse::childCommandLine));
+    layout = "w";
 }
 
-LaunchOutcome ChildCommand::run(const LaunchSettings& settings) const {
+LaunchOutcome ChildCommand::run(const LaunchSettings& settings) {
     const bool sunVm = traces == Traces::sunVm;
     ArgumentFile file;
-    std::optional<ChildCommand> throughFile;
     platform::ChildProcess child = startChild(*this, settings.console);
     if (!child.created() && platform::commandLineTooLong(child.error()) && argumentFileAllowed) {
         trace(lengthTrace(*this, name));
         std::string reason;
         if (file.write(argumentFileText(), reason)) {
-            trace("Argument file for " + name + ": " + file.filePath());
-            throughFile = throughArgumentFile(file.filePath());
-            child = startChild(*throughFile, settings.console);
+            traceWith("Argument file for ", name + ": " + file.filePath());
+            useArgumentFile(file.filePath());
+            child = startChild(*this, settings.console);
         } else {
-            trace("No argument file for " + name + ": " + reason);
+            traceWith("No argument file for ", name + ": " + reason);
         }
     }
-    const ChildCommand& started = throughFile ? *throughFile : *this;
-    const std::string commandLine = started.text();
+    const std::string commandLine = text();
     const std::string result = StringTools::toString(child.created() ? 1 : 0);
-    trace((sunVm ? "COMMAND LINE: " : "EXELINE: ") + commandLine);
-    trace((sunVm ? "RESULT: " : "JVIEW result = ") + result);
+    traceWith(sunVm ? "COMMAND LINE: " : "EXELINE: ", commandLine);
+    traceWith(sunVm ? "RESULT: " : "JVIEW result = ", result);
     if (!child.created()) {
-        trace(sunVm ? "Can't run " + commandLine : "ERROR JVIEW : " + std::to_string(child.error()));
+        if (sunVm) {
+            traceWith("Can't run ", commandLine);
+        } else {
+            traceWith("ERROR JVIEW : ", StringTools::toString(child.error()));
+        }
         // A command line is never cut: too long, this child is not started and the search goes on.
         if (platform::commandLineTooLong(child.error())) {
-            trace(lengthTrace(started, name));
+            trace(lengthTrace(*this, name));
         } else if (sunVm) {
-            trace("The system did not start " + name + ": " + platform::errorText(child.error()));
+            traceWith("The system did not start ", name + ": " + platform::errorText(child.error()));
         }
         return LaunchOutcome::notStarted();
     }
     if (sunVm) {
-        trace("WAITING: " + result);
+        traceWith("WAITING: ", result);
     }
     settings.started(child.processId());
     const int exitCode = child.wait();

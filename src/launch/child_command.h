@@ -21,7 +21,8 @@ public:
     // A word between the program and the main class (a property, heap size, VM option, the class path):
     // `quoting` always puts it between quotes; `blankAfter` writes one more blank after it in the
     // text (the heap options' form).
-    void addOption(std::string word, platform::Quoting quoting = platform::Quoting::whenNeeded, bool blankAfter = false);
+    void addOption(std::string word, platform::Quoting quoting = platform::Quoting::whenNeeded,
+                   bool blankAfter = false);
     // The main class, after the options.
     void setMainClass(std::string word);
     // The application's arguments after the main class; the text has the blank before them even when
@@ -41,22 +42,18 @@ public:
     // Starts the child (detached without a console, or with the launcher's standard handles), traces
     // the command line and the result, calls the settings' started hook and waits until the child
     // has ended. Not started when the system refuses it: traced, with the reason.
-    LaunchOutcome run(const LaunchSettings& settings) const;
+    LaunchOutcome run(const LaunchSettings& settings);
 
 private:
-    struct Word {
-        std::string text;
-        platform::Quoting quoting;
-        bool blankAfter;
-    };
-
-    // The command that hands the options through the argument file at `path`.
-    ChildCommand throughArgumentFile(const std::string& path) const;
+    // Hands the options through the argument file at `path` instead.
+    void useArgumentFile(const std::string& path);
 
     std::string program;
     std::string name;
     Traces traces;
-    std::vector<Word> options;
+    std::vector<std::string> options;
+    // Per option how the text writes it: 'q' always quoted, 'b' one more blank after it, 'w' neither.
+    std::string layout;
     std::string mainClass;
     bool hasArguments = false;
     std::vector<std::string> arguments;

@@ -90,11 +90,6 @@ bool createVm12(const VMExports& exports, LaunchPlan& plan, const Configuration&
     // The VM reads "*" as a file name; the java tool expands it for the VMs it starts.
     plan.expandClassPathWildcards();
     plan.usePathsFor(PathUse::inProcessOption, codePage);
-    // The VM would read an empty class path as the current directory.
-    if (classPathEntries(plan).empty()) {
-        trace("The application has no class path");
-        return false;
-    }
     JniOptions options(plan, codePage);
     trace("Classpath: " + options.classPathOption());
     JavaVMInitArgs initArgs{};

@@ -14,8 +14,8 @@ namespace ProcessLaunch {
 namespace {
 
 struct ExecutableSuffixes {
-    std::string java;
-    std::string jre;
+    const char* java;
+    const char* jre;
 };
 
 ExecutableSuffixes suffixesFor(ConsoleUse console) {
@@ -60,7 +60,7 @@ LaunchOutcome runProc(VmCandidate& candidate, const Configuration& configuration
 
 LaunchOutcome runTools(const VmCandidate& candidate, const ToolOrder& order, const Configuration& configuration,
                        ResourceManager& archive, const LaunchSettings& settings) {
-    for (const std::string& tool : order.tools) {
+    for (const char* tool : order.tools) {
         const LaunchOutcome outcome = runExe(candidate, candidate.home + tool, order.homeArchives, configuration,
                                              archive, settings, order.generation);
         if (outcome.ran()) {

@@ -19,7 +19,7 @@ LaunchOutcome runProc(VmCandidate& candidate, const Configuration& configuration
 
 // What the tries of one VM's tools differ in by its generation.
 struct ToolOrder {
-    std::vector<std::string> tools;  // the suffixes under the VM's home, in the order tried
+    const char* tools[2];  // the suffixes under the VM's home, in the order tried
     HomeArchives homeArchives;
     VMGeneration generation;
 };

@@ -48,7 +48,8 @@ protected:
 
     int runDriver(const std::string& configuration) {
         console.clear();
-        ChosenResources resources(configuration);
+        // A class path entry, without which no VM is tried at all.
+        ChosenResources resources(configuration + "classpath=app.jar\n");
         const int exitCode = launcher::WinMain(nullptr, nullptr, "", 0);
         launcher::exitHandler();
         return exitCode;
@@ -181,7 +182,7 @@ TEST_F(ConsoleDriverTest, WithAConsoleRegistryCandidatesAreStartedAsChildrenFirs
     for (const bool consoleOn : {false, true}) {
         SCOPED_TRACE(consoleOn);
         // A minimum above every version keeps each candidate from starting.
-        runDriver(std::string("skel_Debug=1\nminversion=99\njvmsearch=registry\nskel_SingleProcess=1\n") +
+        runDriver(std::string("skel_Debug=1\nmainclassname=app.Main\nminversion=99\njvmsearch=registry\nskel_SingleProcess=1\n") +
                   (consoleOn ? "skel_Console=1\n" : ""));
         EXPECT_EQ(traced("DONT USE CONSOLE == FALSE"), consoleOn);
         EXPECT_EQ(traced("Trying to run the JVM as a DLL call (executing in this process)..."), !consoleOn);
