@@ -55,6 +55,8 @@ private:
         if (!path.empty()) {
             platform::deleteFile(path);
         }
+        // The mark goes last: a directory without it is never swept, so it must not outlive the run.
+        platform::deleteFile(directory.path + platform::runDirectoryMark);
         directory.hold.release();
         platform::removeDirectory(directory.path);
         path.clear();
