@@ -289,7 +289,7 @@ namespace {
 // space (a fork of it was about 2 ms of every child start) nor runs any of the launcher's code in the
 // child, and which reports a failed exec itself. 0, or the reason the child was not created.
 int startChild(const std::string& program, std::vector<char*>& argv, ChildStreams streams, int outputFd,
-               const SignalsPassedOn&, pid_t& pid) {
+               const SignalsPassedOn*, pid_t& pid) {
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attributes;
     if (::posix_spawn_file_actions_init(&actions) != 0) {
@@ -351,7 +351,7 @@ int startChild(const std::string& program, std::vector<char*>& argv, ChildStream
 // Starts the program with fork and exec; the child reports a failed exec through a pipe, which a
 // successful exec closes silently. 0, or the reason the child was not created.
 int startChild(const std::string& program, std::vector<char*>& argv, ChildStreams streams, int outputFd,
-               const SignalsPassedOn& signals, pid_t& pid) {
+               const SignalsPassedOn* signals, pid_t& pid) {
     // Everything the child needs is prepared here: after fork it may only make system calls.
     const long openMax = ::sysconf(_SC_OPEN_MAX);
     const int highestFd = openMax > 0 && openMax < 65536 ? static_cast<int>(openMax) : 65536;
@@ -367,7 +367,10 @@ int startChild(const std::string& program, std::vector<char*>& argv, ChildStream
 
     pid = ::fork();
     if (pid == 0) {
-        signals.restoreInChild();
+        // A probe under the launch's end watch has none: exec resets the watch's handlers.
+        if (signals != nullptr) {
+            signals->restoreInChild();
+        }
         InterruptsLeftToChild::restoreInChild();
         if (streams == ChildStreams::detached) {
             ::setsid();
@@ -451,7 +454,7 @@ std::unique_ptr<ChildProcess::State> spawn(const std::vector<std::string>& words
     }
     argv.push_back(nullptr);
     pid_t pid = -1;
-    const int error = startChild(program, argv, streams, outputFd, *state->signals, pid);
+    const int error = startChild(program, argv, streams, outputFd, state->signals.get(), pid);
     if (error != 0) {
         state->error = error;
         state->interrupts.reset();
