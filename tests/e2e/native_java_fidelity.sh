@@ -85,7 +85,13 @@ for _ in $(seq 100); do quit || break; done
 last=$(rss)
 [ $seen = no ] || [ "$(dumps)" -ge 105 ] || kit_fail "only $(dumps) thread dumps of 105 appeared"
 echo "resident memory after the first dumps: $first kB, after 100 more: $last kB; standard error $(wc -c <"$kit_work/stderr") bytes"
-[ $((last - first)) -le 2048 ] || kit_fail "resident memory grew from $first kB to $last kB over 100 thread dumps"
+# AddressSanitizer's allocator keeps freed memory in quarantine: a sanitized launcher's growth says
+# nothing of what the launcher keeps, so the plain build alone measures it.
+if grep -q '^KARVELO_SANITIZE:BOOL=ON' "$build/CMakeCache.txt" 2>/dev/null; then
+  echo "resident memory not judged: the launcher is built with AddressSanitizer"
+else
+  [ $((last - first)) -le 2048 ] || kit_fail "resident memory grew from $first kB to $last kB over 100 thread dumps"
+fi
 kill -9 "$pid" 2>/dev/null
 wait "$pid" 2>/dev/null
 
