@@ -13,6 +13,10 @@
 #include "platform/files.h"
 #include "platform/user_files.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace {
 
 const std::string archive = std::string("PK\3\4 archive bytes \0 with a NUL", 32);
@@ -23,7 +27,24 @@ const std::string copyName = "app.jar";
 const char sep = platform::directorySeparator;
 
 void setAge(const std::string& path, std::chrono::hours age) {
+#ifdef _WIN32
+    // The C runtime behind std::filesystem opens no directory for its times: that needs backup semantics.
+    HANDLE handle = CreateFileW(std::filesystem::u8path(path).wstring().c_str(), FILE_WRITE_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    ASSERT_NE(handle, INVALID_HANDLE_VALUE) << path;
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    ULARGE_INTEGER when;
+    when.LowPart = now.dwLowDateTime;
+    when.HighPart = now.dwHighDateTime;
+    when.QuadPart -= static_cast<ULONGLONG>(std::chrono::duration_cast<std::chrono::seconds>(age).count()) * 10000000ULL;
+    const FILETIME modified{when.LowPart, when.HighPart};
+    EXPECT_TRUE(SetFileTime(handle, nullptr, nullptr, &modified)) << path;
+    CloseHandle(handle);
+#else
     std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now() - age);
+#endif
 }
 
 struct Places {

@@ -132,8 +132,10 @@ TEST_F(MicrosoftVMTest, VersionBoundsAgainst1_1_99) {
         bool admitted;
     };
     const Case cases[] = {
-        {"minversion=1.2\n", false},   {"minversion=1.1\n", true},     {"maxversion=1.1\n", false},
-        {"maxversion=1.1.99\n", true}, {"maxversion=1.1.98\n", false}, {"", true},
+        // A maximum admits every version that begins with its parts: 1.1 admits 1.1.99, 1.0 does not.
+        {"minversion=1.2\n", false},   {"minversion=1.1\n", true},     {"maxversion=1.1\n", true},
+        {"maxversion=1.0\n", false},   {"maxversion=1.1.99\n", true}, {"maxversion=1.1.98\n", false},
+        {"", true},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.bounds);
