@@ -10,6 +10,7 @@
 #include "format/sha256.h"
 #include "platform/conventions.h"
 #include "platform/files.h"
+#include "platform/resources.h"
 #include "platform/system.h"
 #include "platform/text.h"
 #include "trace/trace_console.h"
@@ -145,7 +146,7 @@ platform::HeldPath copyInto(const std::string& directory, bool makeDirectory, co
         reason = "cannot create a file in " + directory;
         return {};
     }
-    bool complete = file.writeAll(data, size);
+    bool complete = platform::writeResourceBytes(file, data, size);
     complete = file.close() && complete;
     if (!complete) {
         platform::deleteFile(part);

@@ -23,6 +23,8 @@ public:
     bool writeAll(const void* data, std::size_t size);
     // False when the file was not open or the system reported an error on closing.
     bool close() { return handle.reset(); }
+    // Used by the implementation.
+    const FileHandle& nativeHandle() const { return handle; }
 
 private:
     FileHandle handle;

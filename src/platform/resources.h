@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/files.h"
+
 namespace platform {
 
 // A resource's bytes. They stay valid, unchanged, until the process ends.
@@ -17,6 +19,11 @@ struct ResourceBytes {
 // Windows: the module's PE resource named "#<id>" of that type. POSIX: the resource trailer
 // appended to the executable file (docs/resource-layout.md).
 std::optional<ResourceBytes> findResource(const std::string& type, int id);
+
+// Writes `size` bytes from `data` to `file`, like file.writeAll. Bytes of the executable's own
+// resources are copied file to file by the kernel where it can (POSIX): a large archive's pages are
+// then not faulted into the process one by one first, which took three times as long as the copy.
+bool writeResourceBytes(OutputFile& file, const unsigned char* data, std::size_t size);
 
 // Test seam. A test program carries no resources of its own, so tests choose them here:
 //

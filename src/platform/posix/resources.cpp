@@ -3,11 +3,13 @@
 // digest (its copy already made by an earlier run) does not read the archive's bytes.
 #include "platform/resources.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <vector>
 
 #include "format/native_trailer.h"
@@ -26,6 +28,8 @@ struct Entry {
 
 struct ModuleResources {
     const unsigned char* data = nullptr;  // the file from imageSize up to tableOffset
+    std::uint64_t dataOffset = 0;         // where `data` starts in the file
+    std::uint64_t dataSize = 0;
     std::vector<Entry> entries;
 };
 
@@ -88,7 +92,9 @@ ModuleResources readModuleResources(int fd) {
         result.entries.push_back(Entry{std::move(entry.type), static_cast<std::int32_t>(entry.id),
                                        entry.offset - trailer.imageSize, entry.size});
     }
-    result.data = keepBytes(fd, trailer.imageSize, trailer.tableOffset - trailer.imageSize);
+    result.dataOffset = trailer.imageSize;
+    result.dataSize = trailer.tableOffset - trailer.imageSize;
+    result.data = keepBytes(fd, result.dataOffset, result.dataSize);
     if (result.data == nullptr) {
         return {};
     }
@@ -122,6 +128,33 @@ std::optional<ResourceBytes> findResource(const std::string& type, int id) {
         }
     }
     return std::nullopt;
+}
+
+bool writeResourceBytes(OutputFile& file, const unsigned char* data, std::size_t size) {
+#ifdef __linux__
+    const ModuleResources& resources = moduleResources();
+    const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(resources.data);
+    const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(data);
+    if (file.isOpen() && resources.data != nullptr && at >= start && at - start <= resources.dataSize &&
+        size <= resources.dataSize - (at - start)) {
+        // /proc/self/exe opens the file this process runs, even when its path now names another.
+        const Descriptor source(open("/proc/self/exe", O_RDONLY | O_CLOEXEC));
+        loff_t offset = static_cast<loff_t>(resources.dataOffset + (at - start));
+        while (source.valid() && size > 0) {
+            const ssize_t copied = copy_file_range(source.get(), &offset, file.nativeHandle().get(), nullptr, size, 0);
+            if (copied < 0 && errno == EINTR) {
+                continue;
+            }
+            // Not supported here (an old kernel, another file system): the rest is written from memory.
+            if (copied <= 0) {
+                break;
+            }
+            data += copied;
+            size -= static_cast<std::size_t>(copied);
+        }
+    }
+#endif
+    return file.writeAll(data, size);
 }
 
 void setTestResource(const std::string& type, int id, std::optional<std::string> bytes) {

@@ -32,4 +32,8 @@ void setTestResource(const std::string& type, int id, std::optional<std::string>
 
 void resetTestResources() { detail::resetTestResources(); }
 
+bool writeResourceBytes(OutputFile& file, const unsigned char* data, std::size_t size) {
+    return file.writeAll(data, size);
+}
+
 }  // namespace platform
