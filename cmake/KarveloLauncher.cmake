@@ -10,8 +10,13 @@
 # (tests use it to read the resources back).
 #
 # Packing runs on the build machine. A cross build cannot run its own karvelo-pack.exe, so it
-# compiles a host copy of the packer (standard C++ only) with the machine's compiler.
-if(CMAKE_CROSSCOMPILING)
+# compiles a host copy of the packer (standard C++ only) with the machine's compiler, unless
+# KARVELO_HOST_PACKER names one already built (the native tree's, in a run that builds it anyway).
+set(KARVELO_HOST_PACKER "" CACHE FILEPATH "a karvelo-pack built for this machine, used to pack in a cross build")
+if(CMAKE_CROSSCOMPILING AND KARVELO_HOST_PACKER)
+  set(KARVELO_HOST_PACK ${KARVELO_HOST_PACKER})
+  add_custom_target(karvelo_host_pack)
+elseif(CMAKE_CROSSCOMPILING)
   find_program(KARVELO_HOST_CXX NAMES c++ g++ clang++ REQUIRED)
   file(GLOB KARVELO_HOST_PACK_SOURCES CONFIGURE_DEPENDS
     ${CMAKE_CURRENT_LIST_DIR}/../tools/pack/*.cpp ${CMAKE_CURRENT_LIST_DIR}/../tools/pack/*.h
