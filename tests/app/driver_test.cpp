@@ -131,6 +131,21 @@ TEST_F(DriverTest, AFailedRunTracesEveryStepInOrderAndReturnsZero) {
     EXPECT_EQ(questions[0].caption, "No Java?");
 }
 
+// skel_AppUserModelId goes to the process before the search, so before any VM exists; a system
+// without application ids (Linux) leaves it unset and the trace says why.
+TEST_F(DriverTest, TheApplicationIdIsSetBeforeTheSearch) {
+    EXPECT_EQ(runDriver("skel_Debug=1\nmainclassname=app.Main\njvmsearch=;\nskel_AppUserModelId=Acme.Viewer\n"), 0);
+    const std::vector<std::string> traced = lines();
+    const auto at = [&traced](const std::string& line) {
+        return static_cast<std::size_t>(std::find(traced.begin(), traced.end(), line) - traced.begin());
+    };
+    const std::string set = windows ? "AppUserModelID: Acme.Viewer"
+                                    : "AppUserModelID not set (the system has no application ids): Acme.Viewer";
+    ASSERT_LT(at(set), traced.size()) << console;
+    EXPECT_EQ(at(set), at("Currentdir: " + startDirectory) + 1);
+    EXPECT_LT(at(set), at("Now searching the JVM installed on the system..."));
+}
+
 // A VM would read an empty class path as the current directory: without a main class or a single
 // class path entry, no VM is tried; the user is told in a box titled with the executable's name (a
 // console application on standard error) and the exit code is 1.

@@ -3,8 +3,9 @@
 # (a java.exe that reads its command line in the system's ANSI code page, a jvm.dll that decodes its
 # options in it, holds its archives open and prints why it cannot start): a launcher in a directory
 # outside that code page whose VM finds every class path file, as a child and in-process; the
-# debug console's non-ASCII lines; the window shown as the launcher's own start asks; an in-process
-# VM that refuses its options; the manifest read back. Usage: wine_fidelity.sh <Windows build dir>
+# debug console's non-ASCII lines; the window shown as the launcher's own start asks; the
+# application id set before an in-process VM is loaded; an in-process VM that refuses its options;
+# the manifest read back. Usage: wine_fidelity.sh <Windows build dir>
 set -u
 build=$1
 source "$(dirname "$0")/lib.sh"
@@ -144,6 +145,18 @@ for row in 'link=C:\Users\Public\Desktop\Acme.lnk C:\Users\Public\Desktop\Acme.l
   kit_expect_equal "the shortcut the VM was started from" "$expected" \
     "$(sed -n 's/^link name: //p' "$vm/bin/standin-record.txt" 2>/dev/null | tr -d '\r')"
 done
+
+# skel_AppUserModelId: the process's application id is set before the VM is loaded, so that an
+# in-process VM's windows carry it. Wine keeps no such id (the call that reads it back is not
+# implemented): the call is seen in Wine's own report of it, in order with the loading of the VM.
+kit_case="skel_AppUserModelId set for the process before the VM is loaded"
+printf 'classes=java/lang/System;java/lang/String;app/Main\n' >"$vm/bin/server/jvm.dll.control"
+WINEDEBUG=-all,fixme+shcore,trace+loaddll run_launcher appid
+kit_expect_status
+grep -qxF 'AppUserModelID: Acme.Viewer' <<<"$kit_output" || kit_fail "the id is not traced:"$'\n'"$kit_output"
+kit_expect_equal "the calls, in order" \
+  "$(printf '%s\n' 'SetCurrentProcessExplicitAppUserModelID L"Acme.Viewer"' 'Loaded L"C:\\vms\\jre18\\bin\\server\\jvm.dll"')" \
+  "$(grep -aoE 'SetCurrentProcessExplicitAppUserModelID L"[^"]*"|Loaded L"[^"]*jvm\.dll"' <<<"$kit_output")"
 
 kit_case="the manifest read back"
 shown=$("$build/host/karvelo-pack" --show "$build/karvelo.exe" 2>&1)

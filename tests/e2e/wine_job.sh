@@ -2,9 +2,10 @@
 # The job a child VM runs in, under Wine with a stand-in VM: the VM is in a job and a process the VM
 # starts (as an application's ProcessBuilder starts an updater) is not; when the launcher is ended
 # from outside while the VM runs, the VM ends with it within seconds and the VM's own child lives on;
-# a run left alone still waits for the VM and passes its exit code on. The launcher is ended both
-# ways Wine offers: kill -9 of its Wine process from the Unix side, and taskkill /F inside the prefix
-# (TerminateProcess, as the task manager ends a process). Wine (8.0) ends a job's processes when its
+# a run left alone still waits for the VM and passes its exit code on, and so does a run whose VM the
+# launcher's job refused, which the trace tells. The launcher is ended both ways Wine offers: kill -9
+# of its Wine process from the Unix side, and taskkill /F inside the prefix (TerminateProcess, as the
+# task manager ends a process). Wine (8.0) ends a job's processes when its
 # last handle closes with the process that held it, and lets a process leave a job silently.
 # Usage: wine_job.sh <Windows build dir>
 set -u
@@ -137,6 +138,33 @@ echo "note: the run left alone took ${took} ms (the VM waits 2000 ms)"
 kit_expect_status 7
 [ "$took" -ge 2000 ] || kit_fail "the launcher ended after $took ms, before its VM"
 kit_expect_equal "the VM's end" 7 "$(wait_for_line 1 "$vm/standin-record.txt" "ended: ")"
+kit_expect_equal "VM processes left" "" "$(wine_pids "$java_vm")"
+
+# A launcher that cannot put its VM in its job: the system refuses when the launcher has moved into
+# another job since its job took a process (Wine refuses only that; Windows 7 refuses every child of a
+# launcher in a job). A parent moves the launcher while its version probe of the VM runs (a VM that
+# JAVA_HOME names, which states no version); the VM then runs outside the launcher's job, the trace
+# says so, and the launcher still waits for it.
+kit_case="the VM refused by the launcher's job: traced, run and waited for"
+cp "$build/e2e_job_debug.exe" "$C/app/job-debug.exe"
+cp "$build/e2e_job_parent.exe" "$C/jobparent.exe"
+rm -f "$vm/standin-record.txt"
+# A tool changed since its version was remembered is asked again: the probe is the launcher's first child.
+touch "$vm/javaw.exe"
+printf 3000 >"$vm/javaw.delay-ms.txt"
+start=$(now_ms)
+(cd "$C/app" && JAVA_HOME='C:\jobvms\jre150' exec timeout 60 "$KARVELO_SOURCE_DIR/scripts/wine-run" 'C:\jobparent.exe' \
+  'C:\jobvms\jre150\bin\standin-record.txt' 'C:\app\job-debug.exe' </dev/null >"$kit_work/refused" 2>&1)
+kit_status=$?
+took=$(($(now_ms) - start))
+kit_expect_status 7
+trace=$(tr -d '\r' <"$kit_work/refused")
+kit_expect_line "the trace" "$trace" \
+  "The VM is not in the launcher's job (error 5): it is not ended with the launcher"
+kit_expect_equal "the starts of the tool" "$(printf '%s\n' "$java_vm -version" "$java_vm  -classpath \"C:\\app\\app.jar\" JFrame ")" \
+  "$(e2e_recorded "$vm")"
+kit_expect_equal "the VM's end" 7 "$(sed -n 's/^ended: //p' "$vm/standin-record.txt" | tr -d '\r' | tail -n 1)"
+[ "$took" -ge 6000 ] || kit_fail "the launcher ended after $took ms, before its VM (probe and VM wait 3000 ms each)"
 kit_expect_equal "VM processes left" "" "$(wine_pids "$java_vm")"
 
 kit_finish

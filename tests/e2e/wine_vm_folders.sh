@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The VMs that no registry key names, found by the registry method in the folders unzipped,
 # per-user and tool-managed installs use: one layout at a time, started with no key, no VM variable
-# and no VM on the PATH; the trace says where each came from, and the child runs the VM's tool.
+# and no VM on the PATH; the trace says where each came from, and the child runs the VM's tool. A
+# start opens a folder VM's release file once.
 # Usage: wine_vm_folders.sh <Windows build dir>
 set -u
 build=$1
@@ -61,6 +62,23 @@ an IDE download in .jdks|$profile\\.jdks\\temurin-21.0.1|21.0.1|V(21)(0)(1)|21.0
 a scoop install's current directory|$profile\\scoop\\apps\\temurin17-jdk\\current|17.0.2|V(17)(0)(2)|17.0.2
 a per-user Programs install|$profile\\AppData\\Local\\Programs\\Eclipse Adoptium\\jdk-11.0.21.9-hotspot|11.0.21|V(11)(0)(21)|11.0.21
 EOT
+
+# Each VM folder's release file is opened once by a start, as the system sees it from outside (the
+# open events of the file, counted by inotify while the launcher runs).
+kit_case="the release file of a VM found in a folder is read once"
+unix=$(make_home 'C:\Program Files\Java\jdk-17.0.9' 17.0.9)
+command -v inotifywait >/dev/null || kit_fail "inotifywait is missing (scripts/packages installs it)"
+inotifywait -m -e open --format '%e' "$unix/release" >"$kit_work/opens" 2>"$kit_work/watch" &
+watcher=$!
+kit_at_exit "kill $watcher 2>/dev/null"
+for _ in $(seq 100); do grep -q 'Watches established' "$kit_work/watch" && break; sleep 0.1; done
+run_road
+kill "$watcher"
+wait "$watcher" 2>/dev/null
+kit_expect_status
+kit_expect_line "found" "$kit_output" "JVM Lookup: found VM (V(17)(0)(9)) in registry."
+kit_expect_equal "opens of the release file" 1 "$(grep -c OPEN "$kit_work/opens")"
+rm -rf "$unix"
 
 kit_case="a directory without bin\\javaw.exe is no VM"
 unix=$(make_home 'C:\Program Files\Java\jdk-broken' 17 none)
