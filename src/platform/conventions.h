@@ -27,6 +27,10 @@ inline constexpr bool shortNames = true;
 // Whether the registry method also lists the VM folders of the Windows environment (%ProgramFiles%
 // and the per-user folders); POSIX lists its standard VM directories instead.
 inline constexpr bool windowsVmFolders = true;
+// Runtimes for Windows come as ZIP archives; the launcher reads no others.
+inline constexpr bool unpacksTarGz = false;
+// Symbolic links of an archive are not made (they would need a privilege): the archive is refused.
+inline constexpr bool makesLinks = false;
 #else
 inline constexpr char directorySeparator = '/';
 inline constexpr const char* directorySeparatorText = "/";
@@ -47,6 +51,9 @@ inline constexpr const char* jviewExecutable = "jview";
 inline constexpr bool microsoftVMSupported = false;
 inline constexpr bool shortNames = false;
 inline constexpr bool windowsVmFolders = false;
+// Runtimes for Linux come as .tar.gz archives as well as ZIP.
+inline constexpr bool unpacksTarGz = true;
+inline constexpr bool makesLinks = true;
 #endif
 
 }  // namespace platform
