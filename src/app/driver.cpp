@@ -12,6 +12,7 @@
 #include "launch/single_instance.h"
 #include "launch/splash_screen.h"
 #include "launch/vm_output.h"
+#include "platform/conventions.h"
 #include "platform/desktop.h"
 #include "platform/process.h"
 #include "platform/system.h"
@@ -210,8 +211,8 @@ int runLauncher(const char* commandLine) {
         options.onStarted = [&instance](std::uint32_t vmProcessId) { instance.recordVmProcess(vmProcessId); };
         outcome = search.run(options);
         // A VM that said why it could not start is not replaced by a download.
-        if (!outcome.ran() && platform::endRequested() == 0 && VmOutput::text().empty() &&
-            DownloadedRuntime::configured(configuration)) {
+        if (platform::downloadsRuntimes && !outcome.ran() && platform::endRequested() == 0 &&
+            VmOutput::text().empty() && DownloadedRuntime::configured(configuration)) {
             outcome = tryDownloadedRuntime(configuration, search, options, runtimeFailed);
         }
         endedBy = outcome.ran() ? 0 : platform::stopWatchingForEnd();
