@@ -387,8 +387,8 @@ Result fetch(const Configuration& configuration, std::string& home) {
     // One launcher downloads; the others wait for it, and show that they do.
     const std::string lockPath = target + ".lock";
     platform::FileHandle lock;
-    while (!(lock = platform::tryLockFile(lockPath)).valid()) {
-        trace("Waiting for another launcher to get the Java runtime");
+    if (!(lock = platform::tryLockFile(lockPath)).valid()) trace("Waiting for another launcher to get the Java runtime");
+    while (!lock.valid() && !(lock = platform::tryLockFile(lockPath)).valid()) {
         if (!platform::showProgress(caption, "Waiting for another start of " + applicationName() + " to get the Java runtime...",
                                     0, 0, configuration.console) ||
             platform::endRequested() != 0) {
