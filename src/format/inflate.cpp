@@ -7,6 +7,8 @@
 
 namespace format {
 
+const char inflateStopped[] = "stopped";
+
 namespace {
 
 constexpr int kMaxBits = 15;

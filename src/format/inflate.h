@@ -18,8 +18,8 @@ public:
     virtual bool take(const unsigned char* data, std::size_t size) = 0;
 };
 
-// What run() says when the output stopped it.
-inline constexpr const char* inflateStopped = "stopped";
+// What run() says when the output stopped it (one object: compared by its address).
+extern const char inflateStopped[];
 
 // One raw DEFLATE stream pulled from an input, with a 32 KiB window: memory stays small however
 // large the output. Never reads past what the input hands out.
