@@ -12,9 +12,11 @@
 #include "launch/single_instance.h"
 #include "launch/splash_screen.h"
 #include "launch/vm_output.h"
+#include "platform/conventions.h"
 #include "platform/desktop.h"
 #include "platform/process.h"
 #include "platform/system.h"
+#include "runtime/downloaded_runtime.h"
 #include "support/file_tools.h"
 #include "support/string_tools.h"
 #include "trace/trace_console.h"
@@ -82,6 +84,21 @@ std::string noVmMessage(const Configuration& configuration) {
     return configuration.minVersion.isValid() ? "This application needs a Java runtime of version " +
                                                     configuration.minVersion.toString() + " or later."
                                               : "This application needs a Java runtime.";
+}
+
+// The runtime downloaded for the application, when the search found no VM: the one already unpacked,
+// else one fetched now. `failed` when fetching it failed (the user has been told).
+LaunchOutcome tryDownloadedRuntime(const Configuration& configuration, JVMSearchManager& search,
+                                   const SearchOptions& options, bool& failed) {
+    std::string home = DownloadedRuntime::existingHome(configuration);
+    if (home.empty()) {
+        const DownloadedRuntime::Result result = DownloadedRuntime::fetch(configuration, home);
+        failed = result == DownloadedRuntime::Result::failed;
+        if (result != DownloadedRuntime::Result::ready) {
+            return LaunchOutcome::notStarted();
+        }
+    }
+    return search.runDownloaded(home, options);
 }
 
 }  // namespace
@@ -181,6 +198,7 @@ int runLauncher(const char* commandLine) {
     VmOutput::forget();
     LaunchOutcome outcome;
     int endedBy = 0;
+    bool runtimeFailed = false;
     {
         JVMSearchManager search(configuration, resources);
         SearchOptions options;
@@ -192,9 +210,16 @@ int runLauncher(const char* commandLine) {
         // A second start brings the VM's window to the front.
         options.onStarted = [&instance](std::uint32_t vmProcessId) { instance.recordVmProcess(vmProcessId); };
         outcome = search.run(options);
+        // A VM that said why it could not start is not replaced by a download.
+        if (platform::downloadsRuntimes && !outcome.ran() && platform::endRequested() == 0 &&
+            VmOutput::text().empty() && DownloadedRuntime::configured(configuration)) {
+            outcome = tryDownloadedRuntime(configuration, search, options, runtimeFailed);
+        }
         endedBy = outcome.ran() ? 0 : platform::stopWatchingForEnd();
         if (endedBy != 0) {
             trace("The launch was ended by a signal");
+        } else if (runtimeFailed) {
+            trace("No Java runtime could be had");
         } else if (!outcome.ran()) {
             trace(configuration.console ? "Writing error message to standard error"
                                         : "Displaying error message to user...");
@@ -225,7 +250,7 @@ int runLauncher(const char* commandLine) {
     if (endedBy != 0) {
         return endedBy;
     }
-    if (!outcome.ran() && configuration.console) {
+    if (runtimeFailed || (!outcome.ran() && configuration.console)) {
         return 1;
     }
     if (!configuration.passesExitCode) {

@@ -78,6 +78,9 @@ Configuration readConfiguration(const ResourceManager& store) {
     configuration.url = value(format::key::url);
     configuration.singleInstance = value(format::key::singleInstance);
     configuration.appUserModelId = value(format::key::appUserModelId);
+    configuration.runtimeUrl = ConfigurationVariables::replaceExecutableVariables(value(format::key::runtimeUrl), words);
+    configuration.runtimeSha256 =
+        ConfigurationVariables::replaceExecutableVariables(value(format::key::runtimeSha256), words);
     return configuration;
 }
 

@@ -58,6 +58,10 @@ struct Configuration {
     // skel_AppUserModelId: the shell's id for the process's windows (the taskbar groups and pins them
     // by it); "" for none.
     std::string appUserModelId;
+    // skel_RuntimeUrl and skel_RuntimeSha256, variables replaced: the Java runtime downloaded when no VM
+    // fits, and the SHA-256 it must have (nothing is downloaded without one).
+    std::string runtimeUrl;
+    std::string runtimeSha256;
     // The copy of the splash image the executable carries, made by the driver; "" for none.
     std::string splashImage;
 };

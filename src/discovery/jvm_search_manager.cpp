@@ -102,6 +102,19 @@ LaunchOutcome JVMSearchManager::runBundled(std::vector<VmCandidate>& candidates,
     return LaunchOutcome::notStarted();
 }
 
+LaunchOutcome JVMSearchManager::runDownloaded(const std::string& home, const SearchOptions& options) {
+    trace("- Trying the downloaded runtime: " + home);
+    VmCandidate candidate;
+    candidate.home = home;
+    candidate.origin = "downloaded";
+    const LaunchSettings settings = launchSettings(options);
+    LaunchOutcome outcome = ProcessLaunch::runProc(candidate, configuration, archive, settings);
+    if (!outcome.ran() && platform::endRequested() == 0) {
+        outcome = InProcess::run(candidate, configuration, archive, settings);
+    }
+    return outcome;
+}
+
 JVMSearchManager::MethodOutcome JVMSearchManager::runMethod(Found& found, const SearchOptions& options) {
     const VmSource& source = found.source;
     if (!source.announcement.empty()) {

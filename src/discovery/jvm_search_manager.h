@@ -35,6 +35,10 @@ public:
     // lists; ends as soon as one launch ran the application.
     LaunchOutcome run(const SearchOptions& options);
 
+    // Tries the runtime downloaded for the application at `home`, as the bundled VM is tried (its
+    // version within the bounds).
+    LaunchOutcome runDownloaded(const std::string& home, const SearchOptions& options);
+
     // The search order used when `jvmsearch` is empty.
     static constexpr const char* defaultSearchOrder = "registry;jdkpath;jrepath;javahome;jview;exepath";
 

@@ -34,6 +34,8 @@ inline constexpr const char* message = "skel_Message";
 inline constexpr const char* url = "skel_URL";
 inline constexpr const char* singleInstance = "skel_SingleInstance";
 inline constexpr const char* appUserModelId = "skel_AppUserModelId";
+inline constexpr const char* runtimeUrl = "skel_RuntimeUrl";
+inline constexpr const char* runtimeSha256 = "skel_RuntimeSha256";
 }  // namespace key
 
 // The rules of the values. An absent key reads as "".

@@ -27,6 +27,13 @@ inline constexpr bool shortNames = true;
 // Whether the registry method also lists the VM folders of the Windows environment (%ProgramFiles%
 // and the per-user folders); POSIX lists its standard VM directories instead.
 inline constexpr bool windowsVmFolders = true;
+// Runtimes for Windows come as ZIP archives; the launcher reads no others.
+inline constexpr bool unpacksTarGz = false;
+// Symbolic links of an archive are not made (they would need a privilege): the archive is refused.
+inline constexpr bool makesLinks = false;
+// Whether the launcher downloads the configured Java runtime when no VM fits. Not yet on Windows: the
+// download (HTTP, DEFLATE, ZIP, the progress window) takes the launchers past their size limit.
+inline constexpr bool downloadsRuntimes = false;
 #else
 inline constexpr char directorySeparator = '/';
 inline constexpr const char* directorySeparatorText = "/";
@@ -47,6 +54,10 @@ inline constexpr const char* jviewExecutable = "jview";
 inline constexpr bool microsoftVMSupported = false;
 inline constexpr bool shortNames = false;
 inline constexpr bool windowsVmFolders = false;
+// Runtimes for Linux come as .tar.gz archives as well as ZIP.
+inline constexpr bool unpacksTarGz = true;
+inline constexpr bool makesLinks = true;
+inline constexpr bool downloadsRuntimes = true;
 #endif
 
 }  // namespace platform

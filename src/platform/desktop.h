@@ -1,6 +1,7 @@
 // The user's desktop: the OK/Cancel question box, the error box, the shell's "open" of an address.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -12,6 +13,17 @@ namespace platform {
 // when a display and zenity are there; otherwise the caption and text go to standard error and the
 // answer is Cancel.
 bool askOkCancel(const std::string& text, const std::string& caption);
+
+// askOkCancel with Yes and No (POSIX: the same question); true when the user chose Yes.
+bool askYesNo(const std::string& text, const std::string& caption);
+
+// Shows how far a long step (a download) has come, until endProgress: for a windowed program on
+// Windows a window with `caption`, `text`, a progress bar and Cancel; otherwise a line on standard
+// error, rewritten in place. `total` is 0 when unknown. False once the user has chosen Cancel.
+bool showProgress(const std::string& caption, const std::string& text, std::uint64_t done, std::uint64_t total,
+                  bool console);
+// Closes the progress window, or ends the progress line.
+void endProgress();
 
 // Tells the user that something went wrong: `text` under `caption` with OK and the error icon, no
 // owner window; for a console program (`console`) on standard error instead. POSIX: always on

@@ -744,6 +744,8 @@ void Packing::checkShownLauncher(const std::string& target) {
         {"archive name", "shown.jar"},
         {"splash", "none"},
         {"signed", "no"},
+        {"runtime url", "none"},
+        {"runtime sha256", "none"},
         {"configuration", std::to_string(config.size()) + " bytes, as stored:"},
     };
     if (pe) {

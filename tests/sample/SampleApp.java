@@ -8,6 +8,7 @@ public class SampleApp {
         System.out.println("SAMPLE STARTED");
         System.out.println("class path: " + System.getProperty("java.class.path"));
         System.out.println("java version: " + System.getProperty("java.version"));
+        System.out.println("java home: " + System.getProperty("java.home"));
         System.out.println("working directory: " + new File("").getAbsolutePath());
         System.out.println("max heap: " + Runtime.getRuntime().maxMemory());
         // Properties named sample.* are the ones a launcher configuration hands over.

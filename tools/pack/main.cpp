@@ -13,6 +13,7 @@ namespace {
 const char* kUsage =
     "usage: karvelo-pack --launcher <karvelo executable> --config <properties file>\n"
     "                    [--jar <application jar>] [--icon <icon file>] [--splash <image>] [--no-manifest]\n"
+    "                    [--runtime <runtime archive> --runtime-url <address>]\n"
     "                    [version options] -o <output executable>\n"
     "       karvelo-pack --show <executable>\n"
     "Writes the configuration as resource JAVA #103, the archive as resource JAVA #102 (an empty ZIP\n"
@@ -21,6 +22,8 @@ const char* kUsage =
     "From the JAR's manifest, unless --no-manifest: Main-Class when the configuration has no\n"
     "mainclassname; Add-Opens, Add-Exports and Enable-Native-Access as VM options in jvmoptions;\n"
     "with embedjar=true its Class-Path entries in classpath; SplashScreen-Image without --splash.\n"
+    "--runtime and --runtime-url write skel_RuntimeUrl and skel_RuntimeSha256 (the SHA-256 of the local copy\n"
+    "given): the Java runtime (.zip, natively also .tar.gz) the launcher downloads when no VM fits.\n"
     "Version options (Windows launchers; any of them replaces the version information):\n"
     "  --product-name <text> --product-version <1.2.3> --file-version <1.2.3>\n"
     "  --company <text> --description <text> --copyright <text>\n"
@@ -46,6 +49,8 @@ int main(int argc, char** argv) {
                  {"--jar", &options.jar},
                  {"--icon", &options.icon},
                  {"--splash", &options.splash},
+                 {"--runtime", &options.runtime},
+                 {"--runtime-url", &options.runtimeUrl},
                  {"-o", &options.output},
                  {"--output", &options.output},
                  {"--product-name", &options.version.productName},
@@ -86,6 +91,8 @@ int main(int argc, char** argv) {
         if (!option->value->empty()) return usage(arg + " given twice");
         *option->value = value;
     }
+    if (options.runtime.empty() != options.runtimeUrl.empty())
+        return usage("--runtime and --runtime-url go together");
     if (!show.empty()) {
         for (const Option& o : known)
             if ((o.value != &show && !o.value->empty()) || !options.readManifest)

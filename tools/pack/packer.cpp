@@ -81,6 +81,18 @@ std::ifstream openInput(const std::string& path, const std::string& what, std::u
     return in;
 }
 
+// The SHA-256 of a file of any size, read in pieces.
+std::string fileSha256(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw PackError("cannot open the runtime " + path + ": " + std::strerror(errno));
+    format::Sha256 sha;
+    std::vector<char> buffer(1 << 20);
+    while (in.read(buffer.data(), static_cast<std::streamsize>(buffer.size())) || in.gcount() > 0)
+        sha.add(reinterpret_cast<const unsigned char*>(buffer.data()), static_cast<std::size_t>(in.gcount()));
+    if (in.bad()) throw PackError("cannot read the runtime " + path);
+    return sha.hex();
+}
+
 FileData readFile(const std::string& path, const std::string& what, std::uint64_t limit) {
     std::uint64_t size = 0;
     std::ifstream in = openInput(path, what, limit, size);
@@ -401,6 +413,18 @@ void pack(const PackOptions& options, std::vector<std::string>& warnings, std::v
         } catch (const PackError& e) {
             warnings.push_back(from + "cannot be read (" + e.what() + "); nothing is taken from it");
         }
+    }
+    if (!options.runtime.empty()) {
+        const std::string url = options.runtimeUrl;
+        if (url.rfind("https://", 0) != 0 && url.rfind("http://", 0) != 0)
+            throw PackError("the runtime address " + url + " is not an http:// or https:// address");
+        if (url.find_first_of("\r\n\\") != std::string::npos)
+            throw PackError("the runtime address " + url + " holds a line break or a backslash");
+        const std::string lines = std::string(format::key::runtimeUrl) + "=" + url + "\n" + format::key::runtimeSha256 +
+                                  "=" + fileSha256(options.runtime) + "\n";
+        if (!configuration.empty() && configuration.back() != '\n') configuration.push_back('\n');
+        configuration.insert(configuration.end(), lines.begin(), lines.end());
+        notes.push_back("the runtime " + options.runtime + " is downloaded from " + url);
     }
     const ByteView configurationView{configuration.data(), configuration.size()};
     if (configurationValue(configurationView, format::key::mainClass).empty())

@@ -16,6 +16,10 @@ struct PackOptions {
     std::string jar;   // "" for none
     std::string icon;    // "" for none
     std::string splash;  // "" for none (the JAR's SplashScreen-Image, if any)
+    // A local copy of the Java runtime archive the launcher downloads from `runtimeUrl` when no VM
+    // fits: its SHA-256 goes into the configuration with the address. Both or neither.
+    std::string runtime;
+    std::string runtimeUrl;
     bool readManifest = true;  // take defaults from the JAR's manifest
     std::string output;
     VersionTexts version;  // written as the VERSIONINFO resource when any is given

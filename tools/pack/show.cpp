@@ -10,6 +10,7 @@
 
 #include "format/archive_name.h"
 #include "format/resource_ids.h"
+#include "format/configuration_keys.h"
 #include "format/sha256.h"
 #include "native_image.h"
 #include "packer.h"
@@ -225,6 +226,12 @@ void describeConfiguration(std::string& out, const JavaLookup& find) {
     if (!config) {
         line(out, "configuration", "none");
         return;
+    }
+    for (const char* key : {format::key::runtimeUrl, format::key::runtimeSha256}) {
+        const std::string value =
+            format::propertyValue(reinterpret_cast<const char*>(config->data.data), config->data.size, key);
+        line(out, std::string("runtime ") + (key == format::key::runtimeUrl ? "url" : "sha256"),
+             value.empty() ? "none" : oneLine(value));
     }
     line(out, "configuration", std::to_string(config->data.size) + " bytes" + note + ", as stored:");
     out.append(reinterpret_cast<const char*>(config->data.data), config->data.size);

@@ -117,6 +117,35 @@ bool askOkCancel(const std::string& text, const std::string& caption) {
     return false;
 }
 
+bool askYesNo(const std::string& text, const std::string& caption) { return askOkCancel(text, caption); }
+
+namespace {
+std::string progressLine;  // the line last written; "" when none is open
+}  // namespace
+
+bool showProgress(const std::string&, const std::string& text, std::uint64_t done, std::uint64_t total, bool) {
+    std::string line = text;
+    if (total > 0) {
+        line += " " + std::to_string(done * 100 / total) + "% of " + std::to_string((total + (1 << 20) - 1) >> 20) + " MB";
+    } else if (done > 0) {
+        line += " " + std::to_string(done >> 20) + " MB";
+    }
+    if (line != progressLine) {
+        // Over the previous line: back to its start, the new text, the rest of the old one blanked.
+        const std::size_t blank = progressLine.size() > line.size() ? progressLine.size() - line.size() : 0;
+        writeAll(STDERR_FILENO, "\r" + line + std::string(blank, ' '));
+        progressLine = line;
+    }
+    return true;
+}
+
+void endProgress() {
+    if (!progressLine.empty()) {
+        writeAll(STDERR_FILENO, "\n");
+    }
+    progressLine.clear();
+}
+
 void showError(const std::string& text, const std::string& caption, bool console) {
     if (seamError) {
         seamError(text, caption);

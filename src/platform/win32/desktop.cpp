@@ -24,6 +24,14 @@ bool askOkCancel(const std::string& text, const std::string& caption) {
                        MB_OKCANCEL | MB_ICONQUESTION) == IDOK;
 }
 
+bool askYesNo(const std::string& text, const std::string& caption) {
+    if (seamAnswer) {
+        return seamAnswer(text, caption);
+    }
+    return MessageBoxW(nullptr, win32::widen(text).data(), win32::widen(caption).data(), MB_YESNO | MB_ICONQUESTION) ==
+           IDYES;
+}
+
 void showError(const std::string& text, const std::string& caption, bool console) {
     if (seamError) {
         seamError(text, caption);
