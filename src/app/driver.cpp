@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "discovery/jvm_search_manager.h"
+#include "discovery/vm_search_manager.h"
 #include "format/resource_ids.h"
 #include "launch/application_exit.h"
 #include "launch/in_process.h"
@@ -88,7 +88,7 @@ std::string noVmMessage(const Configuration& configuration) {
 
 // The runtime downloaded for the application, when the search found no VM: the one already unpacked,
 // else one fetched now. `failed` when fetching it failed (the user has been told).
-LaunchOutcome tryDownloadedRuntime(const Configuration& configuration, JVMSearchManager& search,
+LaunchOutcome tryDownloadedRuntime(const Configuration& configuration, VmSearchManager& search,
                                    const SearchOptions& options, bool& failed) {
     std::string home = DownloadedRuntime::existingHome(configuration);
     if (home.empty()) {
@@ -200,7 +200,7 @@ int runLauncher(const char* commandLine) {
     int endedBy = 0;
     bool runtimeFailed = false;
     {
-        JVMSearchManager search(configuration, resources);
+        VmSearchManager search(configuration, resources);
         SearchOptions options;
         // A console application shares the launcher's terminal; otherwise child VMs get none.
         if (configuration.console) {
@@ -261,7 +261,7 @@ int runLauncher(const char* commandLine) {
 
 }  // namespace
 
-int WinMain(void*, void*, const char* commandLine, int) {
+int launchApplication(const char* commandLine) {
     const int exitCode = runLauncher(commandLine);
     // A VM left in the process (its main class was missing, say, and a child VM ran the application)
     // still runs its threads, which the exit processing after main would race.

@@ -18,7 +18,7 @@ namespace launcher {
 // Returns 0 on every path; with skel_ExitCode not 0, the application's exit code instead (1 when no
 // VM could be started). When the run left a VM in the process it does not return: it ends the process
 // through endBesideTheVm with that code.
-int WinMain(void* instance, void* previousInstance, const char* commandLine, int showCommand);
+int launchApplication(const char* commandLine);
 
 // Where the process goes when a VM ends it (System.exit, or a creation the VM gives up on), set for
 // the VM's hooks during the search: a last console line and its key wait, then the end beside the VM,

@@ -16,5 +16,5 @@ int main(int argc, char** argv) {
     const std::string tail = whole ? CommandLine::tail(*whole)
                                    : CommandLine::joinArguments(std::vector<std::string>(
                                          argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0)));
-    return launcher::WinMain(nullptr, nullptr, tail.c_str(), 0);
+    return launcher::launchApplication(tail.c_str());
 }

@@ -1,7 +1,7 @@
 // The one reader of the configuration store, and the variables of configured texts.
 #include "config/configuration.h"
 
-#include "config/jvm_options.h"
+#include "config/vm_options.h"
 #include "format/configuration_keys.h"
 #include "platform/files.h"
 #include "support/file_tools.h"
@@ -35,7 +35,7 @@ std::vector<JavaProperty> readJavaProperties(const ResourceManager& store,
 
 // An absolute entry names its file wherever the executable is; any other is below the base.
 std::string resolveClassPathEntry(const std::string& base, const std::string& entry) {
-    return platform::isAbsolutePath(entry) ? entry : FileTools::concPath(base, entry);
+    return platform::isAbsolutePath(entry) ? entry : FileTools::joinPath(base, entry);
 }
 
 }  // namespace
@@ -50,7 +50,7 @@ Configuration readConfiguration(const ResourceManager& store) {
     configuration.currentDirectory = value(format::key::currentDirectory);
     // The class path is relative to the executable's directory joined with currentdir, whether or not
     // the archive resource is there.
-    const std::string classPathBase = FileTools::concPath(words.directory, configuration.currentDirectory);
+    const std::string classPathBase = FileTools::joinPath(words.directory, configuration.currentDirectory);
     for (const std::string& entry : StringTools::split(value(format::key::classPath), ";", "", false)) {
         configuration.classPath.push_back(resolveClassPathEntry(classPathBase, entry));
     }
@@ -59,7 +59,7 @@ Configuration readConfiguration(const ResourceManager& store) {
         configuration.javaProperties = readJavaProperties(store, words);
         configuration.baseDirectory = configuration.currentDirectory.empty()
                                           ? words.directory
-                                          : FileTools::concPath(words.directory, configuration.currentDirectory);
+                                          : FileTools::joinPath(words.directory, configuration.currentDirectory);
     }
     configuration.bundledVm = value(format::key::bundledVm);
     configuration.searchOrder = value(format::key::searchOrder);
@@ -68,8 +68,8 @@ Configuration readConfiguration(const ResourceManager& store) {
     configuration.maxVersionParts = VersionNumber::partsIn(value(format::key::maxVersion));
     configuration.maxHeap = format::heapBytes(value(format::key::maxHeap));
     configuration.initialHeap = format::heapBytes(value(format::key::initialHeap));
-    configuration.vmOptions = JvmOptions::splitOptions(value(format::key::vmOptions));
-    configuration.optionsFile = JvmOptions::optionsFilePath(words);
+    configuration.vmOptions = VmOptions::splitOptions(value(format::key::vmOptions));
+    configuration.optionsFile = VmOptions::optionsFilePath(words);
     configuration.debug = format::isSet(value(format::key::debug));
     configuration.singleProcess = format::isPositive(value(format::key::singleProcess));
     configuration.console = format::isSet(value(format::key::console));

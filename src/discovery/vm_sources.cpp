@@ -1,8 +1,8 @@
 // The machine's VM sources: registry or standard directories, environment variables, bundled VM, PATH.
 #include "discovery/vm_sources.h"
 
-#include "discovery/env_var_jvm_finder.h"
-#include "discovery/registry_jvm_finder.h"
+#include "discovery/env_var_vm_finder.h"
+#include "discovery/registry_vm_finder.h"
 #include "platform/conventions.h"
 #include "platform/files.h"
 #include "support/file_tools.h"
@@ -42,7 +42,7 @@ std::vector<VmCandidate> bundled(const Configuration& configuration) {
     trace("Found a vm bundled with the application: (" + value + ")");
     VmCandidate candidate;
     // Always below the application's base directory; nothing checks here that it exists.
-    candidate.home = FileTools::concPath(configuration.baseDirectory, value);
+    candidate.home = FileTools::joinPath(configuration.baseDirectory, value);
     candidate.origin = "bundled";
     return {candidate};
 }
@@ -67,10 +67,10 @@ std::vector<VmCandidate> onPath(ConsoleUse console) {
 
 std::vector<VmSource> standardSources() {
     const auto environment = [](const char* variable, const char* origin) {
-        return [variable, origin](const Configuration&) { return EnvVarJVMFinder::find(variable, origin); };
+        return [variable, origin](const Configuration&) { return EnvVarVmFinder::find(variable, origin); };
     };
     return {
-        {"registry", Trial::registry, "", "", [](const Configuration&) { return RegistryJVMFinder::findAll(); },
+        {"registry", Trial::registry, "", "", [](const Configuration&) { return RegistryVmFinder::findAll(); },
          nullptr},
         {"javahome", Trial::firstAsChild, "- Trying to use JAVAHOME", "JAVAHOME exists...",
          environment("JAVA_HOME", "javahome"), nullptr},

@@ -54,7 +54,7 @@ void JNICALL vmAbortHook() {
 }
 
 // Calls JNI_CreateJavaVM with `initArgs`, noting the creation for the hooks and the process.
-jint createWith(const VMExports& exports, JavaVM*& vm, JNIEnv*& env, void* initArgs) {
+jint createWith(const VmExports& exports, JavaVM*& vm, JNIEnv*& env, void* initArgs) {
     // The signals are the VM's from here on; none may have come to end the launch.
     const bool watched = platform::watchingForEnd();
     if (platform::stopWatchingForEnd() != 0) {
@@ -84,7 +84,7 @@ std::string vm11Library(const VmCandidate& candidate) {
 }
 
 // The VM created with the options of a 1.2-or-later VM: the plan's options, then the launcher's hooks.
-bool createVm12(const VMExports& exports, LaunchPlan& plan, const Configuration& configuration,
+bool createVm12(const VmExports& exports, LaunchPlan& plan, const Configuration& configuration,
                 platform::AnsiCodePage codePage, JavaVM*& vm, JNIEnv*& env) {
     plan.readClassPath(configuration, "");
     // The VM reads "*" as a file name; the java tool expands it for the VMs it starts.
@@ -115,7 +115,7 @@ bool createVm12(const VMExports& exports, LaunchPlan& plan, const Configuration&
 }
 
 // The VM created with the record of a 1.1 VM: its defaults first; only the plan's fields are the launcher's.
-bool createVm11(const VMExports& exports, const LaunchPlan& plan, const std::string& libraryPath, JavaVM*& vm,
+bool createVm11(const VmExports& exports, const LaunchPlan& plan, const std::string& libraryPath, JavaVM*& vm,
                 JNIEnv*& env) {
     JDK1_1InitArgs initArgs{};
     initArgs.version = JNI_VERSION_1_1;
@@ -150,7 +150,7 @@ std::uint64_t stackSizeValue(const char* text) {
 
 }  // namespace
 
-std::size_t mainThreadStackSize(const std::vector<std::string>& options, const VMExports& exports) {
+std::size_t mainThreadStackSize(const std::vector<std::string>& options, const VmExports& exports) {
     // The java tool's least: a smaller stack would overflow before the VM could refuse the size.
     constexpr std::uint64_t least = 64 * 1024;
     std::uint64_t size = 0;
@@ -182,11 +182,11 @@ LaunchOutcome run(const VmCandidate& candidate, const Configuration& configurati
     trace("Launching " + toString(candidate));
     if (VersionNumber("1.2") <= version) {
         trace("RUNNING L VM " + version.toString());
-        return runInProcess(candidate, configuration, archive, settings, VMGeneration::vm12Plus);
+        return runInProcess(candidate, configuration, archive, settings, VmGeneration::vm12Plus);
     }
     if (VersionNumber("1.1") <= version) {
         trace("RUNNING L VM11 = " + version.toString());
-        return runInProcess(candidate, configuration, archive, settings, VMGeneration::vm11);
+        return runInProcess(candidate, configuration, archive, settings, VmGeneration::vm11);
     }
     return LaunchOutcome::notStarted();
 }
@@ -197,8 +197,8 @@ namespace {
 // VM destroyed. A failure leaves the VM alive (a VM cannot be created twice in one process anyway),
 // with this thread detached from it.
 LaunchOutcome runMain(JavaVM* vm, JNIEnv* env, const LaunchPlan& plan, const std::vector<std::string>& arguments,
-                      const LaunchSettings& settings, VMGeneration generation, UncaughtException uncaught) {
-    const bool vm11 = generation == VMGeneration::vm11;
+                      const LaunchSettings& settings, VmGeneration generation, UncaughtException uncaught) {
+    const bool vm11 = generation == VmGeneration::vm11;
     const auto fail = [vm] {
         SplashScreen::closeInProcess();
         vm->functions->DetachCurrentThread(vm);
@@ -238,8 +238,8 @@ LaunchOutcome runMain(JavaVM* vm, JNIEnv* env, const LaunchPlan& plan, const std
 }  // namespace
 
 LaunchOutcome runInProcess(const VmCandidate& candidate, const Configuration& configuration, ResourceManager& archive,
-                           const LaunchSettings& settings, VMGeneration generation) {
-    const bool vm11 = generation == VMGeneration::vm11;
+                           const LaunchSettings& settings, VmGeneration generation) {
+    const bool vm11 = generation == VmGeneration::vm11;
     // VMs before 19 read their option texts in the system's code page, later ones in the process's.
     const platform::AnsiCodePage codePage =
         VersionNumber("19") <= candidate.version ? platform::AnsiCodePage::process : platform::AnsiCodePage::system;
@@ -281,7 +281,7 @@ LaunchOutcome runInProcess(const VmCandidate& candidate, const Configuration& co
     }
     trace(vm11 ? "VM LOADED!" : "VM12 LOADED!");
     // Without a VM of this library its directory leaves the DLL search path, before the search goes on.
-    VMExports exports;
+    VmExports exports;
     if (!findExports(library, exports)) {
         platform::forgetLibraryDirectory();
         return LaunchOutcome::notStarted();

@@ -19,7 +19,7 @@ LaunchOutcome run(const VmCandidate& candidate, const Configuration& configurati
 // 1.2 and later, JDK1_1InitArgs for 1.1), calls the main class's main and destroys the VM when it
 // has returned. Ran: 0 when main returned, 1 when it ended with an exception.
 LaunchOutcome runInProcess(const VmCandidate& candidate, const Configuration& configuration, ResourceManager& archive,
-                           const LaunchSettings& settings, VMGeneration generation);
+                           const LaunchSettings& settings, VmGeneration generation);
 
 // True once this process has called a VM library's JNI_CreateJavaVM and has not destroyed the VM
 // since: the main class was missing, main could not be called, or the creation failed. That VM's

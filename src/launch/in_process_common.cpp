@@ -35,7 +35,7 @@ void forgetVmCreationForTests() {
     vmMayRun = false;
 }
 
-bool findExports(platform::LibraryHandle library, VMExports& exports) {
+bool findExports(platform::LibraryHandle library, VmExports& exports) {
     exports.createJavaVM =
         reinterpret_cast<CreateJavaVMFunction>(platform::findLibraryFunction(library, "JNI_CreateJavaVM"));
     exports.getDefaultJavaVMInitArgs = reinterpret_cast<GetDefaultJavaVMInitArgsFunction>(

@@ -15,7 +15,7 @@ namespace InProcess {
 using CreateJavaVMFunction = jint(JNICALL*)(JavaVM** vm, void** env, void* args);
 using GetDefaultJavaVMInitArgsFunction = jint(JNICALL*)(void* args);
 
-struct VMExports {
+struct VmExports {
     CreateJavaVMFunction createJavaVM = nullptr;
     GetDefaultJavaVMInitArgsFunction getDefaultJavaVMInitArgs = nullptr;
 };
@@ -34,7 +34,7 @@ void noteVmDestroyed();
 void forgetVmCreationForTests();
 
 // Both invocation exports of `library`; false when either is missing.
-bool findExports(platform::LibraryHandle library, VMExports& exports);
+bool findExports(platform::LibraryHandle library, VmExports& exports);
 
 // After a JNI call that can raise: when it left an exception pending, the VM prints its stack trace
 // on its standard error (as the java tool does) and the exception is cleared, so that no JNI call
@@ -68,6 +68,6 @@ MainOutcome callMain(JNIEnv* env, jclass mainClass, const std::vector<std::strin
 // -Xss<size> or -XX:ThreadStackSize=<kibibytes> of `options` (at least 64 KiB), else the size the
 // VM gives its own threads, asked through the 1.1 init-args record's javaStackSize; 0 for the
 // system's default.
-std::size_t mainThreadStackSize(const std::vector<std::string>& options, const VMExports& exports);
+std::size_t mainThreadStackSize(const std::vector<std::string>& options, const VmExports& exports);
 
 }  // namespace InProcess

@@ -2,7 +2,7 @@
 #pragma once
 
 // The generation of a VM: it decides the heap options, the in-process interface and the tool tried first.
-enum class VMGeneration {
+enum class VmGeneration {
     vm11,      // 1.1: -mx/-ms, JDK1_1InitArgs, the jre tool first
     vm12Plus,  // 1.2 and later: -Xmx/-Xms, JavaVMInitArgs, the java tool first
 };

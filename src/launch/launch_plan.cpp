@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "config/jvm_options.h"
+#include "config/vm_options.h"
 #include "launch/launch_rules.h"
 #include "platform/conventions.h"
 #include "platform/files.h"
@@ -90,7 +90,7 @@ LaunchPlan LaunchPlan::withoutClassPath(const Configuration& configuration, Reso
     plan.initialHeap = configuration.initialHeap;
     const ExecutableWords words = ExecutableWords::current();
     std::vector<std::string> configured = configuration.vmOptions;
-    const std::vector<std::string> fromFile = JvmOptions::readOptionsFile(configuration.optionsFile);
+    const std::vector<std::string> fromFile = VmOptions::readOptionsFile(configuration.optionsFile);
     configured.insert(configured.end(), fromFile.begin(), fromFile.end());
     for (const std::string& option : configured) {
         plan.vmOptions.push_back(
@@ -347,7 +347,7 @@ std::vector<std::string> inProcessVmOptions(const std::vector<std::string>& opti
 
 ChildCommand sunVmCommand(const LaunchPlan& plan, const std::string& exePath, const std::string& name) {
     constexpr platform::Quoting always = platform::Quoting::always;
-    const bool vm11 = plan.generation == VMGeneration::vm11;
+    const bool vm11 = plan.generation == VmGeneration::vm11;
     ChildCommand command(exePath, name, ChildCommand::Traces::sunVm);
     for (const JavaProperty& property : plan.properties) {
         command.addOption("-D" + property.getName() + "=" + property.getValue(), always);

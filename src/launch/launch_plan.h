@@ -19,7 +19,7 @@
 struct LaunchRequest {
     std::string origin;   // how the candidate was found; replaces ${VMSELECTION}
     SpawnType spawnType;  // replaces ${VMSPAWNTYPE}
-    VMGeneration generation;
+    VmGeneration generation;
     std::string homeArchivesOf;  // a VM home whose .zip and .jar files join the class path; "" for none
 };
 
@@ -41,7 +41,7 @@ std::string pathForVm(const std::string& path, PathUse use,
 // What the VM gets. Every launch builds one and renders it; a new VM setting is one field here and
 // one line in each rendering.
 struct LaunchPlan {
-    VMGeneration generation = VMGeneration::vm12Plus;
+    VmGeneration generation = VmGeneration::vm12Plus;
     std::string archiveCopy;  // this launch's copy of the embedded archive; "" when none is embedded
     // The archives under the VM home, when they were asked for (then present even when none was found).
     std::optional<std::vector<std::string>> homeArchives;

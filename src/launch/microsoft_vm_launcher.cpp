@@ -7,15 +7,15 @@
 #include "platform/files.h"
 #include "trace/trace_console.h"
 
-LaunchOutcome MicrosoftVMLauncher::runProc(const Configuration& configuration, ResourceManager& archive,
-                                           const LaunchSettings& settings) {
+LaunchOutcome MicrosoftVmLauncher::runAsChild(const Configuration& configuration, ResourceManager& archive,
+                                              const LaunchSettings& settings) {
     trace("Running JVIEW new process");
     // The Microsoft VM is never probed: it counts as 1.1.99.
     const VersionNumber jviewVersion("1.1.99");
     if (!LaunchRules::VersionBounds::read(configuration).admits(jviewVersion)) {
         return LaunchOutcome::notStarted();
     }
-    if (!platform::microsoftVMSupported) {
+    if (!platform::microsoftVmSupported) {
         return LaunchOutcome::notStarted();
     }
     // The PATH's own directories only, never the launcher's or the current directory.
@@ -25,7 +25,8 @@ LaunchOutcome MicrosoftVMLauncher::runProc(const Configuration& configuration, R
         return LaunchOutcome::notStarted();
     }
 
-    LaunchPlan plan = LaunchPlan::make(configuration, archive, {"jview", SpawnType::childProcess, VMGeneration::vm11, ""});
+    LaunchPlan plan =
+        LaunchPlan::make(configuration, archive, {"jview", SpawnType::childProcess, VmGeneration::vm11, ""});
     trace("CLASSNAME = <" + plan.mainClass + ">");
 
     // jview, as the Sun VMs' tools, reads its command line in the system's ANSI code page.

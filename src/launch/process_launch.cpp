@@ -27,8 +27,8 @@ ExecutableSuffixes suffixesFor(ConsoleUse console) {
 
 }  // namespace
 
-LaunchOutcome runProc(VmCandidate& candidate, const Configuration& configuration, ResourceManager& archive,
-                      const LaunchSettings& settings) {
+LaunchOutcome runAsChild(VmCandidate& candidate, const Configuration& configuration, ResourceManager& archive,
+                         const LaunchSettings& settings) {
     const LaunchRules::VersionBounds bounds = LaunchRules::VersionBounds::read(configuration);
     const ExecutableSuffixes suffixes = suffixesFor(settings.console);
     trace("RUN PROC " + candidate.origin + " ... " + bounds.min.toString() + " <= " + candidate.version.toString() +
@@ -47,12 +47,12 @@ LaunchOutcome runProc(VmCandidate& candidate, const Configuration& configuration
     // A 1.1 VM tries its jre tool first and gets the archives of its home; a later one its java tool.
     if (VersionNumber("1.2") <= candidate.version) {
         trace("RUNVM12PROC");
-        return runTools(candidate, {{suffixes.java, suffixes.jre}, HomeArchives::skip, VMGeneration::vm12Plus},
+        return runTools(candidate, {{suffixes.java, suffixes.jre}, HomeArchives::skip, VmGeneration::vm12Plus},
                         configuration, archive, settings);
     }
     if (VersionNumber("1.1") <= candidate.version) {
         trace("RUNVM11PROC");
-        return runTools(candidate, {{suffixes.jre, suffixes.java}, HomeArchives::add, VMGeneration::vm11},
+        return runTools(candidate, {{suffixes.jre, suffixes.java}, HomeArchives::add, VmGeneration::vm11},
                         configuration, archive, settings);
     }
     return LaunchOutcome::notStarted();
@@ -72,7 +72,7 @@ LaunchOutcome runTools(const VmCandidate& candidate, const ToolOrder& order, con
 
 LaunchOutcome runExe(const VmCandidate& candidate, const std::string& exePath, HomeArchives homeArchives,
                      const Configuration& configuration, ResourceManager& archive, const LaunchSettings& settings,
-                     VMGeneration generation) {
+                     VmGeneration generation) {
     trace("Running new proc for " + exePath);
     const std::string home = homeArchives == HomeArchives::add ? candidate.home : "";
     LaunchPlan plan =

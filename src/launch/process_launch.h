@@ -14,14 +14,14 @@ namespace ProcessLaunch {
 
 // Starts the application as a child of one of the candidate's tools, waits until it has ended.
 // Learns the version first when it is unset, and keeps it in `candidate`.
-LaunchOutcome runProc(VmCandidate& candidate, const Configuration& configuration, ResourceManager& archive,
-                      const LaunchSettings& settings);
+LaunchOutcome runAsChild(VmCandidate& candidate, const Configuration& configuration, ResourceManager& archive,
+                         const LaunchSettings& settings);
 
 // What the tries of one VM's tools differ in by its generation.
 struct ToolOrder {
     const char* tools[2];  // the suffixes under the VM's home, in the order tried
     HomeArchives homeArchives;
-    VMGeneration generation;
+    VmGeneration generation;
 };
 
 // Tries the candidate's tools in order until one starts.
@@ -32,6 +32,6 @@ LaunchOutcome runTools(const VmCandidate& candidate, const ToolOrder& order, con
 // arguments, and waits until it has ended; not started when it could not be created.
 LaunchOutcome runExe(const VmCandidate& candidate, const std::string& exePath, HomeArchives homeArchives,
                      const Configuration& configuration, ResourceManager& archive, const LaunchSettings& settings,
-                     VMGeneration generation);
+                     VmGeneration generation);
 
 }  // namespace ProcessLaunch

@@ -72,7 +72,7 @@ bool hasSplashOption(const std::vector<std::string>& options) {
     return false;
 }
 
-std::string forChild(const std::string& image, const std::string& vmHome, VMGeneration generation,
+std::string forChild(const std::string& image, const std::string& vmHome, VmGeneration generation,
                      const std::vector<std::string>& vmOptions) {
     if (image.empty()) {
         return "";
@@ -83,7 +83,7 @@ std::string forChild(const std::string& image, const std::string& vmHome, VMGene
     }
     // A VM before Java 6 has no splash screen and refuses the option: its home holds no such library.
     const std::string library = vmHome + platform::splashLibrarySuffix;
-    if (generation == VMGeneration::vm11 || vmHome.empty() || !FileTools::fileExists(library)) {
+    if (generation == VmGeneration::vm11 || vmHome.empty() || !FileTools::fileExists(library)) {
         trace("Splash screen: not shown: the VM has no splash screen library (" + library + ")");
         return "";
     }
@@ -91,7 +91,7 @@ std::string forChild(const std::string& image, const std::string& vmHome, VMGene
     return image;
 }
 
-void showInProcess(const std::string& image, const std::string& vmHome, VMGeneration generation,
+void showInProcess(const std::string& image, const std::string& vmHome, VmGeneration generation,
                    const std::vector<std::string>& vmOptions) {
     if (image.empty()) {
         return;
@@ -102,7 +102,7 @@ void showInProcess(const std::string& image, const std::string& vmHome, VMGenera
         return;
     }
     const std::string library = vmHome + platform::splashLibrarySuffix;
-    if (generation == VMGeneration::vm11 || vmHome.empty() || !FileTools::fileExists(library)) {
+    if (generation == VmGeneration::vm11 || vmHome.empty() || !FileTools::fileExists(library)) {
         trace(notShown + "the VM has no splash screen library (" + library + ")");
         return;
     }

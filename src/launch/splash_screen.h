@@ -31,12 +31,12 @@ namespace SplashScreen {
 // What a child VM gets: the image for -splash:<image>, or "" when the image is not to be shown by it
 // (no image, a VM without the splash screen library, a -splash: among the VM options). Traces the
 // decision as "Splash screen: ...".
-std::string forChild(const std::string& image, const std::string& vmHome, VMGeneration generation,
+std::string forChild(const std::string& image, const std::string& vmHome, VmGeneration generation,
                      const std::vector<std::string>& vmOptions);
 
 // In-process, before the VM is created: has the splash screen library of `vmHome` show the image the
 // executable carries (when it carries one, `image` being its copy). Traces the outcome.
-void showInProcess(const std::string& image, const std::string& vmHome, VMGeneration generation,
+void showInProcess(const std::string& image, const std::string& vmHome, VmGeneration generation,
                    const std::vector<std::string>& vmOptions);
 
 // Closes the splash screen shown in-process, for a launch that fails after showing it (the search

@@ -21,7 +21,7 @@ inline constexpr const char* vm11LibrarySuffix = "\\bin\\javai.dll";
 inline constexpr const char* splashLibrarySuffix = "\\bin\\splashscreen.dll";
 inline constexpr const char* jviewExecutable = "jview.exe";
 // Whether the Microsoft VM can exist on this system at all.
-inline constexpr bool microsoftVMSupported = true;
+inline constexpr bool microsoftVmSupported = true;
 // Paths may have short (8.3) names, which the VMs read where they cannot read the long ones.
 inline constexpr bool shortNames = true;
 // Whether the registry method also lists the VM folders of the Windows environment (%ProgramFiles%
@@ -51,7 +51,7 @@ inline constexpr const char* vm11LibrarySuffix = "/lib/libjavai.so";
 inline constexpr const char* splashLibrarySuffix = "/lib/libsplashscreen.so";
 inline constexpr const char* jviewExecutable = "jview";
 // The Microsoft VM was made for Windows only.
-inline constexpr bool microsoftVMSupported = false;
+inline constexpr bool microsoftVmSupported = false;
 inline constexpr bool shortNames = false;
 inline constexpr bool windowsVmFolders = false;
 // Runtimes for Linux come as .tar.gz archives as well as ZIP.

@@ -49,7 +49,7 @@ private:
 };
 
 // One VM found in the system's standard VM directories; the version is its release file's business.
-struct InstalledVM {
+struct InstalledVm {
     std::string home;            // the VM's home directory
     std::string runtimeLibrary;  // the VM's runtime library under its home; "" when it has none
 };
@@ -59,13 +59,13 @@ struct InstalledVM {
 // $HOME/.sdkman/candidates/java/* and $HOME/.jdks/*: one per directory that holds a `release`
 // file, ordered by directory name within each; a symbolic link to a VM already listed adds nothing.
 // Windows records its VMs in the registry instead, so there the list is empty.
-std::vector<InstalledVM> listInstalledVMs();
+std::vector<InstalledVm> listInstalledVms();
 
 // The same listing for one root directory in the system's layout; also empty on Windows.
-std::vector<InstalledVM> listInstalledVMs(const std::string& root);
+std::vector<InstalledVm> listInstalledVms(const std::string& root);
 
 // The listings of `roots` one after the other, a VM whose home (links resolved) an earlier one
 // has already listed left out; also empty on Windows.
-std::vector<InstalledVM> listInstalledVMs(const std::vector<std::string>& roots);
+std::vector<InstalledVm> listInstalledVms(const std::vector<std::string>& roots);
 
 }  // namespace platform

@@ -83,7 +83,7 @@ std::string getComputerName() {
     return platform::getComputerName();
 }
 
-std::string concPath(const std::string& base, const std::string& name) {
+std::string joinPath(const std::string& base, const std::string& name) {
     if (base.empty() || endsWithSeparator(base)) {
         return base + name;
     }

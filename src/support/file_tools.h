@@ -38,6 +38,6 @@ std::string getExecutableFileName();
 std::string getComputerName();
 
 // `base` + a separator + `name`; no separator when `base` is empty or already ends with one.
-std::string concPath(const std::string& base, const std::string& name);
+std::string joinPath(const std::string& base, const std::string& name);
 
 }  // namespace FileTools

@@ -1,16 +1,16 @@
-// The launch driver's console switch, skel_Console: whole runs of WinMain with a VM on the PATH and
+// The launch driver's console switch, skel_Console: whole runs of launchApplication with a VM on the PATH and
 // one in the standard places, looking at which tool started and what it was given.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 
-#include "discovery/registry_jvm_finder.h"
+#include "app/driver.h"
+#include "discovery/registry_vm_finder.h"
 #include "helpers/chosen_resources.h"
 #include "helpers/fake_vm.h"
 #include "helpers/registry_fixture.h"
 #include "helpers/search_environment.h"
-#include "app/driver.h"
 #include "platform/console.h"
 #include "platform/desktop.h"
 #include "platform/system.h"
@@ -50,7 +50,7 @@ protected:
         console.clear();
         // A class path entry, without which no VM is tried at all.
         ChosenResources resources(configuration + "classpath=app.jar\n");
-        const int exitCode = launcher::WinMain(nullptr, nullptr, "", 0);
+        const int exitCode = launcher::launchApplication("");
         launcher::exitHandler();
         return exitCode;
     }
@@ -176,7 +176,7 @@ TEST_F(ConsoleDriverTest, AConsoleApplicationWithoutAVmSaysSoOnStandardError) {
 TEST_F(ConsoleDriverTest, WithAConsoleRegistryCandidatesAreStartedAsChildrenFirst) {
     RegistryFixture registry;
     ASSERT_TRUE(registry.registerOneClassicVm());
-    if (RegistryJVMFinder::findAll().empty()) {
+    if (RegistryVmFinder::findAll().empty()) {
         GTEST_SKIP() << "no VM is installed in the standard directories";
     }
     for (const bool consoleOn : {false, true}) {

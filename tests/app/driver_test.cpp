@@ -1,4 +1,4 @@
-// The launch driver: whole runs of WinMain with chosen resources, the console switch, arguments,
+// The launch driver: whole runs of launchApplication with chosen resources, the console switch, arguments,
 // working directory, the "No Java?" box with the shell's open, success, and the exit handler.
 #include "app/driver.h"
 
@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "discovery/registry_jvm_finder.h"
+#include "discovery/registry_vm_finder.h"
 #include "format/sha256.h"
 #include "helpers/chosen_resources.h"
 #include "helpers/fake_vm.h"
@@ -31,7 +31,7 @@ struct Question {
     std::string caption;
 };
 
-// One run of the driver as the system would make it: WinMain, then the exit handler. The console
+// One run of the driver as the system would make it: launchApplication, then the exit handler. The console
 // and the user's answer are the test's; everything else is real.
 class DriverTest : public ::testing::Test {
 protected:
@@ -55,7 +55,7 @@ protected:
         keys = 0;
         questions.clear();
         ChosenResources resources(withApplication(configuration), std::move(archive));
-        return launcher::WinMain(nullptr, nullptr, commandLine, 0);
+        return launcher::launchApplication(commandLine);
     }
 
     // Without a main class and a class path entry no VM is tried at all: a configuration that
@@ -224,7 +224,7 @@ TEST_F(DriverTest, ARelativeCurrentdirIsTakenFromWhereTheProcessStarted) {
 TEST_F(DriverTest, SingleProcessOnlyForNumbersAboveZero) {
     RegistryFixture registry;
     ASSERT_TRUE(registry.registerOneClassicVm());
-    if (RegistryJVMFinder::findAll().empty()) {
+    if (RegistryVmFinder::findAll().empty()) {
         GTEST_SKIP() << "no VM is installed in the standard directories";
     }
     const struct {

@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
         say("javaproperty " + property.getName() + "=" + property.getValue());
     }
     const LaunchPlan plan =
-        LaunchPlan::make(configuration, *store, {"probe", SpawnType::childProcess, VMGeneration::vm12Plus, ""});
+        LaunchPlan::make(configuration, *store, {"probe", SpawnType::childProcess, VmGeneration::vm12Plus, ""});
     say("classpath=" + StringTools::joinTerminated(plan.classPath, platform::classPathSeparator));
     // Made twice: the second finds the first's copy.
     for (int i = 0; i < 2; ++i) {

@@ -12,14 +12,14 @@
 
 namespace {
 
-[[maybe_unused]] LaunchOutcome runProc(VmCandidate& vm, const Configuration& config, ResourceManager& store,
-                                       ConsoleUse console, const std::string& origin) {
+[[maybe_unused]] LaunchOutcome runAsChild(VmCandidate& vm, const Configuration& config, ResourceManager& store,
+                                          ConsoleUse console, const std::string& origin) {
     vm.origin = origin;
-    return ProcessLaunch::runProc(vm, config, store, {console, nullptr});
+    return ProcessLaunch::runAsChild(vm, config, store, {console, nullptr});
 }
 [[maybe_unused]] LaunchOutcome runExe(VmCandidate& vm, const std::string& exePath, HomeArchives homeArchives,
                                       const Configuration& config, ResourceManager& store, ConsoleUse console,
-                                      VMGeneration generation, const std::string& origin) {
+                                      VmGeneration generation, const std::string& origin) {
     vm.origin = origin;
     return ProcessLaunch::runExe(vm, exePath, homeArchives, config, store, {console, nullptr}, generation);
 }
@@ -31,12 +31,12 @@ namespace {
 [[maybe_unused]] LaunchOutcome runInProcess(VmCandidate& vm, const Configuration& config, ResourceManager& store,
                                             const std::string& origin) {
     vm.origin = origin;
-    return InProcess::runInProcess(vm, config, store, {}, VMGeneration::vm12Plus);
+    return InProcess::runInProcess(vm, config, store, {}, VmGeneration::vm12Plus);
 }
 [[maybe_unused]] LaunchOutcome runInProcess11(VmCandidate& vm, const Configuration& config, ResourceManager& store,
                                               const std::string& origin) {
     vm.origin = origin;
-    return InProcess::runInProcess(vm, config, store, {}, VMGeneration::vm11);
+    return InProcess::runInProcess(vm, config, store, {}, VmGeneration::vm11);
 }
 
 }  // namespace

@@ -571,7 +571,7 @@ TEST_P(RealVmLeftInTheProcess, EndsWithoutExitProcessingYetCleansUp) {
             place.captureConsole();
             ChosenResources resources(configuration, jar);
             std::atexit(noteExitProcessing);
-            std::exit(launcher::WinMain(nullptr, nullptr, "", 0));
+            std::exit(launcher::launchApplication(""));
         },
         ::testing::ExitedWithCode(c.exitCode), "");
     EXPECT_FALSE(fs::exists(note)) << readFile(note);

@@ -389,7 +389,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct SearchPathCase {
     const char* name;
-    VMGeneration generation;
+    VmGeneration generation;
     const char* library;  // below the VM's home; its DLLs are in bin
     const char* control;
     bool withDefaults;
@@ -407,21 +407,22 @@ TEST_P(StandinSearchPathTest, VmDirectoryOnlyWhileItsVmLives) {
     Configuration config = readConfiguration(store);
     StandinHome vmHome;
     const std::string library = vmHome.install(c.library, c.control, c.withDefaults);
-    VmCandidate vm = candidate(vmHome.home, library, c.generation == VMGeneration::vm11 ? "1.1.8" : "1.5.0");
+    VmCandidate vm = candidate(vmHome.home, library, c.generation == VmGeneration::vm11 ? "1.1.8" : "1.5.0");
     TraceCapture capture;
-    EXPECT_FALSE(c.generation == VMGeneration::vm11 ? runInProcess11(vm, config, store, "registry")
+    EXPECT_FALSE(c.generation == VmGeneration::vm11 ? runInProcess11(vm, config, store, "registry")
                                                     : runInProcess(vm, config, store, "registry"));
-    EXPECT_TRUE(contains(capture.lines(), c.generation == VMGeneration::vm11 ? "VM LOADED!" : "VM12 LOADED!"));
+    EXPECT_TRUE(contains(capture.lines(), c.generation == VmGeneration::vm11 ? "VM LOADED!" : "VM12 LOADED!"));
     EXPECT_EQ(dllDirectory(), c.vmAlive ? vmHome.home + "\\bin" : "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, StandinSearchPathTest,
     ::testing::Values(
-        SearchPathCase{"CreateFails", VMGeneration::vm12Plus, "bin\\server\\jvm.dll", "create_result=-6\n", true, false},
-        SearchPathCase{"NoDefaultsExport", VMGeneration::vm12Plus, "bin\\client\\jvm.dll", "", false, false},
-        SearchPathCase{"Vm11CreateFails", VMGeneration::vm11, "bin\\javai.dll", "create_result=-1\n", true, false},
-        SearchPathCase{"MainClassMissing", VMGeneration::vm12Plus, "bin\\server\\jvm.dll",
+        SearchPathCase{"CreateFails", VmGeneration::vm12Plus, "bin\\server\\jvm.dll", "create_result=-6\n", true,
+                       false},
+        SearchPathCase{"NoDefaultsExport", VmGeneration::vm12Plus, "bin\\client\\jvm.dll", "", false, false},
+        SearchPathCase{"Vm11CreateFails", VmGeneration::vm11, "bin\\javai.dll", "create_result=-1\n", true, false},
+        SearchPathCase{"MainClassMissing", VmGeneration::vm12Plus, "bin\\server\\jvm.dll",
                        "classes=java/lang/System;java/lang/String\n", true, true}),
     [](const ::testing::TestParamInfo<SearchPathCase>& info) { return std::string(info.param.name); });
 

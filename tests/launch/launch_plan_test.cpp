@@ -177,7 +177,7 @@ TEST(LaunchPlanQuoting, ProgramQuotedOnlyWithBlanks) {
 }
 
 // One plan with every field set, as each of the four renderings gives it.
-LaunchPlan fullPlan(VMGeneration generation) {
+LaunchPlan fullPlan(VmGeneration generation) {
     LaunchPlan plan;
     plan.generation = generation;
     plan.archiveCopy = "T.jar";
@@ -193,10 +193,10 @@ LaunchPlan fullPlan(VMGeneration generation) {
 // The argument vector a child is started with holds the words its traced command line stands for,
 // a quote inside a property value included (it stays in the value instead of opening a new option).
 TEST(LaunchPlanRenderings, TheArgumentVectorIsWhatTheCommandLineSays) {
-    LaunchPlan quoting = fullPlan(VMGeneration::vm12Plus);
+    LaunchPlan quoting = fullPlan(VmGeneration::vm12Plus);
     quoting.properties.emplace_back("v", "v\" \"-XX:OnOutOfMemoryError=touch PWNED");
     quoting.vmOptions = {"-Dsay=say \"hi\" there", "--enable-preview"};
-    for (const LaunchPlan& plan : {fullPlan(VMGeneration::vm12Plus), fullPlan(VMGeneration::vm11), quoting}) {
+    for (const LaunchPlan& plan : {fullPlan(VmGeneration::vm12Plus), fullPlan(VmGeneration::vm11), quoting}) {
         const std::string exe = "C:\\Program Files\\jre\\bin\\javaw.exe";
         const std::vector<std::string> words = sunVmCommand(plan, exe, exe).argumentVector();
         EXPECT_EQ(platform::splitCommandLine(sunVmCommand(plan, exe, exe).text()), words);
@@ -207,18 +207,18 @@ TEST(LaunchPlanRenderings, TheArgumentVectorIsWhatTheCommandLineSays) {
     const std::vector<std::string> words = sunVmCommand(quoting, "java", "java").argumentVector();
     EXPECT_NE(std::find(words.begin(), words.end(), "-Dv=v\" \"-XX:OnOutOfMemoryError=touch PWNED"), words.end());
     EXPECT_NE(std::find(words.begin(), words.end(), "-Dsay=say \"hi\" there"), words.end());
-    EXPECT_THAT(jviewCommand(fullPlan(VMGeneration::vm11), "jview").argumentVector(),
+    EXPECT_THAT(jviewCommand(fullPlan(VmGeneration::vm11), "jview").argumentVector(),
                 ElementsAre("jview", "/d:app.dir=C:\\d\\", "/d:app.how=registry-PROC", "/cp:p",
                             "T.jar" + sep + "C1", "com.acme.Main"));
     // jview's text too: a value ending in a backslash does not take the rest of the line with it.
-    const ChildCommand jview = jviewCommand(fullPlan(VMGeneration::vm11), "jview");
+    const ChildCommand jview = jviewCommand(fullPlan(VmGeneration::vm11), "jview");
     EXPECT_EQ(platform::splitCommandLine(jview.text()), jview.argumentVector());
 }
 
 // A quote inside a value stays inside it: the child reads back each property, option and the main
 // class as one word, and no option of the value's making.
 TEST(LaunchPlanRenderings, QuotesInValuesCannotAddOptions) {
-    LaunchPlan plan = fullPlan(VMGeneration::vm12Plus);
+    LaunchPlan plan = fullPlan(VmGeneration::vm12Plus);
     plan.properties = {JavaProperty("v", "v\" \"-XX:OnOutOfMemoryError=touch PWNED"),
                        JavaProperty("say", "say \"hi\" there"), JavaProperty("d", "C:\\d\\"),
                        JavaProperty("e", "a\\\"b\\")};
@@ -256,20 +256,20 @@ TEST(LaunchPlanRenderings, EveryFieldInEachRendering) {
     const std::string cp = "T.jar" + sep + "C1";
 
     EXPECT_EQ(
-        sunVmCommand(fullPlan(VMGeneration::vm12Plus), "C:\\jre\\bin\\javaw.exe", "C:\\jre\\bin\\javaw.exe").text(),
+        sunVmCommand(fullPlan(VmGeneration::vm12Plus), "C:\\jre\\bin\\javaw.exe", "C:\\jre\\bin\\javaw.exe").text(),
         "C:\\jre\\bin\\javaw.exe  \"-Dapp.dir=C:\\d\\\\\" \"-Dapp.how=registry-PROC\" -Xmx16m  -Xms4m  -classpath \"" +
             cp + "\" com.acme.Main one \"two three\"");
     EXPECT_EQ(
-        sunVmCommand(fullPlan(VMGeneration::vm11), "C:\\vm\\bin\\jrew.exe", "C:\\vm\\bin\\jrew.exe").text(),
+        sunVmCommand(fullPlan(VmGeneration::vm11), "C:\\vm\\bin\\jrew.exe", "C:\\vm\\bin\\jrew.exe").text(),
         "C:\\vm\\bin\\jrew.exe  \"-Dapp.dir=C:\\d\\\\\" \"-Dapp.how=registry-PROC\" -mx16m  -ms4m  -classpath \"" + cp +
             "\" com.acme.Main one \"two three\"");
 
     // No heap options and no arguments for jview; a trailing backslash is doubled, as for the others.
-    EXPECT_EQ(jviewCommand(fullPlan(VMGeneration::vm11), platform::jviewExecutable).text(),
+    EXPECT_EQ(jviewCommand(fullPlan(VmGeneration::vm11), platform::jviewExecutable).text(),
               std::string(platform::jviewExecutable) +
                   "  \"/d:app.dir=C:\\d\\\\\" \"/d:app.how=registry-PROC\" /cp:p \"" + cp + "\" com.acme.Main");
 
-    JniOptions jni(fullPlan(VMGeneration::vm12Plus));
+    JniOptions jni(fullPlan(VmGeneration::vm12Plus));
     EXPECT_THAT(jni.texts(), ElementsAre("-Djava.class.path=" + cp, "-Dsun.java.command=com.acme.Main one two three",
                                          "-Dsun.java.launcher=SUN_STANDARD", "-Dapp.dir=C:\\d\\",
                                          "-Dapp.how=registry-PROC", "-Xmx16m", "-Xms4m"));
@@ -280,7 +280,7 @@ TEST(LaunchPlanRenderings, EveryFieldInEachRendering) {
     EXPECT_STREQ(initArgs.options[6].optionString, "-Xms4m");
 
     char defaults[] = "D";
-    Jdk11Settings settings(fullPlan(VMGeneration::vm11), defaults);
+    Jdk11Settings settings(fullPlan(VmGeneration::vm11), defaults);
     EXPECT_EQ(settings.classPathText(), "D" + sep + cp);
     JDK1_1InitArgs record{};
     record.javaStackSize = 77;
@@ -295,9 +295,9 @@ TEST(LaunchPlanRenderings, EveryFieldInEachRendering) {
     EXPECT_EQ(std::string(record.classpath), "D" + sep + cp);
     EXPECT_EQ(record.javaStackSize, 77);
     // Without a default class path the entries stand alone.
-    EXPECT_EQ(Jdk11Settings(fullPlan(VMGeneration::vm11), nullptr).classPathText(), cp);
+    EXPECT_EQ(Jdk11Settings(fullPlan(VmGeneration::vm11), nullptr).classPathText(), cp);
 
-    EXPECT_THAT(argumentList(fullPlan(VMGeneration::vm12Plus)), ElementsAre("one", "two three"));
+    EXPECT_THAT(argumentList(fullPlan(VmGeneration::vm12Plus)), ElementsAre("one", "two three"));
 }
 
 TEST(LaunchPlanRenderings, UnsetFieldsLeaveNoTrace) {
@@ -331,9 +331,9 @@ TEST(LaunchPlanMaking, TheLaunchsWordsAndTheHeapSizes) {
         LaunchRequest request;
         std::string value;
     } cases[] = {
-        {{"registry", SpawnType::childProcess, VMGeneration::vm12Plus, ""}, "registry:PROC"},
-        {{"bundled", SpawnType::inProcess, VMGeneration::vm12Plus, ""}, "bundled:JVMDLL"},
-        {{"jview", SpawnType::childProcess, VMGeneration::vm11, ""}, "jview:PROC"},
+        {{"registry", SpawnType::childProcess, VmGeneration::vm12Plus, ""}, "registry:PROC"},
+        {{"bundled", SpawnType::inProcess, VmGeneration::vm12Plus, ""}, "bundled:JVMDLL"},
+        {{"jview", SpawnType::childProcess, VmGeneration::vm11, ""}, "jview:PROC"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
@@ -429,7 +429,7 @@ TEST(LaunchPlanVmOptions, InProcessJoinsTwoWordOptionsAndLeavesOutTheJavaToolsOw
 }
 
 TEST(LaunchPlanVmOptions, AfterTheHeapOptionsInEachRendering) {
-    LaunchPlan plan = fullPlan(VMGeneration::vm12Plus);
+    LaunchPlan plan = fullPlan(VmGeneration::vm12Plus);
     plan.vmOptions = {"--add-opens", "java.base/java.lang=ALL-UNNAMED", "-Dapp.title=My App", "-splash:s.png",
                       "-Xmx32m"};
     const std::string cp = "T.jar" + sep + "C1";
@@ -465,13 +465,14 @@ TEST(LaunchPlanVmOptions, AfterTheHeapOptionsInEachRendering) {
         EXPECT_STREQ(initArgs.options[7].optionString, "--add-opens=java.base/java.lang=ALL-UNNAMED");
     }
     // The 1.1 record and jview have no place for them: one line says so, the rest is unchanged.
-    plan.generation = VMGeneration::vm11;
+    plan.generation = VmGeneration::vm11;
     const std::string ignored =
         "VM options not used by this VM: --add-opens java.base/java.lang=ALL-UNNAMED -Dapp.title=My App "
         "-splash:s.png -Xmx32m";
     {
         TraceCapture capture;
-        EXPECT_EQ(jviewCommand(plan, platform::jviewExecutable).text(), jviewCommand(fullPlan(VMGeneration::vm11), platform::jviewExecutable).text());
+        EXPECT_EQ(jviewCommand(plan, platform::jviewExecutable).text(),
+                  jviewCommand(fullPlan(VmGeneration::vm11), platform::jviewExecutable).text());
         EXPECT_EQ(capture.lines(), (Lines{ignored}));
     }
     {
@@ -495,13 +496,13 @@ TEST(LaunchPlanMaking, VmOptionsSplitAndReplacedPerLaunch) {
     const std::string exeName = FileTools::getExecutableFileName();
     TraceCapture capture;
     const LaunchPlan child =
-        LaunchPlan::make(config, store, {"registry", SpawnType::childProcess, VMGeneration::vm12Plus, ""});
+        LaunchPlan::make(config, store, {"registry", SpawnType::childProcess, VmGeneration::vm12Plus, ""});
     // A variable's value is one option even with blanks in it: the text is split before the replacement.
     EXPECT_THAT(child.vmOptions,
                 ElementsAre("--add-opens", "java.base/java.lang=ALL-UNNAMED", "-Dwhere=" + exeDirectory + "x",
                             "-Denv=a b", "-Dhow=registry/PROC", "-Dname=" + exeName));
     const LaunchPlan inProcess =
-        LaunchPlan::make(config, store, {"bundled", SpawnType::inProcess, VMGeneration::vm12Plus, ""});
+        LaunchPlan::make(config, store, {"bundled", SpawnType::inProcess, VmGeneration::vm12Plus, ""});
     EXPECT_EQ(inProcess.vmOptions[4], "-Dhow=bundled/JVMDLL");
     // The configuration keeps the variables for the next launch.
     EXPECT_EQ(config.vmOptions[4], "-Dhow=${VMSELECTION}/${VMSPAWNTYPE}");
@@ -517,7 +518,7 @@ TEST(LaunchPlanMaking, TheClassPathIsReadOnlyWhenAskedFor) {
     const std::string exe = FileTools::getExecutableDirectory();
     TraceCapture capture;
     LaunchPlan plan =
-        LaunchPlan::withoutClassPath(config, store, {"registry", SpawnType::inProcess, VMGeneration::vm12Plus, ""});
+        LaunchPlan::withoutClassPath(config, store, {"registry", SpawnType::inProcess, VmGeneration::vm12Plus, ""});
     EXPECT_TRUE(plan.classPath.empty());
     EXPECT_TRUE(capture.lines().empty());
     plan.readClassPath(config, "");

@@ -27,9 +27,9 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-class MicrosoftVMTest : public testing::Test {
+class MicrosoftVmTest : public testing::Test {
 protected:
-    MicrosoftVMTest() {
+    MicrosoftVmTest() {
         fixture.makeDirectory("tmp");
         fixture.makeDirectory("msvm");
     }
@@ -59,11 +59,11 @@ protected:
                        platform::directorySeparator + "app.jar";
     std::string exeDir = FileTools::getExecutableDirectory();
     std::optional<VariableOverride> path;
-    MicrosoftVMLauncher launcher;
+    MicrosoftVmLauncher launcher;
 };
 
-TEST_F(MicrosoftVMTest, JviewCommandLine) {
-    if (!platform::microsoftVMSupported) {
+TEST_F(MicrosoftVmTest, JviewCommandLine) {
+    if (!platform::microsoftVmSupported) {
         GTEST_SKIP() << "no Microsoft VM on this system";
     }
     installJview();
@@ -73,7 +73,7 @@ TEST_F(MicrosoftVMTest, JviewCommandLine) {
         "javaproperty_name_0=sample.how\njavaproperty_value_0=${VMSELECTION}/${VMSPAWNTYPE}\n"
         "javaproperty_name_1=sample.dir\njavaproperty_value_1=C:\\\\dir\\\\\n");
     TraceCapture capture;
-    EXPECT_TRUE(launcher.runProc(resources->config, resources->store, {ConsoleUse::none, nullptr}));
+    EXPECT_TRUE(launcher.runAsChild(resources->config, resources->store, {ConsoleUse::none, nullptr}));
     const std::string program = exeDir + "program.jar";
     const std::string comm = exeDir + "lib\\comm.jar";
     // A trailing backslash is doubled before the closing quote, so that the rest of the line stays
@@ -99,8 +99,8 @@ TEST_F(MicrosoftVMTest, JviewCommandLine) {
     EXPECT_EQ(starts[0].standardOutput, "none");
 }
 
-TEST_F(MicrosoftVMTest, SampleLineWithoutProperties) {
-    if (!platform::microsoftVMSupported) {
+TEST_F(MicrosoftVmTest, SampleLineWithoutProperties) {
+    if (!platform::microsoftVmSupported) {
         GTEST_SKIP() << "no Microsoft VM on this system";
     }
     installJview();
@@ -117,7 +117,7 @@ TEST_F(MicrosoftVMTest, SampleLineWithoutProperties) {
         SCOPED_TRACE(k.settings);
         std::filesystem::remove(fixture.path("msvm/standin-record.txt"));
         auto resources = store("mainclassname=JFrame\n" + k.settings);
-        EXPECT_TRUE(launcher.runProc(resources->config, resources->store, {ConsoleUse::launcherConsole, nullptr}));
+        EXPECT_TRUE(launcher.runAsChild(resources->config, resources->store, {ConsoleUse::launcherConsole, nullptr}));
         const std::vector<VmStart> starts = FakeVm::starts(fixture.path("msvm"));
         ASSERT_EQ(starts.size(), 1u);
         EXPECT_EQ(starts[0].commandLine, fixture.path("msvm") + "\\jview.exe  /cp:p \"" + k.classPath + "\" JFrame");
@@ -125,7 +125,7 @@ TEST_F(MicrosoftVMTest, SampleLineWithoutProperties) {
     }
 }
 
-TEST_F(MicrosoftVMTest, VersionBoundsAgainst1_1_99) {
+TEST_F(MicrosoftVmTest, VersionBoundsAgainst1_1_99) {
     installJview();
     struct Case {
         std::string bounds;
@@ -141,16 +141,17 @@ TEST_F(MicrosoftVMTest, VersionBoundsAgainst1_1_99) {
         SCOPED_TRACE(k.bounds);
         auto resources = store("mainclassname=Main\n" + k.bounds);
         TraceCapture capture;
-        const bool started = launcher.runProc(resources->config, resources->store, {ConsoleUse::none, nullptr}).ran();
-        EXPECT_EQ(started, k.admitted && platform::microsoftVMSupported);
-        if (!k.admitted || !platform::microsoftVMSupported) {
+        const bool started =
+            launcher.runAsChild(resources->config, resources->store, {ConsoleUse::none, nullptr}).ran();
+        EXPECT_EQ(started, k.admitted && platform::microsoftVmSupported);
+        if (!k.admitted || !platform::microsoftVmSupported) {
             EXPECT_THAT(capture.lines(), ElementsAre("Running JVIEW new process"));
         }
     }
 }
 
-TEST_F(MicrosoftVMTest, MissingJview) {
-    if (!platform::microsoftVMSupported) {
+TEST_F(MicrosoftVmTest, MissingJview) {
+    if (!platform::microsoftVmSupported) {
         GTEST_SKIP() << "no Microsoft VM on this system";
     }
     // One dropped in the current directory is not the PATH's.
@@ -159,7 +160,7 @@ TEST_F(MicrosoftVMTest, MissingJview) {
     ASSERT_TRUE(platform::setCurrentDirectory(fixture.path("planted")));
     auto resources = store("mainclassname=Main\n");
     TraceCapture capture;
-    EXPECT_FALSE(launcher.runProc(resources->config, resources->store, {ConsoleUse::none, nullptr}));
+    EXPECT_FALSE(launcher.runAsChild(resources->config, resources->store, {ConsoleUse::none, nullptr}));
     platform::setCurrentDirectory(before);
     EXPECT_THAT(capture.lines(), ElementsAre("Running JVIEW new process", "jview.exe is not on the PATH"));
     EXPECT_TRUE(FakeVm::starts(fixture.path("planted")).empty());

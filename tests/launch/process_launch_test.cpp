@@ -99,7 +99,7 @@ TEST_F(ProcessLaunchTest, SampleCommandLineAndTraces) {
     FakeVm::setSetting(javaw, "delay-ms.txt", "300");
 
     TraceCapture capture;
-    EXPECT_TRUE(runProc(vm, resources->config, resources->store, ConsoleUse::none, "registry"));
+    EXPECT_TRUE(runAsChild(vm, resources->config, resources->store, ConsoleUse::none, "registry"));
     const std::string commandLine =
         javaw + "  -Xmx64m  -classpath \"" + copyOf() + sep + program + sep + comm + "\" JFrame a2b";
     const std::vector<VmStart> starts = FakeVm::starts(fixture.path("jre/bin"));
@@ -162,7 +162,7 @@ TEST_F(ProcessLaunchTest, ClassPathShapes) {
         vm.home = k.home.empty() ? "" : fixture.path(k.home);
         TraceCapture capture;
         EXPECT_TRUE(runExe(vm, tool, k.expand, resources->config, resources->store, ConsoleUse::none,
-                           VMGeneration::vm12Plus, "path"));
+                           VmGeneration::vm12Plus, "path"));
         const std::vector<VmStart> starts = FakeVm::starts(fixture.path("tools/bin"));
         ASSERT_EQ(starts.size(), 1u);
         // No properties, no heap, no arguments: two blanks before -classpath and a blank at the end.
@@ -181,21 +181,21 @@ TEST_F(ProcessLaunchTest, HeapOptionsByVersionLabel) {
     FakeVm::install(tool);
     struct Case {
         std::string settings;
-        VMGeneration generation;
+        VmGeneration generation;
         std::string options;
     };
     const Case cases[] = {
-        {"maxheap=16777216\ninitialheap=4194304\n", VMGeneration::vm11, " -mx16m  -ms4m "},
-        {"maxheap=16777216\ninitialheap=4194304\n", VMGeneration::vm12Plus, " -Xmx16m  -Xms4m "},
-        {"maxheap=16777216\n", VMGeneration::vm12Plus, " -Xmx16m "},
-        {"initialheap=4194304\n", VMGeneration::vm11, " -ms4m "},
-        {"maxheap=1048576\n", VMGeneration::vm12Plus, " -Xmx1024k "},
-        {"maxheap=1000\n", VMGeneration::vm12Plus, " -Xmx1000 "},
-        {"maxheap=64m\n", VMGeneration::vm12Plus, " -Xmx64 "},
-        {"maxheap=lots\n", VMGeneration::vm11, " -mx0 "},
+        {"maxheap=16777216\ninitialheap=4194304\n", VmGeneration::vm11, " -mx16m  -ms4m "},
+        {"maxheap=16777216\ninitialheap=4194304\n", VmGeneration::vm12Plus, " -Xmx16m  -Xms4m "},
+        {"maxheap=16777216\n", VmGeneration::vm12Plus, " -Xmx16m "},
+        {"initialheap=4194304\n", VmGeneration::vm11, " -ms4m "},
+        {"maxheap=1048576\n", VmGeneration::vm12Plus, " -Xmx1024k "},
+        {"maxheap=1000\n", VmGeneration::vm12Plus, " -Xmx1000 "},
+        {"maxheap=64m\n", VmGeneration::vm12Plus, " -Xmx64 "},
+        {"maxheap=lots\n", VmGeneration::vm11, " -mx0 "},
     };
     for (const Case& k : cases) {
-        SCOPED_TRACE(k.settings + (k.generation == VMGeneration::vm11 ? "1.1" : "1.2+"));
+        SCOPED_TRACE(k.settings + (k.generation == VmGeneration::vm11 ? "1.1" : "1.2+"));
         std::filesystem::remove(fixture.path("vm/bin/standin-record.txt"));
         auto resources = store("mainclassname=Main\narguments=x y\n" + k.settings);
         VmCandidate vm;
@@ -207,7 +207,7 @@ TEST_F(ProcessLaunchTest, HeapOptionsByVersionLabel) {
     }
 }
 
-TEST_F(ProcessLaunchTest, JavaPropertiesReachTheVM) {
+TEST_F(ProcessLaunchTest, JavaPropertiesReachTheVm) {
     const std::string tool = fixture.path("vm") + platform::javaWindowedSuffix;
     FakeVm::install(tool);
     auto resources = store(
@@ -220,7 +220,7 @@ TEST_F(ProcessLaunchTest, JavaPropertiesReachTheVM) {
     VmCandidate vm;
     vm.home = fixture.path("vm");
     EXPECT_TRUE(runExe(vm, tool, HomeArchives::skip, resources->config, resources->store, ConsoleUse::none,
-                       VMGeneration::vm12Plus, "registry"));
+                       VmGeneration::vm12Plus, "registry"));
     const std::vector<VmStart> starts = FakeVm::starts(fixture.path("vm/bin"));
     ASSERT_EQ(starts.size(), 1u);
     // Trailing backslashes are doubled so that the closing quote still closes; names stay as they are.
@@ -242,7 +242,7 @@ TEST_F(ProcessLaunchTest, HomeUnderADirectoryWithABlank) {
     // The file that an unquoted command line would start in its place.
     FakeVm::install(fixture.path(FakeVm::windowsTools() ? "my.exe" : "my"));
     TraceCapture capture;
-    EXPECT_TRUE(runProc(vm, resources->config, resources->store, ConsoleUse::none, "bundled"));
+    EXPECT_TRUE(runAsChild(vm, resources->config, resources->store, ConsoleUse::none, "bundled"));
     EXPECT_EQ(vm.version.toString(), "1.5.0");
     EXPECT_TRUE(FakeVm::starts(fixture.path("")).empty());
     const std::vector<VmStart> starts = FakeVm::starts(fixture.path("my vm/jre/bin"));
@@ -261,7 +261,7 @@ TEST_F(ProcessLaunchTest, UnsetVersionIsProbedWithTheWindowedJavaFirst) {
     FakeVm::install(javaw);
     FakeVm::setSetting(javaw, "version.txt", "java version \"1.4.2_05\"\n");
     TraceCapture capture;
-    EXPECT_TRUE(runProc(vm, resources->config, resources->store, ConsoleUse::none, "javahome"));
+    EXPECT_TRUE(runAsChild(vm, resources->config, resources->store, ConsoleUse::none, "javahome"));
     EXPECT_EQ(vm.version.toString(), "1.4.2");
     const Lines lines = capture.lines();
     const Lines expectedStart = {
@@ -294,7 +294,7 @@ TEST_F(ProcessLaunchTest, JreAnswersWhereJavaIsSilent) {
     FakeVm::install(jrew);
     FakeVm::setSetting(jrew, "version.txt", "java version \"1.4.2\"\n");
     TraceCapture capture;
-    EXPECT_TRUE(runProc(vm, resources->config, resources->store, ConsoleUse::none, "jrehome"));
+    EXPECT_TRUE(runAsChild(vm, resources->config, resources->store, ConsoleUse::none, "jrehome"));
     EXPECT_EQ(vm.version.toString(), "1.4.2");
     const Lines lines = capture.lines();
     const Lines expectedStart = {
@@ -326,7 +326,7 @@ TEST_F(ProcessLaunchTest, HomeWithoutBinLearnsNothing) {
     fixture.makeDirectory("empty");
     VmCandidate vm = candidate("empty", "");
     TraceCapture capture;
-    EXPECT_FALSE(runProc(vm, resources->config, resources->store, ConsoleUse::none, "jdkhome"));
+    EXPECT_FALSE(runAsChild(vm, resources->config, resources->store, ConsoleUse::none, "jdkhome"));
     EXPECT_FALSE(vm.version.isValid());
     EXPECT_EQ(capture.lines(), (Lines{
                                    "RUN PROC jdkhome ... 0.0.0 <= 0.0.0<= 0.0.0",
@@ -365,7 +365,7 @@ TEST_F(ProcessLaunchTest, VersionBoundsAndGenerations) {
         FakeVm::install(vm.home + platform::javaWindowedSuffix);
         FakeVm::install(vm.home + platform::jreWindowedSuffix);
         TraceCapture capture;
-        EXPECT_EQ(runProc(vm, resources->config, resources->store, ConsoleUse::none, "registry").ran(), k.started);
+        EXPECT_EQ(runAsChild(vm, resources->config, resources->store, ConsoleUse::none, "registry").ran(), k.started);
         EXPECT_EQ(FakeVm::starts(fixture.path("vm/bin")).size(), k.started ? 1u : 0u);
         const Lines lines = capture.lines();
         ASSERT_FALSE(lines.empty());
@@ -381,14 +381,14 @@ TEST_F(ProcessLaunchTest, VersionBoundsAndGenerations) {
     }
 }
 
-TEST_F(ProcessLaunchTest, OldVMTriesItsJreToolFirstWithHomeArchives) {
+TEST_F(ProcessLaunchTest, OldVmTriesItsJreToolFirstWithHomeArchives) {
     fixture.makeFile("vm11/lib/classes.zip");
     auto resources = store("mainclassname=Main\nmaxheap=16777216\n");
     VmCandidate vm = candidate("vm11", "1.1.8");
     const std::string jrew = vm.home + platform::jreWindowedSuffix;
     FakeVm::install(jrew);
     TraceCapture capture;
-    EXPECT_TRUE(runProc(vm, resources->config, resources->store, ConsoleUse::none, "registry"));
+    EXPECT_TRUE(runAsChild(vm, resources->config, resources->store, ConsoleUse::none, "registry"));
     const std::vector<VmStart> starts = FakeVm::starts(fixture.path("vm11/bin"));
     ASSERT_EQ(starts.size(), 1u);
     const std::string zip = vm.home + ds + "lib" + ds + "classes.zip";
@@ -406,7 +406,7 @@ TEST_F(ProcessLaunchTest, SecondToolWhenTheFirstCannotStart) {
     const std::string jrew = vm.home + platform::jreWindowedSuffix;
     FakeVm::install(jrew);
     TraceCapture capture;
-    EXPECT_TRUE(runProc(vm, resources->config, resources->store, ConsoleUse::none, "registry"));
+    EXPECT_TRUE(runAsChild(vm, resources->config, resources->store, ConsoleUse::none, "registry"));
     const std::string first = javaw + "  -classpath \"" + copyOf() + "\" Main ";
     // Both tries use the run's one archive copy.
     const std::string second = jrew + "  -classpath \"" + copyOf() + "\" Main ";
@@ -424,7 +424,7 @@ TEST_F(ProcessLaunchTest, NoToolAtAllFails) {
     fixture.makeDirectory("vm/bin");
     VmCandidate vm = candidate("vm", "1.4.2");
     TraceCapture capture;
-    EXPECT_FALSE(runProc(vm, resources->config, resources->store, ConsoleUse::none, "registry"));
+    EXPECT_FALSE(runAsChild(vm, resources->config, resources->store, ConsoleUse::none, "registry"));
     const std::string first = vm.home + platform::javaWindowedSuffix + "  -classpath \"" + sep + "\" Main ";
     const std::string second = vm.home + platform::jreWindowedSuffix + "  -classpath \"" + sep + "\" Main ";
     EXPECT_TRUE(capture.has("Can't run " + first));
@@ -447,7 +447,7 @@ TEST_F(ProcessLaunchTest, ACommandLineOverTheLimitIsNotCutAndAnOldVmNotStarted) 
     auto resources = store("mainclassname=Main\nclasspath=app.jar\njavapropertiescount=1\njavaproperty_name_0=big\n"
                            "javaproperty_value_0=" + tooLongValue() + "\n");
     TraceCapture capture;
-    EXPECT_FALSE(runProc(vm, resources->config, resources->store, ConsoleUse::none, "registry"));
+    EXPECT_FALSE(runAsChild(vm, resources->config, resources->store, ConsoleUse::none, "registry"));
     EXPECT_TRUE(FakeVm::starts(fixture.path("vm/bin")).empty());
     const std::string commandLine = tool + "  \"-Dbig=" + tooLongValue() + "\" -classpath \"" + exeDir + "app.jar\" Main ";
     // Windows counts the UTF-16 units with the terminating null; POSIX the bytes of the words with theirs.
@@ -484,7 +484,7 @@ TEST_F(ProcessLaunchTest, AVmOf9OrLaterGetsItsOptionsThroughAnArgumentFile) {
                            "javaproperty_value_0=" + tooLongValue() + "\njavaproperty_name_1=q\n"
                            "javaproperty_value_1=say \"hi\" it's C:\\\\x\\\\\n");
     TraceCapture capture;
-    EXPECT_TRUE(runProc(vm, resources->config, resources->store, ConsoleUse::none, "registry"));
+    EXPECT_TRUE(runAsChild(vm, resources->config, resources->store, ConsoleUse::none, "registry"));
     const std::vector<VmStart> starts = FakeVm::starts(fixture.path("vm/bin"));
     ASSERT_EQ(starts.size(), 1u);
     ASSERT_EQ(starts[0].arguments.size(), 5u);
@@ -525,7 +525,7 @@ TEST_F(ProcessLaunchTest, TheStartedHookComesOnceBetweenTheChildsStartAndItsEnd)
             }
         }
     };
-    const LaunchOutcome outcome = ProcessLaunch::runProc(vm, resources->config, resources->store, settings);
+    const LaunchOutcome outcome = ProcessLaunch::runAsChild(vm, resources->config, resources->store, settings);
     EXPECT_TRUE(outcome.ran());
     EXPECT_EQ(outcome.exitCode(), 7);
     EXPECT_EQ(calls, 1);
@@ -541,7 +541,7 @@ TEST_F(ProcessLaunchTest, TheStartedHookComesOnceBetweenTheChildsStartAndItsEnd)
     calls = 0;
     VmCandidate missing = candidate("missing", "1.6.0");
     missing.origin = "registry";
-    EXPECT_FALSE(ProcessLaunch::runProc(missing, resources->config, resources->store, settings).ran());
+    EXPECT_FALSE(ProcessLaunch::runAsChild(missing, resources->config, resources->store, settings).ran());
     EXPECT_EQ(calls, 0);
 }
 
@@ -553,7 +553,8 @@ TEST_F(ProcessLaunchTest, ConsoleToolsShareTheLauncherHandles) {
     FakeVm::setSetting(java, "version.txt", "java version \"1.6.0\"\n");
     FakeVm::setSetting(java, "exit-code.txt", "3");
     // A VM that ends with an error still counts as started; its exit code is the outcome's.
-    const LaunchOutcome outcome = runProc(vm, resources->config, resources->store, ConsoleUse::launcherConsole, "path");
+    const LaunchOutcome outcome =
+        runAsChild(vm, resources->config, resources->store, ConsoleUse::launcherConsole, "path");
     EXPECT_TRUE(outcome.ran());
     EXPECT_EQ(outcome.exitCode(), 3);
     const std::vector<VmStart> starts = FakeVm::starts(fixture.path("vm/bin"));
@@ -593,7 +594,7 @@ TEST_F(ProcessLaunchTest, RealJdkRunsTheSampleApplication) {
     TraceCapture capture;
     const bool started = [&] {
         VariableOverride sampleOutput("SAMPLE_OUTPUT", output);
-        return runProc(vm, resources->config, resources->store, ConsoleUse::none, "registry").ran();
+        return runAsChild(vm, resources->config, resources->store, ConsoleUse::none, "registry").ran();
     }();
     EXPECT_TRUE(started);
     EXPECT_EQ(vm.version.getMajor(), VersionNumber(jdkReleaseVersion(home)).getMajor());
@@ -632,7 +633,7 @@ TEST_F(ProcessLaunchTest, RealJdkReadsTheArgumentFile) {
     TraceCapture capture;
     const bool started = [&] {
         VariableOverride sampleOutput("SAMPLE_OUTPUT", output);
-        return runProc(vm, resources->config, resources->store, ConsoleUse::none, "registry").ran();
+        return runAsChild(vm, resources->config, resources->store, ConsoleUse::none, "registry").ran();
     }();
     EXPECT_TRUE(started);
     EXPECT_EQ(FixtureDirectory::read(output), "SAMPLE STARTED\nclass path: " + copyOf(FixtureDirectory::read(jar)) +

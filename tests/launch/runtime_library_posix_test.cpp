@@ -12,7 +12,7 @@
 
 #include "config/configuration.h"
 #include "config/resource_manager.h"
-#include "discovery/jvm_search_manager.h"
+#include "discovery/vm_search_manager.h"
 #include "discovery/vm_sources.h"
 #include "format/resource_ids.h"
 #include "helpers/chosen_resources.h"
@@ -63,7 +63,7 @@ TEST_P(RuntimeLibraryNotARegularFile, TheSearchGoesOnToTheChildAtOnce) {
             alarm(20);
             ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
             const Configuration config = readConfiguration(store);
-            JVMSearchManager search(config, store, sources);
+            VmSearchManager search(config, store, sources);
             TraceCapture capture;
             const bool ran = search.run({ConsoleUse::none, true, nullptr}).ran();
             const std::vector<std::string> lines = capture.lines();

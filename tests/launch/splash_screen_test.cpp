@@ -46,21 +46,21 @@ TEST(SplashScreenForChild, ShownOnlyByAVmWithTheLibrary) {
         const char* what;
         std::string image;
         std::string home;
-        VMGeneration generation;
+        VmGeneration generation;
         std::vector<std::string> options;
         std::string given;
         std::string traced;
     } cases[] = {
-        {"shown", image, withLibrary, VMGeneration::vm12Plus, {"-Xss1m"}, image,
+        {"shown", image, withLibrary, VmGeneration::vm12Plus, {"-Xss1m"}, image,
          "Splash screen: shown by the VM from " + image},
-        {"no image", "", withLibrary, VMGeneration::vm12Plus, {}, "", ""},
-        {"a VM without the library", image, without, VMGeneration::vm12Plus, {}, "",
+        {"no image", "", withLibrary, VmGeneration::vm12Plus, {}, "", ""},
+        {"a VM without the library", image, without, VmGeneration::vm12Plus, {}, "",
          noLibrary + without + platform::splashLibrarySuffix + ")"},
-        {"a 1.1 VM", image, withLibrary, VMGeneration::vm11, {}, "",
+        {"a 1.1 VM", image, withLibrary, VmGeneration::vm11, {}, "",
          noLibrary + withLibrary + platform::splashLibrarySuffix + ")"},
-        {"an unknown home", image, "", VMGeneration::vm12Plus, {}, "",
+        {"an unknown home", image, "", VmGeneration::vm12Plus, {}, "",
          noLibrary + platform::splashLibrarySuffix + ")"},
-        {"the options' own", image, withLibrary, VMGeneration::vm12Plus, {"-splash:own.png"}, "",
+        {"the options' own", image, withLibrary, VmGeneration::vm12Plus, {"-splash:own.png"}, "",
          "Splash screen: not shown: a -splash: option is among the VM options"},
     };
     for (const auto& c : cases) {
@@ -107,7 +107,7 @@ TEST(SplashScreenInProcess, TheLibraryIsClosedAfterAnyInit) {
         VariableOverride recordFile("KARVELO_SPLASH_RECORD", record);
         VariableOverride load("KARVELO_SPLASH_LOAD", readable ? "" : "fail");
         TraceCapture capture;
-        SplashScreen::showInProcess(fixture.path("image.png"), fixture.path("jdk"), VMGeneration::vm12Plus, {});
+        SplashScreen::showInProcess(fixture.path("image.png"), fixture.path("jdk"), VmGeneration::vm12Plus, {});
         if (readable) {
             EXPECT_EQ(FixtureDirectory::read(record), "init\nload 16\n");
             EXPECT_TRUE(capture.has("Splash screen: shown in-process by " + library));

@@ -43,7 +43,7 @@ struct ProbeCase {
     std::string version;
 };
 
-TEST_F(VersionProbeTest, AnswersOfVMs) {
+TEST_F(VersionProbeTest, AnswersOfVms) {
     const std::string notice200 = "Picked up JAVA_TOOL_OPTIONS: -Dlong=" + std::string(150, 'x') + " -Dv=3.2.1\n";
     const ProbeCase cases[] = {
         {"quoted, with suffix", "java version \"1.4.2_05\"\nJava(TM) 2 Runtime Environment, Standard Edition\n",

@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
         writeFile(dir + "copy-failure.txt", reason + "\n");
     }
     const LaunchPlan plan =
-        LaunchPlan::make(config, store, LaunchRequest{"probe", SpawnType::inProcess, VMGeneration::vm12Plus, ""});
+        LaunchPlan::make(config, store, LaunchRequest{"probe", SpawnType::inProcess, VmGeneration::vm12Plus, ""});
     const JniOptions vmOptions(plan);
     std::string options;
     for (const std::string& text : vmOptions.texts()) options += text + "\n";

@@ -48,9 +48,9 @@ TEST(Registry, ReadsSubKeysAndValuesUpToTheBufferSize) {
     EXPECT_FALSE(platform::RegistryKey::open(platform::RegistryRoot::currentUser, testKey + "\\none").isOpen());
 }
 
-TEST(InstalledVMs, OneVmPerDirectoryWithAReleaseFileLinksToListedDirectoriesAddNothing) {
+TEST(InstalledVms, OneVmPerDirectoryWithAReleaseFileLinksToListedDirectoriesAddNothing) {
     if (RegistryFixture::available()) {
-        EXPECT_TRUE(platform::listInstalledVMs().empty());
+        EXPECT_TRUE(platform::listInstalledVms().empty());
         GTEST_SKIP() << "Windows lists its VMs in the registry";
     }
     FixtureDirectory root;
@@ -66,7 +66,7 @@ TEST(InstalledVMs, OneVmPerDirectoryWithAReleaseFileLinksToListedDirectoriesAddN
     std::filesystem::create_directory_symlink(outside.path(), root.path("g-link-outside"));
     std::filesystem::create_directory_symlink(outside.path(), root.path("h-second-link-outside"));
 
-    const std::vector<platform::InstalledVM> vms = platform::listInstalledVMs(root.path());
+    const std::vector<platform::InstalledVm> vms = platform::listInstalledVms(root.path());
     ASSERT_EQ(vms.size(), 4u);
     EXPECT_EQ(vms[0].home, root.path("a-jre"));
     EXPECT_EQ(vms[0].runtimeLibrary, "");
@@ -75,7 +75,7 @@ TEST(InstalledVMs, OneVmPerDirectoryWithAReleaseFileLinksToListedDirectoriesAddN
     EXPECT_EQ(vms[2].home, root.path("c-bare"));
     EXPECT_EQ(vms[3].home, root.path("g-link-outside"));
 
-    EXPECT_TRUE(platform::listInstalledVMs(root.path("missing")).empty());
+    EXPECT_TRUE(platform::listInstalledVms(root.path("missing")).empty());
 }
 
 }  // namespace

@@ -40,11 +40,11 @@ TEST(FileToolsTest, ConcPath) {
         {"", "", ""},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(FileTools::concPath(sep(c.base), sep(c.name)), sep(c.expected)) << c.base << " + " << c.name;
+        EXPECT_EQ(FileTools::joinPath(sep(c.base), sep(c.name)), sep(c.expected)) << c.base << " + " << c.name;
     }
     // The other system's separator is an ordinary character.
     const std::string other = onWindows() ? "/" : "\\";
-    EXPECT_EQ(FileTools::concPath("app" + other, "lib"), "app" + other + platform::directorySeparator + "lib");
+    EXPECT_EQ(FileTools::joinPath("app" + other, "lib"), "app" + other + platform::directorySeparator + "lib");
 }
 
 TEST(FileToolsTest, FileExistsForFilesAndDirectories) {
@@ -127,7 +127,7 @@ TEST(FileToolsTest, LongTemporaryDirectoryIsReadWholeOrReplacedByTheCurrentDirec
     if (onWindows()) {
         // Windows refuses a temporary directory beyond MAX_PATH; the launcher then uses the current directory.
         const std::string current = std::filesystem::current_path().string();
-        EXPECT_EQ(FileTools::makeTempFileName(".jar"), FileTools::concPath(current, "temp0.jar"));
+        EXPECT_EQ(FileTools::makeTempFileName(".jar"), FileTools::joinPath(current, "temp0.jar"));
     } else {
         EXPECT_EQ(FileTools::makeTempFileName(".jar"), longDirectory + platform::directorySeparator + "temp0.jar");
     }

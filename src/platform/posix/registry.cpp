@@ -61,23 +61,23 @@ struct Entry {
 
 }  // namespace
 
-std::vector<InstalledVM> listInstalledVMs() {
+std::vector<InstalledVm> listInstalledVms() {
     std::vector<std::string> roots = {standardRoot, "/usr/java"};
     // Per-user installs: SDKMAN! and the IDEs' download directory.
     if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
         roots.push_back(std::string(home) + "/.sdkman/candidates/java");
         roots.push_back(std::string(home) + "/.jdks");
     }
-    return listInstalledVMs(roots);
+    return listInstalledVms(roots);
 }
 
-std::vector<InstalledVM> listInstalledVMs(const std::vector<std::string>& roots) {
+std::vector<InstalledVm> listInstalledVms(const std::vector<std::string>& roots) {
     // One VM reached from two roots through a link (~/.jdks/x -> /usr/lib/jvm/x) is listed once,
     // from the first root.
     std::set<std::string> homesSeen;
-    std::vector<InstalledVM> result;
+    std::vector<InstalledVm> result;
     for (const std::string& root : roots) {
-        for (InstalledVM& installed : listInstalledVMs(root)) {
+        for (InstalledVm& installed : listInstalledVms(root)) {
             if (homesSeen.insert(resolved(installed.home)).second) {
                 result.push_back(std::move(installed));
             }
@@ -86,7 +86,7 @@ std::vector<InstalledVM> listInstalledVMs(const std::vector<std::string>& roots)
     return result;
 }
 
-std::vector<InstalledVM> listInstalledVMs(const std::string& root) {
+std::vector<InstalledVm> listInstalledVms(const std::string& root) {
     std::vector<Entry> entries;
     if (const DirectoryStream directory{opendir(root.c_str())}) {
         while (const dirent* item = readdir(directory.get())) {
@@ -114,7 +114,7 @@ std::vector<InstalledVM> listInstalledVMs(const std::string& root) {
         }
     }
     std::set<std::string> linkTargetsSeen;
-    std::vector<InstalledVM> result;
+    std::vector<InstalledVm> result;
     for (const Entry& entry : entries) {
         if (entry.isLink &&
             (directoriesSeen.count(entry.target) != 0 || !linkTargetsSeen.insert(entry.target).second)) {

@@ -91,10 +91,10 @@ std::optional<std::string> RegistryKey::stringValue(const std::string& name) con
     return std::string(bytes, strnlen(bytes, size));
 }
 
-std::vector<InstalledVM> listInstalledVMs() { return {}; }
+std::vector<InstalledVm> listInstalledVms() { return {}; }
 
-std::vector<InstalledVM> listInstalledVMs(const std::string&) { return {}; }
+std::vector<InstalledVm> listInstalledVms(const std::string&) { return {}; }
 
-std::vector<InstalledVM> listInstalledVMs(const std::vector<std::string>&) { return {}; }
+std::vector<InstalledVm> listInstalledVms(const std::vector<std::string>&) { return {}; }
 
 }  // namespace platform

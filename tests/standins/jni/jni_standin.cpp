@@ -478,7 +478,7 @@ JNINativeInterface_ makeEnvTable() {
     return table;
 }
 
-JNIInvokeInterface_ makeVMTable() {
+JNIInvokeInterface_ makeVmTable() {
     JNIInvokeInterface_ table{};
     table.DestroyJavaVM = destroyJavaVM;
     table.DetachCurrentThread = detachCurrentThread;
@@ -486,9 +486,9 @@ JNIInvokeInterface_ makeVMTable() {
 }
 
 const JNINativeInterface_ envTable = makeEnvTable();
-const JNIInvokeInterface_ vmTable = makeVMTable();
+const JNIInvokeInterface_ vmTable = makeVmTable();
 JNIEnv_ theEnv{&envTable};
-JavaVM_ theVM{&vmTable};
+JavaVM_ theVm{&vmTable};
 
 std::string numberOf(jint value) { return std::to_string(value); }
 
@@ -657,7 +657,7 @@ JNIEXPORT jint JNICALL JNI_CreateJavaVM(JavaVM** vm, void** env, void* args) {
         printStartError();
     }
     record("created " + numberOf(result));
-    *vm = result >= 0 ? &theVM : nullptr;
+    *vm = result >= 0 ? &theVm : nullptr;
     *env = result >= 0 ? static_cast<void*>(&theEnv) : nullptr;
     return result;
 }

@@ -10,7 +10,7 @@ namespace ConfigurationVariables {
 struct ExecutableWords;
 }
 
-namespace JvmOptions {
+namespace VmOptions {
 
 // The `jvmoptions` text as options: blanks separate, quotes group, backslash escapes (as `arguments`).
 std::vector<std::string> splitOptions(const std::string& text);
@@ -31,4 +31,4 @@ std::vector<std::string> parseOptionsFile(const std::string& text, const std::st
 // when it was read.
 std::vector<std::string> readOptionsFile(const std::string& path);
 
-}  // namespace JvmOptions
+}  // namespace VmOptions

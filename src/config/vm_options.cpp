@@ -1,5 +1,5 @@
 // VM options from the configuration and from the options file beside the executable.
-#include "config/jvm_options.h"
+#include "config/vm_options.h"
 
 #include "config/configuration.h"
 #include "platform/files.h"
@@ -8,7 +8,7 @@
 #include "support/string_tools.h"
 #include "trace/trace_console.h"
 
-namespace JvmOptions {
+namespace VmOptions {
 
 std::vector<std::string> splitOptions(const std::string& text) {
     return StringTools::splitArguments(text);
@@ -82,4 +82,4 @@ std::vector<std::string> readOptionsFile(const std::string& path) {
     return options;
 }
 
-}  // namespace JvmOptions
+}  // namespace VmOptions

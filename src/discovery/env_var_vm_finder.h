@@ -6,7 +6,7 @@
 
 #include "launch/vm_candidate.h"
 
-class EnvVarJVMFinder {
+class EnvVarVmFinder {
 public:
     // No candidate when the variable is not set or empty; otherwise one whose home is the value,
     // unchanged, with no runtime library, the unset version and `origin`.

@@ -1,5 +1,5 @@
 // The registry finder: registered VMs (Wine's registry) or installed VMs (POSIX), newest first.
-#include "discovery/registry_jvm_finder.h"
+#include "discovery/registry_vm_finder.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "discovery/jvm_search_manager.h"
+#include "discovery/vm_search_manager.h"
 #include "format/resource_ids.h"
 #include "helpers/build_jdk.h"
 #include "helpers/chosen_resources.h"
@@ -53,7 +53,7 @@ void ownEveryKey(RegistryFixture& registry) {
     }
 }
 
-class RegistryJVMFinderOnWindows : public ::testing::Test {
+class RegistryVmFinderOnWindows : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!RegistryFixture::available()) {
@@ -64,7 +64,7 @@ protected:
     RegistryFixture registry;
 };
 
-TEST_F(RegistryJVMFinderOnWindows, OneCandidatePerSubKeyWithAValueInEnumerationOrder) {
+TEST_F(RegistryVmFinderOnWindows, OneCandidatePerSubKeyWithAValueInEnumerationOrder) {
     ASSERT_TRUE(registry.import({
         "[" + jre + "\\1.4]",
         "\"JavaHome\"=" + RegistryFixture::quoted("C:\\j2re1.4"),
@@ -78,7 +78,7 @@ TEST_F(RegistryJVMFinderOnWindows, OneCandidatePerSubKeyWithAValueInEnumerationO
     }));
     TraceCapture capture;
     const std::vector<VmCandidate> found =
-        RegistryJVMFinder::findUnderKey(platform::RegistryRoot::localMachine, jre.substr(19));
+        RegistryVmFinder::findUnderKey(platform::RegistryRoot::localMachine, jre.substr(19));
     ASSERT_EQ(found.size(), 3u);
     EXPECT_EQ(toString(found[0]), "<C:\\j2re1.4><><1.4.0>");
     EXPECT_EQ(toString(found[1]), "<C:\\j2re1.4.2_05><C:\\j2re1.4.2_05\\bin\\client\\jvm.dll><1.4.2>");
@@ -90,7 +90,7 @@ TEST_F(RegistryJVMFinderOnWindows, OneCandidatePerSubKeyWithAValueInEnumerationO
                                }));
 }
 
-TEST_F(RegistryJVMFinderOnWindows, BothKeysMergedNewestFirstEqualVersionsKeepTheirOrder) {
+TEST_F(RegistryVmFinderOnWindows, BothKeysMergedNewestFirstEqualVersionsKeepTheirOrder) {
     std::vector<std::string> lines;
     for (const char* name : {"1.4", "1.4.2_05", "1.5", "1.5.0_06", "letters", "1.4.0"}) {
         lines.push_back("[" + jre + "\\" + std::string(name) + "]");
@@ -101,7 +101,7 @@ TEST_F(RegistryJVMFinderOnWindows, BothKeysMergedNewestFirstEqualVersionsKeepThe
     ASSERT_TRUE(registry.import(lines));
 
     TraceCapture capture;
-    const std::vector<VmCandidate> found = RegistryJVMFinder::findAll();
+    const std::vector<VmCandidate> found = RegistryVmFinder::findAll();
     // The sub-keys enumerate in name order: 1.4, 1.4.0, 1.4.2_05, 1.5, 1.5.0_06, letters.
     EXPECT_EQ(homes(found),
               (std::vector<std::string>{"C:\\jre-1.5", "C:\\jre-1.5.0_06", "C:\\jdk-1.5.0_06", "C:\\jre-1.4.2_05",
@@ -110,16 +110,16 @@ TEST_F(RegistryJVMFinderOnWindows, BothKeysMergedNewestFirstEqualVersionsKeepThe
     EXPECT_TRUE(capture.has("JVM Lookup: found VM (V(0)(0)(0)) in registry."));
 }
 
-TEST_F(RegistryJVMFinderOnWindows, NoKeysNoCandidatesAndNoTrace) {
+TEST_F(RegistryVmFinderOnWindows, NoKeysNoCandidatesAndNoTrace) {
     ASSERT_TRUE(registry.import({}));
     TraceCapture capture;
-    EXPECT_TRUE(RegistryJVMFinder::findAll().empty());
+    EXPECT_TRUE(RegistryVmFinder::findAll().empty());
     EXPECT_TRUE(capture.lines().empty());
 }
 
 // Every layout of the added sources, in each place: the home without its trailing backslash, the
 // version of the release file or else of the key's name, the runtime library found in the home.
-TEST_F(RegistryJVMFinderOnWindows, EveryLayoutInEveryPlace) {
+TEST_F(RegistryVmFinderOnWindows, EveryLayoutInEveryPlace) {
     FixtureDirectory homes;
     struct Place {
         const char* name;
@@ -171,7 +171,7 @@ TEST_F(RegistryJVMFinderOnWindows, EveryLayoutInEveryPlace) {
         ownEveryKey(placeKeys);
         ASSERT_TRUE(placeKeys.import(lines));
         TraceCapture capture;
-        const std::vector<VmCandidate> found = RegistryJVMFinder::findAll();
+        const std::vector<VmCandidate> found = RegistryVmFinder::findAll();
         std::vector<std::string> expected = {
             "<" + home("temurin") + "><" + home("temurin") + "\\bin\\client\\jvm.dll><21.0.1>",
             "<" + home("zulu") + "><" + home("zulu") + "\\bin\\server\\jvm.dll><17.0.9>",
@@ -200,7 +200,7 @@ TEST_F(RegistryJVMFinderOnWindows, EveryLayoutInEveryPlace) {
 
 // A VM is listed once, by the first source that names its home (letter case and a trailing
 // backslash ignored); the two classic keys keep every entry, as they always have.
-TEST_F(RegistryJVMFinderOnWindows, OneHomeIsListedOnce) {
+TEST_F(RegistryVmFinderOnWindows, OneHomeIsListedOnce) {
     FixtureDirectory homes;
     homes.makeFile("jdk-17/release", "IMPLEMENTOR=\"Eclipse Adoptium\"\nJAVA_VERSION=\"17.0.9\"\n");
     homes.makeFile("old/release", "IMPLEMENTOR=\"Sun\"\n");
@@ -228,7 +228,7 @@ TEST_F(RegistryJVMFinderOnWindows, OneHomeIsListedOnce) {
         lines.push_back("\"JavaHome\"=" + RegistryFixture::quoted(upper));
     }
     ASSERT_TRUE(registry.import(lines));
-    const std::vector<VmCandidate> found = RegistryJVMFinder::findAll();
+    const std::vector<VmCandidate> found = RegistryVmFinder::findAll();
     std::vector<std::string> texts;
     for (const VmCandidate& candidate : found) {
         texts.push_back(toString(candidate));
@@ -240,7 +240,7 @@ TEST_F(RegistryJVMFinderOnWindows, OneHomeIsListedOnce) {
 
 // Only a vendor's key, no JAVA_HOME, nothing on the PATH: the application starts all the same,
 // and no VM is started to learn its version.
-TEST_F(RegistryJVMFinderOnWindows, AVendorKeyAloneStartsTheApplication) {
+TEST_F(RegistryVmFinderOnWindows, AVendorKeyAloneStartsTheApplication) {
     SearchEnvironment environment;
     FixtureDirectory homes;
     const std::string home = homes.path("jdk-21.0.1+12");
@@ -254,7 +254,7 @@ TEST_F(RegistryJVMFinderOnWindows, AVendorKeyAloneStartsTheApplication) {
     ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
     Configuration config = readConfiguration(store);
     TraceCapture capture;
-    JVMSearchManager search(config, store);
+    VmSearchManager search(config, store);
     EXPECT_TRUE(search.run({ConsoleUse::none, false, nullptr}));
     EXPECT_TRUE(capture.has("Trying to use a JVM defined in the registry (1 available)"));
     EXPECT_TRUE(capture.has("VM will be tried in the following order: 21.0.1;"));
@@ -269,14 +269,14 @@ TEST_F(RegistryJVMFinderOnWindows, AVendorKeyAloneStartsTheApplication) {
     }
 }
 
-TEST(RegistryJVMFinderOnPosix, TheStandardVmDirectoriesNewestFirst) {
+TEST(RegistryVmFinderOnPosix, TheStandardVmDirectoriesNewestFirst) {
     if (RegistryFixture::available()) {
         GTEST_SKIP() << "Windows lists its VMs in the registry";
     }
-    EXPECT_TRUE(RegistryJVMFinder::findUnderKey(platform::RegistryRoot::localMachine, "SOFTWARE").empty());
+    EXPECT_TRUE(RegistryVmFinder::findUnderKey(platform::RegistryRoot::localMachine, "SOFTWARE").empty());
     TraceCapture capture;
-    const std::vector<VmCandidate> found = RegistryJVMFinder::findAll();
-    const std::vector<platform::InstalledVM> installed = platform::listInstalledVMs();
+    const std::vector<VmCandidate> found = RegistryVmFinder::findAll();
+    const std::vector<platform::InstalledVm> installed = platform::listInstalledVms();
     ASSERT_EQ(found.size(), installed.size());
     ASSERT_EQ(capture.lines().size(), installed.size());
 
@@ -317,7 +317,7 @@ TEST(RegistryJVMFinderOnPosix, TheStandardVmDirectoriesNewestFirst) {
 
 // The user's VM directories are listed after the system's, and a VM reached through a link
 // (SDKMAN!'s current, an IDE's download linked to a system VM) only once.
-TEST(RegistryJVMFinderOnPosix, TheUsersVmDirectoriesWithoutDuplicatesThroughLinks) {
+TEST(RegistryVmFinderOnPosix, TheUsersVmDirectoriesWithoutDuplicatesThroughLinks) {
     if (RegistryFixture::available()) {
         GTEST_SKIP() << "Windows lists its VMs in the registry";
     }
@@ -335,7 +335,7 @@ TEST(RegistryJVMFinderOnPosix, TheUsersVmDirectoriesWithoutDuplicatesThroughLink
 
     // Each with the version its release file states.
     std::vector<std::string> userHomes;
-    for (const VmCandidate& vm : RegistryJVMFinder::fromInstalled(platform::listInstalledVMs())) {
+    for (const VmCandidate& vm : RegistryVmFinder::fromInstalled(platform::listInstalledVms())) {
         if (vm.home.rfind(user.path(), 0) == 0) {
             userHomes.push_back(vm.home + " " + vm.version.toString() + " " + vm.runtimeLibrary);
         }
@@ -347,7 +347,7 @@ TEST(RegistryJVMFinderOnPosix, TheUsersVmDirectoriesWithoutDuplicatesThroughLink
                                         user.path(".jdks/corretto-21") + " 21.0.1 "}));
 
     // The same through the finder: each VM once, newest first.
-    const std::vector<VmCandidate> found = RegistryJVMFinder::findAll();
+    const std::vector<VmCandidate> found = RegistryVmFinder::findAll();
     std::vector<std::string> foundUserHomes;
     for (const VmCandidate& vm : found) {
         if (vm.home.rfind(user.path(), 0) == 0) {
@@ -360,10 +360,10 @@ TEST(RegistryJVMFinderOnPosix, TheUsersVmDirectoriesWithoutDuplicatesThroughLink
     // A root that links to a VM of an earlier root adds nothing.
     FixtureDirectory second;
     std::filesystem::create_directory_symlink(sdkman + "17.0.9-tem", second.path("jdk"));
-    const std::vector<platform::InstalledVM> twoRoots =
-        platform::listInstalledVMs(std::vector<std::string>{user.path(".sdkman/candidates/java"), second.path()});
+    const std::vector<platform::InstalledVm> twoRoots =
+        platform::listInstalledVms(std::vector<std::string>{user.path(".sdkman/candidates/java"), second.path()});
     EXPECT_EQ(twoRoots.size(), 2u);
-    EXPECT_TRUE(platform::listInstalledVMs(std::vector<std::string>{second.path()}).size() == 1u);
+    EXPECT_TRUE(platform::listInstalledVms(std::vector<std::string>{second.path()}).size() == 1u);
 }
 
 }  // namespace

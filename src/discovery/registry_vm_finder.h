@@ -7,7 +7,7 @@
 #include "launch/vm_candidate.h"
 #include "platform/registry.h"
 
-class RegistryJVMFinder {
+class RegistryVmFinder {
 public:
     // The runtime-environment VMs, then the development-kit VMs, then those of the standard VM
     // directories, sorted newest version first; equal versions keep that order.
@@ -18,5 +18,5 @@ public:
     static std::vector<VmCandidate> findUnderKey(platform::RegistryRoot root, const std::string& keyPath);
 
     // The VMs of the standard VM directories, in their order, with the version of their release file.
-    static std::vector<VmCandidate> fromInstalled(const std::vector<platform::InstalledVM>& installed);
+    static std::vector<VmCandidate> fromInstalled(const std::vector<platform::InstalledVm>& installed);
 };

@@ -1,10 +1,10 @@
 // A candidate VM named by one environment variable.
-#include "discovery/env_var_jvm_finder.h"
+#include "discovery/env_var_vm_finder.h"
 
 #include "platform/environment.h"
 #include "trace/trace_console.h"
 
-std::vector<VmCandidate> EnvVarJVMFinder::find(const std::string& variableName, const std::string& origin) {
+std::vector<VmCandidate> EnvVarVmFinder::find(const std::string& variableName, const std::string& origin) {
     // The value is taken whole, however long; an empty value means as little as none.
     const std::optional<std::string> value = platform::getEnvironmentVariable(variableName);
     if (!value || value->empty()) {

@@ -1,5 +1,5 @@
 // The registered VMs, newest first.
-#include "discovery/registry_jvm_finder.h"
+#include "discovery/registry_vm_finder.h"
 
 #include <algorithm>
 #include <optional>
@@ -23,7 +23,7 @@ void traceFound(const VersionNumber& version) {
 
 }  // namespace
 
-std::vector<VmCandidate> RegistryJVMFinder::findUnderKey(platform::RegistryRoot root, const std::string& keyPath) {
+std::vector<VmCandidate> RegistryVmFinder::findUnderKey(platform::RegistryRoot root, const std::string& keyPath) {
     std::vector<VmCandidate> result;
     const platform::RegistryKey key = platform::RegistryKey::open(root, keyPath);
     if (!key.isOpen()) {
@@ -286,9 +286,9 @@ void readVmFolders(Collected& collected) {
 
 }  // namespace
 
-std::vector<VmCandidate> RegistryJVMFinder::fromInstalled(const std::vector<platform::InstalledVM>& installed) {
+std::vector<VmCandidate> RegistryVmFinder::fromInstalled(const std::vector<platform::InstalledVm>& installed) {
     std::vector<VmCandidate> result;
-    for (const platform::InstalledVM& vm : installed) {
+    for (const platform::InstalledVm& vm : installed) {
         VmCandidate candidate;
         candidate.runtimeLibrary = vm.runtimeLibrary;
         candidate.home = vm.home;
@@ -300,7 +300,7 @@ std::vector<VmCandidate> RegistryJVMFinder::fromInstalled(const std::vector<plat
     return result;
 }
 
-std::vector<VmCandidate> RegistryJVMFinder::findAll() {
+std::vector<VmCandidate> RegistryVmFinder::findAll() {
     std::vector<VmCandidate> all = findUnderKey(RegistryRoot::localMachine, classicKeys[0]);
     const std::vector<VmCandidate> jdk = findUnderKey(RegistryRoot::localMachine, classicKeys[1]);
     all.insert(all.end(), jdk.begin(), jdk.end());
@@ -315,7 +315,7 @@ std::vector<VmCandidate> RegistryJVMFinder::findAll() {
         readVmFolders(collected);
     }
     // Systems without a registry keep their VMs in standard directories (none on Windows).
-    const std::vector<VmCandidate> installed = fromInstalled(platform::listInstalledVMs());
+    const std::vector<VmCandidate> installed = fromInstalled(platform::listInstalledVms());
     all.insert(all.end(), installed.begin(), installed.end());
     // Stable: equal versions, and the unset ones after all others, keep their order. An insertion
     // sort: a machine has a few VMs, and std::stable_sort's merge machinery costs the Windows

@@ -1,5 +1,5 @@
 // The VM search: discovery traces, the order of methods, the registry's launch order, and real launches of fake VMs.
-#include "discovery/jvm_search_manager.h"
+#include "discovery/vm_search_manager.h"
 
 #include <gtest/gtest.h>
 
@@ -113,7 +113,7 @@ TEST_F(SearchTest, ConstructionTracesEverySourceAndTheBundledHome) {
     ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
     Configuration config = readConfiguration(store);
     TraceCapture capture;
-    JVMSearchManager search(config, store, withRegistry({}));
+    VmSearchManager search(config, store, withRegistry({}));
 
     std::vector<std::string> lines = capture.lines();
     ASSERT_FALSE(lines.empty());
@@ -174,7 +174,7 @@ TEST_F(SearchTest, OnlyTheSourcesTheSearchTriesAreRead) {
                 };
             }
         }
-        JVMSearchManager search(config, store, sources);
+        VmSearchManager search(config, store, sources);
         // The bundled VM's source comes after the others in the list; told apart here by its mark.
         std::string bundled = read.find('+') != std::string::npos ? "+" : "";
         std::string others = read;
@@ -189,7 +189,7 @@ TEST_F(SearchTest, WithoutAnArchiveResourceTheBundledHomeIsTheValueItself) {
     ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
     Configuration config = readConfiguration(store);
     TraceCapture capture;
-    JVMSearchManager search(config, store, withRegistry({}));
+    VmSearchManager search(config, store, withRegistry({}));
     EXPECT_TRUE(capture.has("Current directory is "));
     EXPECT_FALSE(search.run({ConsoleUse::none, false, nullptr}));
     EXPECT_TRUE(capture.has("Trying to use bundled VM myjre"));
@@ -239,7 +239,7 @@ TEST_F(SearchTest, TheKeywordsDecideTheMethodsAndTheirOrder) {
         Configuration config = readConfiguration(store);
         // Set directly: the configuration text would trim the leading blank.
         config.searchOrder = c.jvmsearch;
-        JVMSearchManager search(config, store, withRegistry({}));
+        VmSearchManager search(config, store, withRegistry({}));
         TraceCapture capture;
         EXPECT_FALSE(search.run({ConsoleUse::none, false, nullptr}));
         EXPECT_EQ(outline(capture.lines()), c.outline);
@@ -275,7 +275,7 @@ TEST_F(SearchTest, RegistryCandidatesAreTriedInOrderWithTheCallsTheFlagsSelect) 
         ChosenResources resources("minversion=99\nmaxversion=99.1\njvmsearch=registry\n");
         ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
         Configuration config = readConfiguration(store);
-        JVMSearchManager search(config, store, withRegistry(candidates));
+        VmSearchManager search(config, store, withRegistry(candidates));
         TraceCapture capture;
         EXPECT_FALSE(
             search.run({c.noConsole ? ConsoleUse::none : ConsoleUse::launcherConsole, c.singleProcess, nullptr}));
@@ -321,7 +321,7 @@ TEST_F(SearchTest, EnvironmentCandidatesStartAsChildProcessesWithTheirOrigin) {
                                   "archive, not embedded");
         ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
         Configuration config = readConfiguration(store);
-        JVMSearchManager search(config, store, withRegistry({}));
+        VmSearchManager search(config, store, withRegistry({}));
         TraceCapture capture;
         EXPECT_TRUE(search.run({ConsoleUse::none, false, nullptr}));
 
@@ -369,7 +369,7 @@ TEST_F(SearchTest, ThePathVmIsProbedCheckedHereAndStarted) {
         ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
         Configuration config = readConfiguration(store);
         VariableOverride java("JAVA_HOME", "nowhere");
-        JVMSearchManager search(config, store, withRegistry({}));
+        VmSearchManager search(config, store, withRegistry({}));
         TraceCapture capture;
         EXPECT_EQ(search.run({ConsoleUse::none, false, nullptr}).ran(), c.started);
 
@@ -429,7 +429,7 @@ TEST_F(SearchTest, AVersionFromTheReleaseFileSparesTheProbe) {
             ChosenResources resources(std::string("mainclassname=Main\njvmsearch=") + keyword + "\n");
             ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
             Configuration config = readConfiguration(store);
-            JVMSearchManager search(config, store, withRegistry({}));
+            VmSearchManager search(config, store, withRegistry({}));
             TraceCapture capture;
             EXPECT_TRUE(search.run({ConsoleUse::none, false, nullptr}));
             const std::string origin = byPath ? "path" : "javahome";
@@ -483,7 +483,7 @@ TEST_F(SearchTest, ThePathVmIsLookedUpInThePathsDirectoriesOnly) {
     Configuration config = readConfiguration(store);
     {
         // Nothing on the PATH: the planted ones are not taken instead.
-        JVMSearchManager search(config, store, withRegistry({}));
+        VmSearchManager search(config, store, withRegistry({}));
         TraceCapture capture;
         EXPECT_FALSE(search.run({ConsoleUse::none, false, nullptr}));
         EXPECT_TRUE(inOrder(capture.lines(),
@@ -493,7 +493,7 @@ TEST_F(SearchTest, ThePathVmIsLookedUpInThePathsDirectoriesOnly) {
     FakeVm::install(onPath);
     FakeVm::setSetting(onPath, "version.txt", versionText("1.6.0"));
     {
-        JVMSearchManager search(config, store, withRegistry({}));
+        VmSearchManager search(config, store, withRegistry({}));
         TraceCapture capture;
         EXPECT_TRUE(search.run({ConsoleUse::none, false, nullptr}));
         EXPECT_TRUE(
@@ -520,12 +520,12 @@ TEST_F(SearchTest, ABundledVmThatStartsEndsTheSearchBeforeAnyMethod) {
     ChosenResources resources("currentdir=" + directory.name + "\nbundledvm=jre\nmainclassname=Main\n", "archive");
     ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
     Configuration config = readConfiguration(store);
-    JVMSearchManager search(config, store, withRegistry({}));
+    VmSearchManager search(config, store, withRegistry({}));
     TraceCapture capture;
     EXPECT_TRUE(search.run({ConsoleUse::none, true, nullptr}));
     EXPECT_EQ(capture.lines().front(), "Trying to use bundled VM " + home);
     EXPECT_FALSE(capture.has("Karvelo will now try to use the VM in the following order: " +
-                             std::string(JVMSearchManager::defaultSearchOrder)));
+                             std::string(VmSearchManager::defaultSearchOrder)));
     EXPECT_EQ(FakeVm::starts(home + sep + "bin").size(), 2u);
 }
 
@@ -535,12 +535,12 @@ TEST_F(SearchTest, TheMicrosoftVmIsFoundByTheSystemAndStarted) {
     ChosenResources resources("jvmsearch=jview;exepath\nmainclassname=Main\n");
     ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
     Configuration config = readConfiguration(store);
-    JVMSearchManager search(config, store, withRegistry({}));
+    VmSearchManager search(config, store, withRegistry({}));
     TraceCapture capture;
-    EXPECT_EQ(search.run({ConsoleUse::none, false, nullptr}).ran(), platform::microsoftVMSupported);
+    EXPECT_EQ(search.run({ConsoleUse::none, false, nullptr}).ran(), platform::microsoftVmSupported);
     EXPECT_TRUE(capture.has("- Trying to launch the application with JVIEW"));
-    EXPECT_EQ(capture.has("- Trying to use PATH"), !platform::microsoftVMSupported);
-    EXPECT_EQ(FakeVm::starts(emptyDirectory.path()).size(), platform::microsoftVMSupported ? 1u : 0u);
+    EXPECT_EQ(capture.has("- Trying to use PATH"), !platform::microsoftVmSupported);
+    EXPECT_EQ(FakeVm::starts(emptyDirectory.path()).size(), platform::microsoftVmSupported ? 1u : 0u);
 }
 
 // The PATH lookup: the PATH's entries in order, the current directory only where an entry names it.

@@ -24,12 +24,12 @@ struct SearchOptions {
     std::function<void(std::uint32_t vmProcessId)> onStarted;
 };
 
-class JVMSearchManager {
+class VmSearchManager {
 public:
     // Reads every source that is found at the start (the machine's, unless a test gives others).
     // `configuration` and `archive` are not owned and must outlive the search.
-    JVMSearchManager(const Configuration& configuration, ResourceManager& archive,
-                     std::vector<VmSource> sources = standardSources());
+    VmSearchManager(const Configuration& configuration, ResourceManager& archive,
+                    std::vector<VmSource> sources = standardSources());
 
     // Tries the sources before every method (the bundled VM), then the methods that `jvmsearch`
     // lists; ends as soon as one launch ran the application.
@@ -62,7 +62,7 @@ private:
     MethodOutcome runPath(VmCandidate candidate, const SearchOptions& options);
 
     std::vector<Found> sources;
-    MicrosoftVMLauncher jviewLauncher;
+    MicrosoftVmLauncher jviewLauncher;
     const Configuration& configuration;
     ResourceManager& archive;
 };

@@ -1,5 +1,5 @@
 // The VM search: discovery at construction, then the sources before the methods and the configured methods in order.
-#include "discovery/jvm_search_manager.h"
+#include "discovery/vm_search_manager.h"
 
 #include <algorithm>
 
@@ -27,8 +27,8 @@ bool launchEnded() {
 
 }  // namespace
 
-JVMSearchManager::JVMSearchManager(const Configuration& configuration, ResourceManager& archive,
-                                   std::vector<VmSource> list)
+VmSearchManager::VmSearchManager(const Configuration& configuration, ResourceManager& archive,
+                                 std::vector<VmSource> list)
     : configuration(configuration), archive(archive) {
     trace("Now searching the JVM installed on the system...");
     // Only the sources the search will try are read: the registry is not, with jvmsearch=javahome.
@@ -46,7 +46,7 @@ JVMSearchManager::JVMSearchManager(const Configuration& configuration, ResourceM
     trace("Current directory is " + configuration.baseDirectory);
 }
 
-LaunchOutcome JVMSearchManager::run(const SearchOptions& options) {
+LaunchOutcome VmSearchManager::run(const SearchOptions& options) {
     std::string order = configuration.searchOrder;
 
     for (Found& found : sources) {
@@ -86,12 +86,12 @@ LaunchOutcome JVMSearchManager::run(const SearchOptions& options) {
     return LaunchOutcome::notStarted();
 }
 
-LaunchOutcome JVMSearchManager::runBundled(std::vector<VmCandidate>& candidates, const SearchOptions& options) {
+LaunchOutcome VmSearchManager::runBundled(std::vector<VmCandidate>& candidates, const SearchOptions& options) {
     const LaunchSettings settings = launchSettings(options);
     for (VmCandidate& candidate : candidates) {
         trace("Trying to use bundled VM " + candidate.home);
         // The child process first and in-process second here, whatever singleProcess says.
-        LaunchOutcome outcome = ProcessLaunch::runProc(candidate, configuration, archive, settings);
+        LaunchOutcome outcome = ProcessLaunch::runAsChild(candidate, configuration, archive, settings);
         if (!outcome.ran()) {
             outcome = InProcess::run(candidate, configuration, archive, settings);
         }
@@ -102,20 +102,20 @@ LaunchOutcome JVMSearchManager::runBundled(std::vector<VmCandidate>& candidates,
     return LaunchOutcome::notStarted();
 }
 
-LaunchOutcome JVMSearchManager::runDownloaded(const std::string& home, const SearchOptions& options) {
+LaunchOutcome VmSearchManager::runDownloaded(const std::string& home, const SearchOptions& options) {
     trace("- Trying the downloaded runtime: " + home);
     VmCandidate candidate;
     candidate.home = home;
     candidate.origin = "downloaded";
     const LaunchSettings settings = launchSettings(options);
-    LaunchOutcome outcome = ProcessLaunch::runProc(candidate, configuration, archive, settings);
+    LaunchOutcome outcome = ProcessLaunch::runAsChild(candidate, configuration, archive, settings);
     if (!outcome.ran() && platform::endRequested() == 0) {
         outcome = InProcess::run(candidate, configuration, archive, settings);
     }
     return outcome;
 }
 
-JVMSearchManager::MethodOutcome JVMSearchManager::runMethod(Found& found, const SearchOptions& options) {
+VmSearchManager::MethodOutcome VmSearchManager::runMethod(Found& found, const SearchOptions& options) {
     const VmSource& source = found.source;
     if (!source.announcement.empty()) {
         trace(source.announcement);
@@ -125,7 +125,7 @@ JVMSearchManager::MethodOutcome JVMSearchManager::runMethod(Found& found, const 
         case Trial::registry:
             return {runRegistry(found.candidates, options)};
         case Trial::microsoftVm:
-            return {jviewLauncher.runProc(configuration, archive, settings)};
+            return {jviewLauncher.runAsChild(configuration, archive, settings)};
         case Trial::bundled:
             return {runBundled(found.candidates, options)};
         case Trial::firstAsChild:
@@ -136,7 +136,7 @@ JVMSearchManager::MethodOutcome JVMSearchManager::runMethod(Found& found, const 
                 trace(source.presence + toString(found.candidates.front()));
             }
             // Never in-process: these candidates are started as children only.
-            return {ProcessLaunch::runProc(found.candidates.front(), configuration, archive, settings)};
+            return {ProcessLaunch::runAsChild(found.candidates.front(), configuration, archive, settings)};
         case Trial::path: {
             const std::vector<VmCandidate> candidates =
                 source.findAtTurn ? source.findAtTurn(options.console) : found.candidates;
@@ -149,7 +149,7 @@ JVMSearchManager::MethodOutcome JVMSearchManager::runMethod(Found& found, const 
     return {};
 }
 
-LaunchOutcome JVMSearchManager::runRegistry(std::vector<VmCandidate>& candidates, const SearchOptions& options) {
+LaunchOutcome VmSearchManager::runRegistry(std::vector<VmCandidate>& candidates, const SearchOptions& options) {
     trace("Trying to use a JVM defined in the registry (" +
           StringTools::toString(static_cast<std::int32_t>(candidates.size())) + " available)");
     std::string versions;
@@ -164,7 +164,7 @@ LaunchOutcome JVMSearchManager::runRegistry(std::vector<VmCandidate>& candidates
         LaunchOutcome outcome;
         if (options.console != ConsoleUse::none) {
             trace("DONT USE CONSOLE == FALSE");
-            outcome = ProcessLaunch::runProc(candidate, configuration, archive, settings);
+            outcome = ProcessLaunch::runAsChild(candidate, configuration, archive, settings);
             if (!outcome.ran()) {
                 outcome = InProcess::run(candidate, configuration, archive, settings);
             }
@@ -173,10 +173,10 @@ LaunchOutcome JVMSearchManager::runRegistry(std::vector<VmCandidate>& candidates
             outcome = InProcess::run(candidate, configuration, archive, settings);
             if (!outcome.ran()) {
                 trace("Well, couldn't use a DLL (see traces above), so falling back into normal process creation mode");
-                outcome = ProcessLaunch::runProc(candidate, configuration, archive, settings);
+                outcome = ProcessLaunch::runAsChild(candidate, configuration, archive, settings);
             }
         } else {
-            outcome = ProcessLaunch::runProc(candidate, configuration, archive, settings);
+            outcome = ProcessLaunch::runAsChild(candidate, configuration, archive, settings);
             if (!outcome.ran()) {
                 outcome = InProcess::run(candidate, configuration, archive, settings);
             }
@@ -192,7 +192,7 @@ LaunchOutcome JVMSearchManager::runRegistry(std::vector<VmCandidate>& candidates
     return LaunchOutcome::notStarted();
 }
 
-JVMSearchManager::MethodOutcome JVMSearchManager::runPath(VmCandidate candidate, const SearchOptions& options) {
+VmSearchManager::MethodOutcome VmSearchManager::runPath(VmCandidate candidate, const SearchOptions& options) {
     if (!candidate.version.isValid()) {
         candidate.version = VmVersion::resolve(candidate.home, candidate.origin, {{candidate.executable, ""}});
     }
@@ -210,8 +210,8 @@ JVMSearchManager::MethodOutcome JVMSearchManager::runPath(VmCandidate candidate,
     const std::string name =
         options.console == ConsoleUse::none ? platform::pathJavaWindowed : platform::pathJavaConsole;
     trace("Found valid java machine " + name + " on PATH (" + candidate.version.toString() + ")");
-    const VMGeneration generation =
-        candidate.version < VersionNumber("1.2.0") ? VMGeneration::vm11 : VMGeneration::vm12Plus;
+    const VmGeneration generation =
+        candidate.version < VersionNumber("1.2.0") ? VmGeneration::vm11 : VmGeneration::vm12Plus;
     // No home archives: the PATH's VM is started as it is.
     return {ProcessLaunch::runExe(candidate, candidate.executable, HomeArchives::skip, configuration, archive,
                                   launchSettings(options), generation)};

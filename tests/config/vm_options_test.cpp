@@ -1,5 +1,5 @@
 // The options file beside the executable and the variables of the VM options.
-#include "config/jvm_options.h"
+#include "config/vm_options.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -16,7 +16,7 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-TEST(JvmOptionsFile, NamedAfterTheExecutableWithoutItsExtension) {
+TEST(VmOptionsFile, NamedAfterTheExecutableWithoutItsExtension) {
     const struct {
         std::string name;
         std::string path;
@@ -28,13 +28,13 @@ TEST(JvmOptionsFile, NamedAfterTheExecutableWithoutItsExtension) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(JvmOptions::optionsFilePath({"D\\", c.name, "PC"}), c.path);
+        EXPECT_EQ(VmOptions::optionsFilePath({"D\\", c.name, "PC"}), c.path);
     }
 }
 
-TEST(JvmOptionsFile, OneOptionPerLine) {
-    const std::string longLine(JvmOptions::maxLineBytes + 1, 'x');
-    const std::string fullLine = "-D" + std::string(JvmOptions::maxLineBytes - 2, 'y');
+TEST(VmOptionsFile, OneOptionPerLine) {
+    const std::string longLine(VmOptions::maxLineBytes + 1, 'x');
+    const std::string fullLine = "-D" + std::string(VmOptions::maxLineBytes - 2, 'y');
     const struct {
         const char* name;
         std::string text;
@@ -64,56 +64,56 @@ TEST(JvmOptionsFile, OneOptionPerLine) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TraceCapture capture;
-        EXPECT_EQ(JvmOptions::parseOptionsFile(c.text, "F"), c.options);
+        EXPECT_EQ(VmOptions::parseOptionsFile(c.text, "F"), c.options);
         EXPECT_EQ(capture.lines(), c.traces);
     }
 }
 
-TEST(JvmOptionsFile, ReadWhenThereTracedWithItsCount) {
+TEST(VmOptionsFile, ReadWhenThereTracedWithItsCount) {
     FixtureDirectory directory;
     const std::string path = directory.path("app.jvmoptions");
     {
         TraceCapture capture;
-        EXPECT_THAT(JvmOptions::readOptionsFile(path), IsEmpty());
+        EXPECT_THAT(VmOptions::readOptionsFile(path), IsEmpty());
         EXPECT_THAT(capture.lines(), IsEmpty()) << "no file, no word about it";
     }
     directory.makeFile("app.jvmoptions", "# raised by the administrator\r\n-Xmx2g\r\n-XX:+UseZGC\r\n");
     {
         TraceCapture capture;
-        EXPECT_THAT(JvmOptions::readOptionsFile(path), ElementsAre("-Xmx2g", "-XX:+UseZGC"));
+        EXPECT_THAT(VmOptions::readOptionsFile(path), ElementsAre("-Xmx2g", "-XX:+UseZGC"));
         EXPECT_EQ(capture.lines(), (Lines{"Options file: " + path + " (2 options)"}));
     }
     // A file of exactly the limit is read; one byte more and none of it is used.
-    const std::string filler = "#" + std::string(JvmOptions::maxLineBytes - 1, 'c') + "\n";
+    const std::string filler = "#" + std::string(VmOptions::maxLineBytes - 1, 'c') + "\n";
     std::string atLimit;
-    while (atLimit.size() + filler.size() <= JvmOptions::maxFileBytes - 7) {
+    while (atLimit.size() + filler.size() <= VmOptions::maxFileBytes - 7) {
         atLimit += filler;
     }
     atLimit += "-Xmx1g\n";
-    atLimit.insert(0, JvmOptions::maxFileBytes - atLimit.size(), '\n');
-    ASSERT_EQ(atLimit.size(), JvmOptions::maxFileBytes);
+    atLimit.insert(0, VmOptions::maxFileBytes - atLimit.size(), '\n');
+    ASSERT_EQ(atLimit.size(), VmOptions::maxFileBytes);
     directory.makeFile("app.jvmoptions", atLimit);
     {
         TraceCapture capture;
-        EXPECT_THAT(JvmOptions::readOptionsFile(path), ElementsAre("-Xmx1g"));
+        EXPECT_THAT(VmOptions::readOptionsFile(path), ElementsAre("-Xmx1g"));
         EXPECT_EQ(capture.lines(), (Lines{"Options file: " + path + " (1 options)"}));
     }
     directory.makeFile("app.jvmoptions", atLimit + "\n");
     {
         TraceCapture capture;
-        EXPECT_THAT(JvmOptions::readOptionsFile(path), IsEmpty());
+        EXPECT_THAT(VmOptions::readOptionsFile(path), IsEmpty());
         EXPECT_EQ(capture.lines(), (Lines{"Options file longer than 1048576 bytes, not used: " + path}));
     }
     // Something that is there but cannot be read as a file is said so.
     directory.makeDirectory("dir.jvmoptions");
     {
         TraceCapture capture;
-        EXPECT_THAT(JvmOptions::readOptionsFile(directory.path("dir.jvmoptions")), IsEmpty());
+        EXPECT_THAT(VmOptions::readOptionsFile(directory.path("dir.jvmoptions")), IsEmpty());
         EXPECT_EQ(capture.lines(), (Lines{"Options file not readable: " + directory.path("dir.jvmoptions")}));
     }
 }
 
-TEST(JvmOptionsVariables, ReplacedAsInPropertyValues) {
+TEST(VmOptionsVariables, ReplacedAsInPropertyValues) {
     VariableOverride set("KARVELO_OPT_TEST", std::string("from env"));
     VariableOverride unset("KARVELO_OPT_UNSET", std::nullopt);
     const ConfigurationVariables::ExecutableWords words{"C:\\app\\", "app.exe", "PC1"};
@@ -136,7 +136,7 @@ TEST(JvmOptionsVariables, ReplacedAsInPropertyValues) {
 
 // `jvmoptions` is split as a Windows program's C runtime splits its arguments: a backslash is
 // literal unless a double quote follows.
-TEST(JvmOptionsSplit, WindowsPathsAndQuotesAsTheCRuntimeReadsThem) {
+TEST(VmOptionsSplit, WindowsPathsAndQuotesAsTheCRuntimeReadsThem) {
     const struct {
         std::string text;
         Lines options;
@@ -155,7 +155,7 @@ TEST(JvmOptionsSplit, WindowsPathsAndQuotesAsTheCRuntimeReadsThem) {
         {"", {}},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(JvmOptions::splitOptions(c.text), c.options) << c.text;
+        EXPECT_EQ(VmOptions::splitOptions(c.text), c.options) << c.text;
     }
 }
 
