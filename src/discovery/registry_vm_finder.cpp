@@ -7,9 +7,9 @@
 #include <string>
 #include <utility>
 
+#include "discovery/vm_folders.h"
 #include "launch/vm_version.h"
 #include "platform/conventions.h"
-#include "platform/environment.h"
 #include "platform/files.h"
 #include "trace/trace_console.h"
 
@@ -71,13 +71,6 @@ std::string homeKey(std::string home) {
     return home;
 }
 
-std::string withoutTrailingSeparators(std::string path) {
-    while (path.size() > 1 && (path.back() == '\\' || path.back() == '/')) {
-        path.pop_back();
-    }
-    return path;
-}
-
 // What one entry of the added sources says.
 struct Registered {
     std::string name;  // the sub-key that names the VM, often its version
@@ -98,7 +91,7 @@ public:
     }
 
     void add(const Registered& entry) {
-        const std::string home = withoutTrailingSeparators(entry.home);
+        const std::string home = VmFolders::withoutTrailingSeparators(entry.home);
         if (home.empty() && entry.runtimeLib.empty()) {
             return;
         }
@@ -230,60 +223,6 @@ void readPlace(RegistryRoot root, RegistryView view, bool withClassicKeys, Colle
     }
 }
 
-// The vendors' folders that unzipped and per-user installs go in, below %ProgramFiles% and
-// %LOCALAPPDATA%\Programs.
-const char* const vendorFolders[] = {"Java",      "Eclipse Adoptium", "Eclipse Foundation", "AdoptOpenJDK",
-                                     "Microsoft", "Zulu",             "BellSoft",           "Amazon Corretto",
-                                     "Semeru",    "SapMachine",       "OpenJDK"};
-
-// A folder holds a handful of VMs; a bound keeps a crowded or hostile one from stalling the start.
-constexpr std::size_t folderEntriesRead = 256;
-
-// The directory a variable names, without trailing separators; "" when it is unset or empty.
-std::string directoryOf(const char* variable) {
-    return withoutTrailingSeparators(platform::getEnvironmentVariable(variable).value_or(""));
-}
-
-// The VMs that no key names: unzipped into a vendor's folder of the program directories (the
-// 32-bit launcher reaches the 64-bit one through ProgramW6432), installed per user, downloaded by
-// an IDE into ~\.jdks, or installed by scoop (apps\<name>\current). A directory is a VM home when
-// its release file states JAVA_VERSION and it holds the windowed tool.
-void readVmFolders(Collected& collected) {
-    std::vector<std::string> vendorParents;
-    for (const char* variable : {"ProgramFiles", sizeof(void*) == 8 ? "ProgramFiles(x86)" : "ProgramW6432"}) {
-        vendorParents.push_back(directoryOf(variable));
-    }
-    const std::string localAppData = directoryOf("LOCALAPPDATA");
-    vendorParents.push_back(localAppData.empty() ? "" : localAppData + "\\Programs");
-
-    struct Folder {
-        std::string path;   // the homes are its sub-directories...
-        std::string below;  // ...or this directory below each of them
-    };
-    std::vector<Folder> folders;
-    for (const std::string& parent : vendorParents) {
-        if (!parent.empty()) {
-            for (const char* vendor : vendorFolders) {
-                folders.push_back({parent + "\\" + vendor, ""});
-            }
-        }
-    }
-    if (const std::string profile = directoryOf("USERPROFILE"); !profile.empty()) {
-        folders.push_back({profile + "\\.jdks", ""});
-        folders.push_back({profile + "\\scoop\\apps", "\\current"});
-    }
-
-    for (const Folder& folder : folders) {
-        for (const std::string& name : platform::listSubdirectories(folder.path, folderEntriesRead)) {
-            const std::string home = folder.path + "\\" + name + folder.below;
-            const std::optional<std::string> stated = VmVersion::releaseFileVersion(home);
-            if (stated && platform::pathExists(home + platform::javaWindowedSuffix)) {
-                collected.add({"", home, "", true, stated});
-            }
-        }
-    }
-}
-
 }  // namespace
 
 std::vector<VmCandidate> RegistryVmFinder::fromInstalled(const std::vector<platform::InstalledVm>& installed) {
@@ -312,7 +251,9 @@ std::vector<VmCandidate> RegistryVmFinder::findAll() {
     readPlace(RegistryRoot::currentUser, RegistryView::own, true, collected);
     // Then the VMs installed without a key, in the folders Windows installs and tools use.
     if (platform::windowsVmFolders) {
-        readVmFolders(collected);
+        VmFolders::scan([&collected](const std::string& home, const std::string& statedVersion) {
+            collected.add({"", home, "", true, statedVersion});
+        });
     }
     // Systems without a registry keep their VMs in standard directories (none on Windows).
     const std::vector<VmCandidate> installed = fromInstalled(platform::listInstalledVms());
