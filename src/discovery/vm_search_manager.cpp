@@ -4,7 +4,6 @@
 #include <algorithm>
 
 #include "launch/in_process.h"
-#include "launch/launch_rules.h"
 #include "launch/process_launch.h"
 #include "launch/vm_version.h"
 #include "platform/conventions.h"
@@ -199,7 +198,7 @@ VmSearchManager::MethodOutcome VmSearchManager::runPath(VmCandidate candidate, c
     if (!candidate.version.isValid()) {
         return {};
     }
-    const LaunchRules::VersionBounds bounds = LaunchRules::VersionBounds::read(configuration);
+    const VmVersion::Bounds bounds = VmVersion::Bounds::read(configuration);
     trace("RUN EXE " + candidate.origin + " ... " + bounds.min.toString() + " <= " + candidate.version.toString() +
           "<= " + bounds.max.toString());
     // Unlike the other methods, a VM outside the range ends the whole search.

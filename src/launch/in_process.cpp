@@ -14,9 +14,9 @@
 #include "launch/in_process_common.h"
 #include "launch/jdk11_init_args.h"
 #include "launch/launch_plan.h"
-#include "launch/launch_rules.h"
 #include "launch/splash_screen.h"
 #include "launch/vm_output.h"
+#include "launch/vm_version.h"
 #include "platform/conventions.h"
 #include "platform/library.h"
 #include "platform/process.h"
@@ -176,7 +176,7 @@ std::size_t mainThreadStackSize(const std::vector<std::string>& options, const V
 LaunchOutcome run(const VmCandidate& candidate, const Configuration& configuration, ResourceManager& archive,
                   const LaunchSettings& settings) {
     const VersionNumber& version = candidate.version;
-    if (!version.isValid() || !LaunchRules::VersionBounds::read(configuration).admits(version)) {
+    if (!version.isValid() || !VmVersion::Bounds::read(configuration).admits(version)) {
         return LaunchOutcome::notStarted();
     }
     trace("Launching " + toString(candidate));

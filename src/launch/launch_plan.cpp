@@ -4,7 +4,6 @@
 #include <algorithm>
 
 #include "config/vm_options.h"
-#include "launch/launch_rules.h"
 #include "platform/conventions.h"
 #include "platform/files.h"
 #include "platform/process.h"

@@ -2,7 +2,7 @@
 #include "launch/microsoft_vm_launcher.h"
 
 #include "launch/launch_plan.h"
-#include "launch/launch_rules.h"
+#include "launch/vm_version.h"
 #include "platform/conventions.h"
 #include "platform/files.h"
 #include "trace/trace_console.h"
@@ -12,7 +12,7 @@ LaunchOutcome MicrosoftVmLauncher::runAsChild(const Configuration& configuration
     trace("Running JVIEW new process");
     // The Microsoft VM is never probed: it counts as 1.1.99.
     const VersionNumber jviewVersion("1.1.99");
-    if (!LaunchRules::VersionBounds::read(configuration).admits(jviewVersion)) {
+    if (!VmVersion::Bounds::read(configuration).admits(jviewVersion)) {
         return LaunchOutcome::notStarted();
     }
     if (!platform::microsoftVmSupported) {

@@ -2,7 +2,6 @@
 #include "launch/process_launch.h"
 
 #include "launch/launch_plan.h"
-#include "launch/launch_rules.h"
 #include "launch/splash_screen.h"
 #include "launch/vm_version.h"
 #include "platform/conventions.h"
@@ -29,7 +28,7 @@ ExecutableSuffixes suffixesFor(ConsoleUse console) {
 
 LaunchOutcome runAsChild(VmCandidate& candidate, const Configuration& configuration, ResourceManager& archive,
                          const LaunchSettings& settings) {
-    const LaunchRules::VersionBounds bounds = LaunchRules::VersionBounds::read(configuration);
+    const VmVersion::Bounds bounds = VmVersion::Bounds::read(configuration);
     const ExecutableSuffixes suffixes = suffixesFor(settings.console);
     trace("RUN PROC " + candidate.origin + " ... " + bounds.min.toString() + " <= " + candidate.version.toString() +
           "<= " + bounds.max.toString());

@@ -167,6 +167,29 @@ VersionNumber probeVersion(const std::string& exePath, std::uint32_t limitSecond
     return probe(exePath, limitSeconds).value_or(VersionNumber());
 }
 
+Bounds Bounds::read(const Configuration& configuration) {
+    Bounds bounds;
+    bounds.max = configuration.maxVersion;
+    bounds.maxParts = configuration.maxVersionParts;
+    bounds.min = configuration.minVersion;
+    return bounds;
+}
+
+bool Bounds::admits(const VersionNumber& version) const {
+    if (!version.isValid()) {
+        return false;
+    }
+    if (min.isValid() && version < min) {
+        return false;
+    }
+    if (!max.isValid()) {
+        return true;
+    }
+    // A version whose first parts are 0 (0.5 under a maximum of 0) would be unset when cut.
+    const VersionNumber cut = version.firstParts(maxParts);
+    return cut.isValid() ? !(max < cut) : !(max < version);
+}
+
 }  // namespace VmVersion
 
 namespace {

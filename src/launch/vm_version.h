@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "config/configuration.h"
 #include "support/version_number.h"
 
 namespace VmVersion {
@@ -41,5 +42,20 @@ struct ToolProbe {
 // `origin: version from <file>`), else the tools in turn until one answers with a version. A tool
 // that does not end in time ends the search: the VM is skipped rather than waited for again.
 VersionNumber resolve(const std::string& home, const std::string& origin, const std::vector<ToolProbe>& tools);
+
+// The configured `minversion` and `maxversion`, which every launch applies to the version it learnt;
+// an empty or unreadable text is an unset bound.
+struct Bounds {
+    VersionNumber min;
+    VersionNumber max;
+    // The parts max was written with: "17" admits 17.0.15, "1.4" admits 1.4.2 but not 1.5.0.
+    int maxParts = 3;
+
+    // The configuration's bounds.
+    static Bounds read(const Configuration& configuration);
+    // True when `version` is valid, not below a set minimum and, taken to as many parts as the
+    // maximum was written with, not above a set maximum.
+    bool admits(const VersionNumber& version) const;
+};
 
 }  // namespace VmVersion

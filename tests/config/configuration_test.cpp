@@ -264,4 +264,19 @@ TEST(ConfigurationTest, JavaPropertiesAreTracedWhileBuilding) {
     EXPECT_FALSE(capture.has("REPLACING <KARVELO_TEST_UNSET> with "));
 }
 
+TEST(VmVariables, ReplacedInOrder) {
+    EXPECT_EQ(ConfigurationVariables::replaceLaunchVariables("${VMSELECTION}-${VMSPAWNTYPE}", "registry", "PROC"),
+              "registry-PROC");
+    EXPECT_EQ(ConfigurationVariables::replaceLaunchVariables("${VMSELECTION}/${VMSPAWNTYPE}", "jview", "PROC"),
+              "jview/PROC");
+    EXPECT_EQ(ConfigurationVariables::replaceLaunchVariables("a${VMSPAWNTYPE}${VMSPAWNTYPE}", "bundled", "JVMDLL"),
+              "aJVMDLLJVMDLL");
+    // The selection is replaced first, and inserted text is not searched again.
+    EXPECT_EQ(ConfigurationVariables::replaceLaunchVariables("${VMSELECTION}", "${VMSPAWNTYPE}", "PROC"), "PROC");
+    EXPECT_EQ(ConfigurationVariables::replaceLaunchVariables("${VMSPAWNTYPE}", "x", "${VMSELECTION}"),
+              "${VMSELECTION}");
+    EXPECT_EQ(ConfigurationVariables::replaceLaunchVariables("${vmselection} $VMSELECTION", "x", "y"),
+              "${vmselection} $VMSELECTION");
+}
+
 }  // namespace

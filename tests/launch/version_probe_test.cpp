@@ -1,11 +1,14 @@
-// The version probe: a VM tool run with -version, its answer read from a temporary file and parsed.
+// The version probe: a VM tool run with -version, its answer read from a temporary file and parsed;
+// and the configured bounds the version is held against.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
 
+#include "format/resource_ids.h"
 #include "helpers/build_jdk.h"
+#include "helpers/chosen_resources.h"
 #include "helpers/fake_vm.h"
 #include "helpers/fixture_directory.h"
 #include "helpers/trace_capture.h"
@@ -246,6 +249,41 @@ TEST(ReleaseFile, TheJavaVersionLine) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(VmVersion::releaseText(c.text), c.version);
+    }
+}
+
+struct BoundsCase {
+    std::string min;
+    std::string max;
+    std::string version;
+    bool admitted;
+};
+
+TEST(VersionBounds, ReadFromTheConfigurationAndApplied) {
+    const BoundsCase cases[] = {
+        {"", "", "1.0.2", true},         {"", "", "", false},
+        {"1.4", "", "1.4.0", true},      {"1.4", "", "1.4.2", true},
+        {"1.4", "", "1.3.1", false},     {"1.4", "", "", false},
+        {"", "1.4", "1.4.0", true},      {"", "1.4", "1.4.1", true},
+        {"", "1.4.1", "1.4.1", true},    {"1.4", "1.5", "1.5.0", true},
+        {"1.4", "1.5", "1.6.0", false},  {"java", "none", "1.1.8", true},
+        {"1.1", "", "1.1.99", true},     {"1.2", "", "1.1.99", false},
+        {"", "1.1", "1.1.99", true},     {"", "1.1.99", "1.1.99", true},
+        {"", "1.1.98", "1.1.99", false},
+        // A maximum admits every version that begins with its parts, as people write it.
+        {"", "17", "17.0.15", true},     {"", "17", "18.0.1", false},
+        {"", "17", "25.0.1", false},     {"", "17", "11.0.2", true},
+        {"", "1.4", "1.4.2", true},      {"", "1.4", "1.5.0", false},
+        {"", "1.8", "1.8.0_392", true},  {"", "17.0", "17.0.15", true},
+        {"", "17.0", "17.1.0", false},   {"", "17.0.5", "17.0.15", false},
+        {"", "17.0.5", "17.0.5", true},  {"17", "17", "17.0.15", true},
+    };
+    for (const BoundsCase& c : cases) {
+        SCOPED_TRACE("min '" + c.min + "' max '" + c.max + "' version '" + c.version + "'");
+        ChosenResources resources("minversion=" + c.min + "\nmaxversion=" + c.max + "\n", "");
+        ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+        const VmVersion::Bounds bounds = VmVersion::Bounds::read(readConfiguration(store));
+        EXPECT_EQ(bounds.admits(VersionNumber(c.version)), c.admitted);
     }
 }
 
