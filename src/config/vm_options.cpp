@@ -2,6 +2,7 @@
 #include "config/vm_options.h"
 
 #include "config/configuration.h"
+#include "format/argument_text.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "support/file_tools.h"
@@ -11,7 +12,7 @@
 namespace VmOptions {
 
 std::vector<std::string> splitOptions(const std::string& text) {
-    return StringTools::splitArguments(text);
+    return format::splitArguments(text);
 }
 
 std::string optionsFilePath(const ConfigurationVariables::ExecutableWords& words) {

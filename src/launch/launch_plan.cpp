@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "config/vm_options.h"
+#include "format/argument_text.h"
 #include "platform/conventions.h"
 #include "platform/files.h"
 #include "platform/process.h"
@@ -318,7 +319,7 @@ std::string classPathText(const LaunchPlan& plan, MissingArchive rule) {
     return joined(entries);
 }
 
-std::vector<std::string> argumentList(const LaunchPlan& plan) { return StringTools::splitArguments(plan.arguments); }
+std::vector<std::string> argumentList(const LaunchPlan& plan) { return format::splitArguments(plan.arguments); }
 
 std::vector<std::string> inProcessVmOptions(const std::vector<std::string>& options) {
     std::vector<std::string> passed;
@@ -370,7 +371,7 @@ ChildCommand sunVmCommand(const LaunchPlan& plan, const std::string& exePath, co
     command.addOption("-classpath");
     command.addOption(classPathText(plan, MissingArchive::emptyEntry), always);
     command.setMainClass(plan.mainClass);
-    command.setArguments(StringTools::splitArguments(plan.arguments));
+    command.setArguments(format::splitArguments(plan.arguments));
     return command;
 }
 

@@ -100,7 +100,7 @@ std::vector<std::string> classPathEntries(const LaunchPlan& plan);
 std::string classPathText(const LaunchPlan& plan, MissingArchive rule);
 
 // The argument list of the in-process launches, split as the VM's C runtime splits a child's
-// (StringTools::splitArguments), so that `main` gets the same arguments either way.
+// (format::splitArguments), so that `main` gets the same arguments either way.
 std::vector<std::string> argumentList(const LaunchPlan& plan);
 
 // The VM options as the invocation interface takes them: the options that the java tool takes as two

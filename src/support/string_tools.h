@@ -13,14 +13,6 @@ namespace StringTools {
 std::vector<std::string> split(const std::string& text, const std::string& separators, const std::string& quotes,
                                bool handleEscapes);
 
-// The words of `text` as a Windows program's C runtime splits its arguments (what a child VM's main
-// gets): blanks and tabs separate, double quotes group, a backslash is literal unless it stands
-// before a double quote (2n backslashes and a quote: n backslashes and a grouping quote; 2n+1: n
-// backslashes and a quote character); within quotes "" is a quote character and the quotes stay
-// open; an empty quoted word is kept; apostrophes are ordinary. So C:\app\native stays as it is,
-// "" is one empty word, and "a""b c" is the one word a"b c.
-std::vector<std::string> splitArguments(const std::string& text);
-
 // The atoi rule; numbers outside the 32-bit range are clamped to its nearest end.
 std::int32_t parseInt(const std::string& text);
 

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "format/argument_text.h"
 #include "platform/process.h"
-#include "support/string_tools.h"
 
 namespace {
 
@@ -56,7 +56,7 @@ TEST(CommandLineJoin, TheSplitGivesTheArgumentsBack) {
     for (const std::vector<std::string>& arguments : cases) {
         const std::string tail = CommandLine::joinArguments(arguments);
         SCOPED_TRACE(tail);
-        EXPECT_EQ(StringTools::splitArguments(tail), arguments);
+        EXPECT_EQ(format::splitArguments(tail), arguments);
         std::vector<std::string> childArguments = platform::splitCommandLine("java " + tail);
         childArguments.erase(childArguments.begin());
         EXPECT_EQ(childArguments, arguments);
