@@ -101,8 +101,6 @@ LaunchOutcome tryDownloadedRuntime(const Configuration& configuration, VmSearchM
     return search.runDownloaded(home, options);
 }
 
-}  // namespace
-
 // What a console application says on its standard error when no VM could be started: a script or
 // a job reads it there, where a box would wait for a user who is not there. Written as the other
 // texts are (a Windows console gets it in UTF-16).
@@ -113,6 +111,29 @@ void reportNoVmOnStandardError(const Configuration& configuration) {
     }
     platform::writeStandardError(text);
 }
+
+// The report when no VM could be started: what a VM that gave up said, else that a Java runtime is
+// needed, on the standard error of a console application, in a box otherwise (which offers the
+// download when there is a URL to open).
+void reportNoVmStarted(const Configuration& configuration) {
+    trace(configuration.console ? "Writing error message to standard error" : "Displaying error message to user...");
+    const std::string vmText = VmOutput::text();
+    if (!vmText.empty()) {
+        reportVmCouldNotStart(vmText, configuration.console);
+    } else if (configuration.console) {
+        reportNoVmOnStandardError(configuration);
+    } else if (configuration.url.empty()) {
+        // Nothing to download from: the user is told, not asked.
+        platform::showError(noVmMessage(configuration), "No Java?", false);
+    } else if (platform::askOkCancel(configuration.message.empty()
+                                         ? noVmMessage(configuration) + " Do you want to download it?"
+                                         : configuration.message,
+                                     "No Java?")) {
+        platform::shellOpen(configuration.url);
+    }
+}
+
+}  // namespace
 
 void exitHandler() {
     globalTraceConsole.reset();
@@ -221,22 +242,7 @@ int runLauncher(const char* commandLine) {
         } else if (runtimeFailed) {
             trace("No Java runtime could be had");
         } else if (!outcome.ran()) {
-            trace(configuration.console ? "Writing error message to standard error"
-                                        : "Displaying error message to user...");
-            const std::string vmText = VmOutput::text();
-            if (!vmText.empty()) {
-                reportVmCouldNotStart(vmText, configuration.console);
-            } else if (configuration.console) {
-                reportNoVmOnStandardError(configuration);
-            } else if (configuration.url.empty()) {
-                // Nothing to download from: the user is told, not asked.
-                platform::showError(noVmMessage(configuration), "No Java?", false);
-            } else if (platform::askOkCancel(configuration.message.empty()
-                                                 ? noVmMessage(configuration) + " Do you want to download it?"
-                                                 : configuration.message,
-                                             "No Java?")) {
-                platform::shellOpen(configuration.url);
-            }
+            reportNoVmStarted(configuration);
         }
         if (endedBy == 0) {
             trace("NORMAL EXIT");
