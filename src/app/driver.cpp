@@ -245,6 +245,7 @@ int runLauncher(const char* commandLine) {
             reportNoVmStarted(configuration);
         }
         if (endedBy == 0) {
+            // Kept as traces have always read it, shouted as it is: those who read traces match on it.
             trace("NORMAL EXIT");
             traceWaitForKey();
         }

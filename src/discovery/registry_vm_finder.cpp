@@ -17,6 +17,7 @@ namespace {
 
 void traceFound(const VersionNumber& version) {
     // Not snprintf: on Windows that alone would link the C library's whole printf engine.
+    // Kept as traces have always read it, "in registry" for a VM found in a folder too: traces match on it.
     trace("JVM Lookup: found VM (V(" + std::to_string(version.getMajor()) + ")(" + std::to_string(version.getMinor()) +
           ")(" + std::to_string(version.getMicro()) + ")) in registry.");
 }

@@ -29,6 +29,7 @@ bool launchEnded() {
 VmSearchManager::VmSearchManager(const Configuration& configuration, ResourceManager& archive,
                                  std::vector<VmSource> list)
     : configuration(configuration), archive(archive) {
+    // Kept as traces have always read it (JVM where the code says VM): those who read traces match on it.
     trace("Now searching the JVM installed on the system...");
     // Only the sources the search will try are read: the registry is not, with jvmsearch=javahome.
     const std::vector<std::string> methods = StringTools::split(
@@ -81,6 +82,7 @@ LaunchOutcome VmSearchManager::run(const SearchOptions& options) {
             break;
         }
     }
+    // Kept as traces have always read it (JVM where the code says VM): those who read traces match on it.
     trace("Couldn't run any suitable JVM!");
     return LaunchOutcome::notStarted();
 }
@@ -149,6 +151,7 @@ VmSearchManager::MethodOutcome VmSearchManager::runMethod(Found& found, const Se
 }
 
 LaunchOutcome VmSearchManager::runRegistry(std::vector<VmCandidate>& candidates, const SearchOptions& options) {
+    // Kept as traces have always read it, for the standard VM directories too: traces match on it.
     trace("Trying to use a JVM defined in the registry (" +
           StringTools::toString(static_cast<std::int32_t>(candidates.size())) + " available)");
     std::string versions;
@@ -162,12 +165,14 @@ LaunchOutcome VmSearchManager::runRegistry(std::vector<VmCandidate>& candidates,
         trace("- Trying registry: " + toString(candidate));
         LaunchOutcome outcome;
         if (options.console != ConsoleUse::none) {
+            // Kept as traces have always read it, a double negative as it is: those who read traces match on it.
             trace("DONT USE CONSOLE == FALSE");
             outcome = ProcessLaunch::runAsChild(candidate, configuration, archive, settings);
             if (!outcome.ran()) {
                 outcome = InProcess::run(candidate, configuration, archive, settings);
             }
         } else if (options.singleProcess) {
+            // Kept as traces have always read it (a DLL on every system): those who read traces match on it.
             trace("Trying to run the JVM as a DLL call (executing in this process)...");
             outcome = InProcess::run(candidate, configuration, archive, settings);
             if (!outcome.ran()) {
@@ -199,12 +204,14 @@ VmSearchManager::MethodOutcome VmSearchManager::runPath(VmCandidate candidate, c
         return {};
     }
     const VmVersion::Bounds bounds = VmVersion::Bounds::read(configuration);
+    // Kept as traces have always read it, "<=" without its blank: those who read traces match on it.
     trace("RUN EXE " + candidate.origin + " ... " + bounds.min.toString() + " <= " + candidate.version.toString() +
           "<= " + bounds.max.toString());
     // Unlike the other methods, a VM outside the range ends the whole search.
     if (!bounds.admits(candidate.version)) {
         return {LaunchOutcome::notStarted(), true};
     }
+    // Kept as traces have always read it, PROC in the PATH's method too: those who read traces match on it.
     trace("RUN PROC... version OK");
     const std::string name =
         options.console == ConsoleUse::none ? platform::pathJavaWindowed : platform::pathJavaConsole;

@@ -181,10 +181,12 @@ LaunchOutcome run(const VmCandidate& candidate, const Configuration& configurati
     }
     trace("Launching " + toString(candidate));
     if (VersionNumber("1.2") <= version) {
+        // Kept as traces have always read it, terse as it is: those who read traces match on it.
         trace("RUNNING L VM " + version.toString());
         return runInProcess(candidate, configuration, archive, settings, VmGeneration::vm12Plus);
     }
     if (VersionNumber("1.1") <= version) {
+        // Kept as traces have always read it, terse as it is: those who read traces match on it.
         trace("RUNNING L VM11 = " + version.toString());
         return runInProcess(candidate, configuration, archive, settings, VmGeneration::vm11);
     }
@@ -262,6 +264,7 @@ LaunchOutcome runInProcess(const VmCandidate& candidate, const Configuration& co
     }
     const std::string libraryPath = vm11 ? vm11Library(candidate) : candidate.runtimeLibrary;
     if (vm11 && libraryPath.empty()) {
+        // Kept as traces have always read it, shouted as it is: those who read traces match on it.
         trace("JVM1.1: CAN'T FIND DLL !!!");
         return LaunchOutcome::notStarted();
     }
@@ -286,6 +289,7 @@ LaunchOutcome runInProcess(const VmCandidate& candidate, const Configuration& co
         platform::forgetLibraryDirectory();
         return LaunchOutcome::notStarted();
     }
+    // Kept as traces have always read it, shouted as it is: those who read traces match on it.
     trace("CREATEJAVAVM FN LOADED");
     SplashScreen::showInProcess(configuration.splashImage, candidate.home, generation, plan.vmOptions);
 

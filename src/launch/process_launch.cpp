@@ -30,6 +30,7 @@ LaunchOutcome runAsChild(VmCandidate& candidate, const Configuration& configurat
                          const LaunchSettings& settings) {
     const VmVersion::Bounds bounds = VmVersion::Bounds::read(configuration);
     const ExecutableSuffixes suffixes = suffixesFor(settings.console);
+    // Kept as traces have always read it, "<=" without its blank: those who read traces match on it.
     trace("RUN PROC " + candidate.origin + " ... " + bounds.min.toString() + " <= " + candidate.version.toString() +
           "<= " + bounds.max.toString());
 
@@ -45,11 +46,13 @@ LaunchOutcome runAsChild(VmCandidate& candidate, const Configuration& configurat
 
     // A 1.1 VM tries its jre tool first and gets the archives of its home; a later one its java tool.
     if (VersionNumber("1.2") <= candidate.version) {
+        // Kept as traces have always read it, the old operation's name: those who read traces match on it.
         trace("RUNVM12PROC");
         return runTools(candidate, {{suffixes.java, suffixes.jre}, HomeArchives::skip, VmGeneration::vm12Plus},
                         configuration, archive, settings);
     }
     if (VersionNumber("1.1") <= candidate.version) {
+        // Kept as traces have always read it, the old operation's name: those who read traces match on it.
         trace("RUNVM11PROC");
         return runTools(candidate, {{suffixes.jre, suffixes.java}, HomeArchives::add, VmGeneration::vm11},
                         configuration, archive, settings);
@@ -77,6 +80,7 @@ LaunchOutcome runExe(const VmCandidate& candidate, const std::string& exePath, H
     LaunchPlan plan =
         LaunchPlan::make(configuration, archive, {candidate.origin, SpawnType::childProcess, generation, home});
     plan.splashImage = SplashScreen::forChild(configuration.splashImage, candidate.home, generation, plan.vmOptions);
+    // Kept as traces have always read it, terse as it is: those who read traces match on it.
     trace("ADDCP= " + StringTools::joinTerminated(plan.classPath, platform::classPathSeparator));
     trace("CLASSNAME = <" + plan.mainClass + ">");
 

@@ -210,6 +210,7 @@ std::optional<VersionNumber> probe(const std::string& exePath, std::uint32_t lim
     if (ownFile) {
         remover.own(path);
     } else {
+        // Kept as traces have always read it, the old handle's name: those who read traces match on it.
         trace("TEMPH == NULL");
     }
     trace("REDIRECTED TMP TO " + path);

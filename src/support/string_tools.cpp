@@ -96,6 +96,7 @@ std::string expandEnvironmentVariables(const std::string& text) {
         const std::string name = text.substr(open + 1, close - open - 1);
         const std::optional<std::string> value = name.empty() ? std::nullopt : platform::getEnvironmentVariable(name);
         if (value) {
+            // Kept as traces have always read it, shouted as it is: those who read traces match on it.
             trace("REPLACING <" + name + "> with " + *value);
             result += *value;
         } else {
