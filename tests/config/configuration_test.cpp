@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include "format/resource_ids.h"
 #include "helpers/chosen_resources.h"
 #include "helpers/trace_capture.h"
 #include "helpers/variable_override.h"
@@ -17,7 +16,7 @@ std::string escapedSeparator() { return platform::directorySeparator == '\\' ? "
 
 Configuration configurationOf(const std::string& text, std::optional<std::string> archive = "PK") {
     ChosenResources resources(text, std::move(archive));
-    ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    ChosenStore store;
     return readConfiguration(store);
 }
 
@@ -160,7 +159,7 @@ TEST(ConfigurationTest, BaseDirectoryIsTheExecutableDirectoryJoinedWithCurrentdi
     };
     for (const Case& c : cases) {
         ChosenResources resources(c.configuration, "");
-        ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+        ChosenStore store;
         EXPECT_EQ(readConfiguration(store).baseDirectory, c.expected) << c.configuration;
     }
 }
@@ -173,7 +172,7 @@ struct JavaPropertyCase {
 std::vector<std::pair<std::string, std::string>> javaPropertiesOf(const std::string& configuration,
                                                                   std::optional<std::string> archive = "PK") {
     ChosenResources resources(configuration, std::move(archive));
-    ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    ChosenStore store;
     std::vector<std::pair<std::string, std::string>> result;
     for (const JavaProperty& property : readConfiguration(store).javaProperties) {
         result.emplace_back(property.getName(), property.getValue());

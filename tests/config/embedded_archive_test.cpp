@@ -42,7 +42,7 @@ const std::string archiveName =
 
 TEST(EmbeddedArchiveTest, EmbeddedOnlyWhenEmbedjarIsExactlyTrue) {
     ChosenResources resources(std::string("embedjar=true\n"), archive);
-    ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    ChosenStore store;
     EXPECT_TRUE(readConfiguration(store).embedsArchive);
     for (const char* value : {"True", "1", "true ", " true", "TRUE", "", "yes"}) {
         store.setProperty("embedjar", value);
@@ -58,7 +58,7 @@ TEST(EmbeddedArchiveTest, TheCopyIsKeptInTheUsersDirectoryAndFoundByTheNextRun) 
     const std::string copy = UserDirectoryOverride::archivesBelow(fixture.path("user")) + archiveName;
     ChosenResources resources(std::string("embedjar=true\n"), archive);
     for (const char* expected : {"Archive copy written: ", "Archive copy reused: "}) {
-        ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+        ChosenStore store;
         TraceCapture capture;
         std::string reason;
         ASSERT_TRUE(store.makeArchiveCopy(reason)) << reason;
@@ -78,7 +78,7 @@ TEST(EmbeddedArchiveTest, TheDigestResourceNamesTheCopy) {
     ChosenResources resources(std::string("embedjar=true\n"), archive);
     const std::string stored = std::string(32, 'a') + std::string(32, 'b');
     platform::setTestResource(format::resourceType, format::archiveDigestId, stored);
-    ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    ChosenStore store;
     std::string reason;
     ASSERT_TRUE(store.makeArchiveCopy(reason)) << reason;
     EXPECT_EQ(store.archiveCopyPath(),
@@ -106,7 +106,7 @@ TEST(EmbeddedArchiveTest, TheNameResourceNamesTheCopy) {
         UserDirectoryOverride user(fixture.path("user"));
         ChosenResources resources(std::string("embedjar=true\n"), archive);
         platform::setTestResource(format::resourceType, format::archiveNameId, c.stored);
-        ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+        ChosenStore store;
         TraceCapture capture;
         std::string reason;
         ASSERT_TRUE(store.makeArchiveCopy(reason)) << reason;
@@ -125,7 +125,7 @@ TEST(EmbeddedArchiveTest, MissingArchiveResourceGivesAnEmptyCopy) {
     TemporaryDirectoryOverride temp(fixture.path());
     UserDirectoryOverride user(fixture.path("user"));
     ChosenResources resources(std::string("embedjar=true\n"));
-    ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    ChosenStore store;
     std::string reason;
     ASSERT_TRUE(store.makeArchiveCopy(reason)) << reason;
     EXPECT_EQ(FixtureDirectory::read(store.archiveCopyPath()), "");
@@ -141,7 +141,7 @@ TEST(EmbeddedArchiveTest, WithoutAUserDirectoryTheRunsOwnCopyGoesWithTheStore) {
     std::string copy;
     {
         ChosenResources resources(std::string("embedjar=true\n"), archive);
-        ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+        ChosenStore store;
         std::string reason;
         ASSERT_TRUE(store.makeArchiveCopy(reason)) << reason;
         copy = store.archiveCopyPath();
@@ -165,7 +165,7 @@ TEST(EmbeddedArchiveTest, AShortWriteLeavesNoDamagedCopy) {
     TemporaryDirectoryOverride temp(fixture.path("temp"));
     UserDirectoryOverride user(fixture.path("user"));
     ChosenResources resources(std::string("embedjar=true\n"), big);
-    ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    ChosenStore store;
     TraceCapture capture;
     std::string reason;
     EXPECT_FALSE(store.makeArchiveCopy(reason));
@@ -210,7 +210,7 @@ TEST(EmbeddedArchiveTest, ClassPathIsResolvedAgainstTheExecutableDirectory) {
     for (const Case& c : cases) {
         // The class path does not need the archive resource.
         ChosenResources resources(c.configuration);
-        ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+        ChosenStore store;
         const Configuration configuration = readConfiguration(store);
         EXPECT_EQ(configuration.classPath, c.expected) << c.configuration;
         // Separators only between the entries.
@@ -226,7 +226,7 @@ TEST(EmbeddedArchiveTest, ClassPathIsResolvedAgainstTheExecutableDirectory) {
 
 TEST(EmbeddedArchiveTest, ClassPathEntriesAreTracedAndKeepTheirBlanks) {
     ChosenResources resources(std::string("classpath=x\n"));
-    ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    ChosenStore store;
     store.setProperty("classpath", " a.jar ;b.jar");
     const Configuration configuration = readConfiguration(store);
     const std::string exe = FileTools::getExecutableDirectory();

@@ -36,7 +36,7 @@ std::vector<std::string> sampleDumpProperties() {
 
 TEST(ResourceManagerTest, SampleConfigurationDumpWithoutArchive) {
     ChosenResources resources(sampleConfigurationText());
-    ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    ChosenStore store;
     EXPECT_EQ(store.getLastError(), "Can't find JAR resource!");
     EXPECT_FALSE(store.hasArchive());
     const Configuration configuration = readConfiguration(store);
@@ -57,7 +57,7 @@ TEST(ResourceManagerTest, SampleConfigurationDumpWithoutArchive) {
 
 TEST(ResourceManagerTest, SampleConfigurationDumpWithArchiveShowsTheExecutableDirectory) {
     ChosenResources resources(sampleConfigurationText(), "PK");
-    ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    ChosenStore store;
     EXPECT_EQ(store.getLastError(), "");
     EXPECT_TRUE(store.hasArchive());
     const Configuration configuration = readConfiguration(store);
@@ -71,7 +71,7 @@ TEST(ResourceManagerTest, SampleConfigurationDumpWithArchiveShowsTheExecutableDi
 
 TEST(ResourceManagerTest, DumpShowsTheStateAtTheTimeOfTheCall) {
     ChosenResources resources(std::string("b=2\na=1\n"), "");
-    ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    ChosenStore store;
     store.setProperty("arguments", "x y");
     TraceCapture capture;
     store.traceConfiguration("");
@@ -84,7 +84,7 @@ TEST(ResourceManagerTest, DumpShowsTheStateAtTheTimeOfTheCall) {
 
 TEST(ResourceManagerTest, MissingPropertiesResourceLeavesAnEmptyStore) {
     ChosenResources resources(std::nullopt, "PK");
-    ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    ChosenStore store;
     EXPECT_EQ(store.getLastError(), "Can't find resource 'main name'");
     EXPECT_EQ(store.getProperty("mainclassname"), "");
     EXPECT_FALSE(store.hasArchive());
@@ -104,7 +104,7 @@ TEST(ResourceManagerTest, TheTestProgramItselfCarriesNoResources) {
     platform::resetTestResources();
     EXPECT_FALSE(platform::findResource(format::resourceType, format::configurationId));
     EXPECT_FALSE(platform::findResource(format::resourceType, format::archiveId));
-    ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    ChosenStore store;
     EXPECT_EQ(store.getLastError(), "Can't find resource 'main name'");
 }
 
@@ -123,7 +123,7 @@ TEST(ResourceManagerTest, ResourcesAreLookedUpByTheGivenTypeAndIds) {
 
 TEST(ResourceManagerTest, PropertiesAreExactAndCaseSensitive) {
     ChosenResources resources(sampleConfigurationText());
-    ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    ChosenStore store;
     EXPECT_EQ(store.getProperty("mainclassname"), "JFrame");
     EXPECT_EQ(store.getProperty("MainClassName"), "");
     EXPECT_EQ(store.getProperty("absent"), "");

@@ -10,7 +10,6 @@
 #include <filesystem>
 
 #include "discovery/vm_search_manager.h"
-#include "format/resource_ids.h"
 #include "helpers/build_jdk.h"
 #include "helpers/chosen_resources.h"
 #include "helpers/fake_vm.h"
@@ -251,7 +250,7 @@ TEST_F(RegistryVmFinderOnWindows, AVendorKeyAloneStartsTheApplication) {
         "\"Path\"=" + RegistryFixture::quoted(home + "\\"),
     }));
     ChosenResources resources("mainclassname=Main\n");
-    ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    ChosenStore store;
     Configuration config = readConfiguration(store);
     TraceCapture capture;
     VmSearchManager search(config, store);

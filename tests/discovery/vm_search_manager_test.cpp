@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <optional>
 
-#include "format/resource_ids.h"
 #include "helpers/chosen_resources.h"
 #include "helpers/fake_vm.h"
 #include "helpers/fixture_directory.h"
@@ -110,7 +109,7 @@ TEST_F(SearchTest, ConstructionTracesEverySourceAndTheBundledHome) {
     VariableOverride java("JAVA_HOME", "C:\\j2sdk1.4.2\\");
     VariableOverride jdk("JDK_HOME", "");
     ChosenResources resources("bundledvm=jre\n", "archive");
-    ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    ChosenStore store;
     Configuration config = readConfiguration(store);
     TraceCapture capture;
     VmSearchManager search(config, store, withRegistry({}));
@@ -161,7 +160,7 @@ TEST_F(SearchTest, OnlyTheSourcesTheSearchTriesAreRead) {
     for (const auto& c : cases) {
         SCOPED_TRACE("jvmsearch=" + c.searchOrder);
         ChosenResources resources("jvmsearch=" + c.searchOrder + "\n", "archive");
-        ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+        ChosenStore store;
         const Configuration config = readConfiguration(store);
         std::string read;
         std::vector<VmSource> sources = standardSources();
@@ -186,7 +185,7 @@ TEST_F(SearchTest, OnlyTheSourcesTheSearchTriesAreRead) {
 
 TEST_F(SearchTest, WithoutAnArchiveResourceTheBundledHomeIsTheValueItself) {
     ChosenResources resources("bundledvm=myjre\njvmsearch=;\n");
-    ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    ChosenStore store;
     Configuration config = readConfiguration(store);
     TraceCapture capture;
     VmSearchManager search(config, store, withRegistry({}));
@@ -235,7 +234,7 @@ TEST_F(SearchTest, TheKeywordsDecideTheMethodsAndTheirOrder) {
         SCOPED_TRACE(c.jvmsearch);
         // A minimum no VM reaches keeps every registered or installed VM from starting.
         ChosenResources resources("minversion=99\n");
-        ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+        ChosenStore store;
         Configuration config = readConfiguration(store);
         // Set directly: the configuration text would trim the leading blank.
         config.searchOrder = c.jvmsearch;
@@ -273,7 +272,7 @@ TEST_F(SearchTest, RegistryCandidatesAreTriedInOrderWithTheCallsTheFlagsSelect) 
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.noConsole) + std::to_string(c.singleProcess));
         ChosenResources resources("minversion=99\nmaxversion=99.1\njvmsearch=registry\n");
-        ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+        ChosenStore store;
         Configuration config = readConfiguration(store);
         VmSearchManager search(config, store, withRegistry(candidates));
         TraceCapture capture;
@@ -319,7 +318,7 @@ TEST_F(SearchTest, EnvironmentCandidatesStartAsChildProcessesWithTheirOrigin) {
                                       "\nminversion=1.4\nmaxversion=1.9\njavapropertiescount=1\n"
                                       "javaproperty_name_0=how\njavaproperty_value_0=${VMSELECTION}-${VMSPAWNTYPE}\n",
                                   "archive, not embedded");
-        ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+        ChosenStore store;
         Configuration config = readConfiguration(store);
         VmSearchManager search(config, store, withRegistry({}));
         TraceCapture capture;
@@ -366,7 +365,7 @@ TEST_F(SearchTest, ThePathVmIsProbedCheckedHereAndStarted) {
         FakeVm::setSetting(tool, "version.txt", versionText(c.version));
         ChosenResources resources(std::string(c.bounds) +
                                   "jvmsearch=exepath;javahome\nmainclassname=Main\nmaxheap=16777216\n");
-        ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+        ChosenStore store;
         Configuration config = readConfiguration(store);
         VariableOverride java("JAVA_HOME", "nowhere");
         VmSearchManager search(config, store, withRegistry({}));
@@ -427,7 +426,7 @@ TEST_F(SearchTest, AVersionFromTheReleaseFileSparesTheProbe) {
                 javaHome.emplace("JAVA_HOME", home.path());
             }
             ChosenResources resources(std::string("mainclassname=Main\njvmsearch=") + keyword + "\n");
-            ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+            ChosenStore store;
             Configuration config = readConfiguration(store);
             VmSearchManager search(config, store, withRegistry({}));
             TraceCapture capture;
@@ -479,7 +478,7 @@ TEST_F(SearchTest, ThePathVmIsLookedUpInThePathsDirectoriesOnly) {
     ASSERT_TRUE(platform::setCurrentDirectory(current.path()));
 
     ChosenResources resources("mainclassname=Main\njvmsearch=exepath\n");
-    ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    ChosenStore store;
     Configuration config = readConfiguration(store);
     {
         // Nothing on the PATH: the planted ones are not taken instead.
@@ -518,7 +517,7 @@ TEST_F(SearchTest, ABundledVmThatStartsEndsTheSearchBeforeAnyMethod) {
     FakeVm::install(javaTool(home));
     FakeVm::setSetting(javaTool(home), "version.txt", versionText("1.4.2"));
     ChosenResources resources("currentdir=" + directory.name + "\nbundledvm=jre\nmainclassname=Main\n", "archive");
-    ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    ChosenStore store;
     Configuration config = readConfiguration(store);
     VmSearchManager search(config, store, withRegistry({}));
     TraceCapture capture;
@@ -533,7 +532,7 @@ TEST_F(SearchTest, ABundledVmThatStartsEndsTheSearchBeforeAnyMethod) {
 TEST_F(SearchTest, TheMicrosoftVmIsFoundByTheSystemAndStarted) {
     FakeVm::install(emptyDirectory.path() + sep + platform::jviewExecutable);
     ChosenResources resources("jvmsearch=jview;exepath\nmainclassname=Main\n");
-    ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    ChosenStore store;
     Configuration config = readConfiguration(store);
     VmSearchManager search(config, store, withRegistry({}));
     TraceCapture capture;

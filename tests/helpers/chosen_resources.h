@@ -4,12 +4,13 @@
 #include <optional>
 #include <string>
 
+#include "config/resource_manager.h"
 #include "format/resource_ids.h"
 #include "platform/resources.h"
 
 // While it lives, platform::findResource answers with these resources only; nullopt means absent.
 //     ChosenResources resources("mainclassname=Main\n", "archive bytes");
-//     ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+//     ChosenStore store;
 class ChosenResources {
 public:
     explicit ChosenResources(std::optional<std::string> configuration, std::optional<std::string> archive = std::nullopt) {
@@ -19,4 +20,10 @@ public:
     ~ChosenResources() { platform::resetTestResources(); }
     ChosenResources(const ChosenResources&) = delete;
     ChosenResources& operator=(const ChosenResources&) = delete;
+};
+
+// The configuration store of the chosen resources, opened with the launcher's own type and ids.
+class ChosenStore : public ResourceManager {
+public:
+    ChosenStore() : ResourceManager(format::resourceType, format::configurationId, format::archiveId) {}
 };

@@ -139,7 +139,7 @@ TEST(RealVmInProcess, StartsTheEmbeddedSampleApplication) {
         "javaproperty_value_1=hello world\n",
         sampleJar);
     UserDirectory user;
-    ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    ChosenStore store;
     Configuration config = readConfiguration(store);
     std::string reason;
     ASSERT_TRUE(store.makeArchiveCopy(reason)) << reason;
@@ -206,7 +206,7 @@ TEST(RealVmInProcess, MissingMainClassThenASecondAttempt) {
         GTEST_SKIP() << secondVmNote;
     }
     ChosenResources resources("mainclassname=sample.NoSuchApp\n");
-    ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    ChosenStore store;
     Configuration config = readConfiguration(store);
     VmCandidate vm = buildJdk();
     TraceCapture capture;
@@ -243,7 +243,7 @@ TEST(RealVmInProcess, ClassPathWildcardsAbsoluteEntriesAndTheJavaToolsProperties
     ChosenResources resources("mainclassname=cases.InProcessCases\n"
                               "arguments=javatool \"a b\" c\n"
                               "classpath=" + dir + "/lib/*;" + dir + "/empty/*;" + dir + "/absolute.jar\n");
-    ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    ChosenStore store;
     Configuration config = readConfiguration(store);
     VmCandidate vm = buildJdk();
     TraceCapture capture;
@@ -287,7 +287,7 @@ TEST(RealVmInProcess, TwoRuntimeLibrariesInOneProcess) {
         GTEST_SKIP() << "only one JDK on this machine; a second one under /usr/lib/jvm is needed";
     }
     ChosenResources resources("mainclassname=sample.NoSuchApp\n");
-    ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    ChosenStore store;
     Configuration config = readConfiguration(store);
     VmCandidate first = buildJdk();
     first.runtimeLibrary = other;
@@ -308,7 +308,7 @@ TEST(RealVmInProcess, ClassWithoutMain) {
         GTEST_SKIP() << secondVmNote;
     }
     ChosenResources resources("mainclassname=java.lang.Object\narguments=x\n");
-    ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    ChosenStore store;
     Configuration config = readConfiguration(store);
     VmCandidate vm = buildJdk();
     TraceCapture capture;
@@ -325,7 +325,7 @@ TEST(RealVmInProcess, RefusedOptionsFailTheCreation) {
         GTEST_SKIP() << secondVmNote;
     }
     ChosenResources resources("mainclassname=sample.SampleApp\nmaxheap=abc\n");
-    ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    ChosenStore store;
     Configuration config = readConfiguration(store);
     VmCandidate vm = buildJdk();
     TraceCapture capture;
@@ -356,7 +356,7 @@ TEST_P(RealVmCheckedJni, NoCallWithAnExceptionPending) {
     VariableOverride checks("JAVA_TOOL_OPTIONS", std::string("-Xcheck:jni"));
     ChosenResources resources(std::string(c.configuration) + "embedjar=true\n", readFile(casesJar));
     UserDirectory user;
-    ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    ChosenStore store;
     Configuration config = readConfiguration(store);
     std::string reason;
     ASSERT_TRUE(store.makeArchiveCopy(reason)) << reason;
@@ -396,7 +396,7 @@ TEST(RealVmInProcess, ExactStrings) {
         "arguments=codepoints d\xC3\xA9j\xC3\xA0 \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80 a\xFFz\n",
         readFile(casesJar));
     UserDirectory user;
-    ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    ChosenStore store;
     Configuration config = readConfiguration(store);
     std::string reason;
     ASSERT_TRUE(store.makeArchiveCopy(reason)) << reason;
@@ -594,7 +594,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, RealVmLeftInTheProcess,
 // A library of the JDK without the invocation exports: nothing is traced after the load.
 TEST(RealVmInProcess, LibraryWithoutTheExports) {
     ChosenResources resources("mainclassname=sample.SampleApp\n");
-    ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    ChosenStore store;
     Configuration config = readConfiguration(store);
     VmCandidate vm = buildJdk();
     vm.runtimeLibrary = jdkHome + "/lib/server/libjsig.so";

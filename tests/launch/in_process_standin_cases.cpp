@@ -12,7 +12,6 @@
 
 #include "config/configuration.h"
 #include "config/resource_manager.h"
-#include "format/resource_ids.h"
 #include "helpers/launch_calls.h"
 #include "helpers/chosen_resources.h"
 #include "helpers/trace_capture.h"
@@ -158,7 +157,7 @@ TEST(StandinInProcessTest, LaunchesWithTheOptionsInOrderAndCallsMain) {
         "javaproperty_name_1=app.dir\n"
         "javaproperty_value_1=${EXECUTABLEPATH}data\n",
         std::string("archive"));
-    ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    ChosenStore store;
     Configuration config = readConfiguration(store);
     StandinHome vmHome;
     const std::string library = vmHome.install("bin\\server\\jvm.dll", standardClasses);
@@ -218,7 +217,7 @@ TEST(StandinInProcessTest, EmbeddedArchiveLeadsTheClassPath) {
     UserDirectory user;
     ChosenResources resources("mainclassname=com.acme.Main\nembedjar=true\nclasspath=program.jar\n",
                               std::string("PK archive"));
-    ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    ChosenStore store;
     Configuration config = readConfiguration(store);
     std::string reason;
     ASSERT_TRUE(store.makeArchiveCopy(reason)) << reason;
@@ -256,7 +255,7 @@ TEST_P(StandinHeapTest, HeapOptionsWithoutTrailingBlank) {
         configuration += std::string("initialheap=") + c.initialheap + "\n";
     }
     ChosenResources resources(configuration);
-    ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    ChosenStore store;
     Configuration config = readConfiguration(store);
     StandinHome vmHome;
     const std::string library = vmHome.install("bin\\server\\jvm.dll", standardClasses);
@@ -287,7 +286,7 @@ class StandinArgumentTest : public ::testing::TestWithParam<ArgumentCase> {};
 TEST_P(StandinArgumentTest, ArgumentsReachMainSplit) {
     const ArgumentCase& c = GetParam();
     ChosenResources resources(std::string("mainclassname=com.acme.Main\narguments=") + c.text + "\n");
-    ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    ChosenStore store;
     Configuration config = readConfiguration(store);
     StandinHome vmHome;
     const std::string library = vmHome.install("bin\\server\\jvm.dll", standardClasses);
@@ -340,7 +339,7 @@ class StandinFailureTest : public ::testing::TestWithParam<FailureCase> {};
 TEST_P(StandinFailureTest, FailsWithItsTraces) {
     const FailureCase& c = GetParam();
     ChosenResources resources("mainclassname=com.acme.Main\narguments=x\n");
-    ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    ChosenStore store;
     Configuration config = readConfiguration(store);
     StandinHome vmHome;
     const std::string library = vmHome.install("bin\\server\\jvm.dll", c.control);
@@ -403,7 +402,7 @@ class StandinSearchPathTest : public ::testing::TestWithParam<SearchPathCase> {}
 TEST_P(StandinSearchPathTest, VmDirectoryOnlyWhileItsVmLives) {
     const SearchPathCase& c = GetParam();
     ChosenResources resources("mainclassname=com.acme.Main\n");
-    ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    ChosenStore store;
     Configuration config = readConfiguration(store);
     StandinHome vmHome;
     const std::string library = vmHome.install(c.library, c.control, c.withDefaults);
@@ -429,7 +428,7 @@ INSTANTIATE_TEST_SUITE_P(
 // A child started while a VM's directory is on the DLL search path would inherit it; it is taken off first.
 TEST(StandinSearchPathChildTest, ChildStartsWithoutTheVmDirectory) {
     ChosenResources resources("mainclassname=com.acme.Main\n");
-    ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    ChosenStore store;
     Configuration config = readConfiguration(store);
     StandinHome vmHome;
     const std::string library = vmHome.install("bin\\server\\jvm.dll", "classes=java/lang/System\n");
@@ -447,7 +446,7 @@ TEST(StandinInProcessTest, ArgumentsFromUtf8) {
     const std::string text = "d\xC3\xA9j\xC3\xA0 \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80";
     const Lines expected = {"d\\u00E9j\\u00E0", "\\u65E5\\u672C", "\\uD83D\\uDE00"};
     ChosenResources resources("mainclassname=com.acme.Main\narguments=" + text + "\n");
-    ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    ChosenStore store;
     Configuration config = readConfiguration(store);
     StandinHome vmHome;
     const std::string library = vmHome.install("bin\\server\\jvm.dll", standardClasses);
@@ -485,7 +484,7 @@ TEST(StandinInProcessTest, TheVmsHooksLeadToTheProcessEnd) {
         ApplicationExit::setStartGivenUp(recordGivenUp);
         ApplicationExit::setProcessAbort(recordAbort);
         ChosenResources resources("mainclassname=com.acme.Main\n");
-        ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+        ChosenStore store;
         Configuration config = readConfiguration(store);
         StandinHome vmHome;
         const std::string library =
@@ -503,7 +502,7 @@ TEST(StandinInProcessTest, TheVmsHooksLeadToTheProcessEnd) {
 // both generations; a launch that fails before main never calls it.
 TEST(StandinInProcessTest, TheStartedHookComesOnceJustBeforeMain) {
     ChosenResources resources("mainclassname=com.acme.Main\narguments=x\n");
-    ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    ChosenStore store;
     Configuration config = readConfiguration(store);
     StandinHome vmHome;
     const struct {
@@ -562,7 +561,7 @@ TEST(StandinInProcessTest, MainThatThrows) {
         SCOPED_TRACE(c.version);
         InProcess::forgetVmCreationForTests();
         ChosenResources resources("mainclassname=com.acme.Main\narguments=x\n");
-        ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+        ChosenStore store;
         Configuration config = readConfiguration(store);
         StandinHome vmHome;
         const std::string library =
@@ -590,7 +589,7 @@ class StandinMainThreadTest : public ::testing::TestWithParam<StackCase> {};
 TEST_P(StandinMainThreadTest, MainsThreadHasTheStackTheOptionsAsk) {
     const StackCase& c = GetParam();
     ChosenResources resources(std::string("mainclassname=com.acme.Main\njvmoptions=") + c.jvmoptions + "\n");
-    ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    ChosenStore store;
     Configuration config = readConfiguration(store);
     StandinHome vmHome;
     const std::string library = vmHome.install("bin\\server\\jvm.dll", standardClasses);
@@ -631,7 +630,7 @@ TEST_P(StandinOptionCodePageTest, OptionsReadBackWhole) {
                               "\\\\a.jar\njavapropertiescount=1\njavaproperty_name_0=user.home\n"
                               "javaproperty_value_0=C:\\\\users\\\\" + zoe + "\n",
                               std::string("archive"));
-    ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    ChosenStore store;
     Configuration config = readConfiguration(store);
     const std::string library = vmHome.install("bin\\server\\jvm.dll", std::string(standardClasses) + c.control);
     VmCandidate vm = candidate(vmHome.home, library, c.version);
@@ -651,7 +650,7 @@ INSTANTIATE_TEST_SUITE_P(Versions, StandinOptionCodePageTest,
 
 TEST(StandinInProcessTest, MissingDefaultArgsExportStopsAfterTheLoad) {
     ChosenResources resources("mainclassname=com.acme.Main\n");
-    ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    ChosenStore store;
     Configuration config = readConfiguration(store);
     StandinHome vmHome;
     const std::string library = vmHome.install("bin\\server\\jvm.dll", standardClasses, false);
@@ -664,7 +663,7 @@ TEST(StandinInProcessTest, MissingDefaultArgsExportStopsAfterTheLoad) {
 
 TEST(StandinInProcessTest, LibraryThatDoesNotExist) {
     ChosenResources resources("mainclassname=com.acme.Main\n");
-    ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    ChosenStore store;
     Configuration config = readConfiguration(store);
     StandinHome vmHome;
     VmCandidate vm = candidate(vmHome.home, vmHome.home + "\\bin\\server\\jvm.dll", "1.5.0");
@@ -677,7 +676,7 @@ TEST(StandinInProcessTest, LibraryThatDoesNotExist) {
 // comes next, the search goes on without a second VM.
 TEST(StandinInProcessTest, OneVmPerProcess) {
     ChosenResources resources("mainclassname=com.acme.Main\n");
-    ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    ChosenStore store;
     Configuration config = readConfiguration(store);
     StandinHome vmHome;
     const std::string first = vmHome.install("a\\bin\\server\\jvm.dll", "create_result=-6\n");
@@ -720,7 +719,7 @@ TEST(StandinInProcess11Test, LaunchesWithTheOneOneRecord) {
         "javaproperty_name_1=app.origin\n"
         "javaproperty_value_1=${VMSELECTION}\n",
         std::string("archive"));
-    ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    ChosenStore store;
     Configuration config = readConfiguration(store);
     StandinHome vmHome;
     const std::string library = vmHome.install(
@@ -781,7 +780,7 @@ TEST(StandinInProcess11Test, LaunchesWithTheOneOneRecord) {
 // The runtime library named by the candidate wins over the home's javai.dll.
 TEST(StandinInProcess11Test, RuntimeLibraryBeforeTheHomesLibrary) {
     ChosenResources resources("mainclassname=com.acme.Main\n");
-    ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    ChosenStore store;
     Configuration config = readConfiguration(store);
     StandinHome vmHome;
     const std::string named = vmHome.install("lib\\vm11.dll", standardClasses);
@@ -803,7 +802,7 @@ class StandinCreateResult11Test : public ::testing::TestWithParam<CreateResultCa
 TEST_P(StandinCreateResult11Test, NegativeFailsOthersStart) {
     const CreateResultCase& c = GetParam();
     ChosenResources resources("mainclassname=com.acme.Main\n");
-    ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    ChosenStore store;
     Configuration config = readConfiguration(store);
     StandinHome vmHome;
     const std::string library = vmHome.install(
@@ -825,7 +824,7 @@ INSTANTIATE_TEST_SUITE_P(Results, StandinCreateResult11Test,
 TEST(StandinInProcess11Test, DefaultsKeptAndEmbeddedArchive) {
     UserDirectory user;
     ChosenResources resources("mainclassname=com.acme.Main\nembedjar=true\nclasspath=program.jar\n", std::string("PK"));
-    ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    ChosenStore store;
     Configuration config = readConfiguration(store);
     std::string reason;
     ASSERT_TRUE(store.makeArchiveCopy(reason)) << reason;
@@ -864,7 +863,7 @@ TEST(StandinInProcess11Test, FailuresAfterCreationLeaveTheVm) {
     for (const Row& row : rows) {
         InProcess::forgetVmCreationForTests();
         ChosenResources resources("mainclassname=com.acme.Main\n");
-        ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+        ChosenStore store;
         Configuration config = readConfiguration(store);
         StandinHome vmHome;
         const std::string library = vmHome.install("bin\\javai.dll", row.control);
@@ -878,7 +877,7 @@ TEST(StandinInProcess11Test, FailuresAfterCreationLeaveTheVm) {
 
 TEST(StandinInProcess11Test, MissingExportStopsAfterTheLoad) {
     ChosenResources resources("mainclassname=com.acme.Main\n");
-    ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    ChosenStore store;
     Configuration config = readConfiguration(store);
     StandinHome vmHome;
     const std::string library = vmHome.install("bin\\javai.dll", standardClasses, false);

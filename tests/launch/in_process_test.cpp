@@ -10,7 +10,6 @@
 
 #include "config/configuration.h"
 #include "config/resource_manager.h"
-#include "format/resource_ids.h"
 #include "helpers/launch_calls.h"
 #include "helpers/chosen_resources.h"
 #include "helpers/search_environment.h"
@@ -57,7 +56,7 @@ class RunDispatchTest : public ::testing::TestWithParam<DispatchCase> {};
 TEST_P(RunDispatchTest, PicksTheLaunchByVersion) {
     const DispatchCase& c = GetParam();
     ChosenResources resources(std::string("mainclassname=com.acme.Main\n") + c.bounds);
-    ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    ChosenStore store;
     Configuration config = readConfiguration(store);
     const std::string home = missingPath("home");
     VmCandidate vm = candidate(c.version, missingPath("jvm.lib"), home);
@@ -92,7 +91,7 @@ TEST(InProcessTest, EmptyLibraryPathFailsAfterTheArguments) {
     SearchEnvironment environment;
     ChosenResources resources("mainclassname=Main\nembedjar=true\narguments=one \"two three\" 'four'\n",
                               std::string("PK archive bytes"));
-    ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    ChosenStore store;
     Configuration config = readConfiguration(store);
     std::string reason;
     ASSERT_TRUE(store.makeArchiveCopy(reason)) << reason;
@@ -110,7 +109,7 @@ TEST(InProcessTest, NoOneOneLibraryFailsAfterTheClassPath) {
     SearchEnvironment environment;
     ChosenResources resources("mainclassname=Main\nembedjar=true\nclasspath=program.jar\narguments=a b\n",
                               std::string("archive"));
-    ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    ChosenStore store;
     Configuration config = readConfiguration(store);
     std::string reason;
     ASSERT_TRUE(store.makeArchiveCopy(reason)) << reason;
@@ -124,7 +123,7 @@ TEST(InProcessTest, NoOneOneLibraryFailsAfterTheClassPath) {
 // A file that exists but is no library is chosen, then fails to load, named in the trace.
 TEST(InProcessTest, OneOneLibraryThatCannotBeLoaded) {
     ChosenResources resources("mainclassname=Main\n");
-    ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    ChosenStore store;
     Configuration config = readConfiguration(store);
     const fs::path notALibrary = fs::temp_directory_path() / "karvelo-not-a-library.txt";
     std::ofstream(notALibrary) << "not a library\n";
@@ -158,7 +157,7 @@ TEST(InProcessTest, LibraryOfAnotherArchitecture) {
     const fs::path library = fs::temp_directory_path() / "karvelo-other-architecture.lib";
     std::ofstream(library, std::ios::binary) << header;
     ChosenResources resources("mainclassname=Main\n");
-    ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+    ChosenStore store;
     Configuration config = readConfiguration(store);
     const std::string path = library.string();
     {

@@ -7,12 +7,12 @@
 #include <memory>
 #include <optional>
 
-#include "config/stored_configuration.h"
 #include "format/resource_ids.h"
 #include "format/sha256.h"
 #include "helpers/chosen_resources.h"
 #include "helpers/fake_vm.h"
 #include "helpers/fixture_directory.h"
+#include "helpers/stored_configuration.h"
 #include "helpers/trace_capture.h"
 #include "helpers/user_directory.h"
 #include "helpers/variable_override.h"

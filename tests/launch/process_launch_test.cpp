@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <memory>
 
-#include "config/stored_configuration.h"
 #include "format/resource_ids.h"
 #include "format/sha256.h"
 #include "helpers/launch_calls.h"
@@ -16,6 +15,7 @@
 #include "helpers/chosen_resources.h"
 #include "helpers/fake_vm.h"
 #include "helpers/fixture_directory.h"
+#include "helpers/stored_configuration.h"
 #include "helpers/trace_capture.h"
 #include "helpers/variable_override.h"
 #include "launch/in_process.h"

@@ -14,7 +14,6 @@
 #include "config/resource_manager.h"
 #include "discovery/vm_search_manager.h"
 #include "discovery/vm_sources.h"
-#include "format/resource_ids.h"
 #include "helpers/chosen_resources.h"
 #include "helpers/fake_vm.h"
 #include "helpers/fixture_directory.h"
@@ -61,7 +60,7 @@ TEST_P(RuntimeLibraryNotARegularFile, TheSearchGoesOnToTheChildAtOnce) {
     EXPECT_EXIT(
         {
             alarm(20);
-            ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+            ChosenStore store;
             const Configuration config = readConfiguration(store);
             VmSearchManager search(config, store, sources);
             TraceCapture capture;

@@ -6,7 +6,6 @@
 #include <chrono>
 #include <filesystem>
 
-#include "format/resource_ids.h"
 #include "helpers/build_jdk.h"
 #include "helpers/chosen_resources.h"
 #include "helpers/fake_vm.h"
@@ -281,7 +280,7 @@ TEST(VersionBounds, ReadFromTheConfigurationAndApplied) {
     for (const BoundsCase& c : cases) {
         SCOPED_TRACE("min '" + c.min + "' max '" + c.max + "' version '" + c.version + "'");
         ChosenResources resources("minversion=" + c.min + "\nmaxversion=" + c.max + "\n", "");
-        ResourceManager store(format::resourceType, format::configurationId, format::archiveId);
+        ChosenStore store;
         const VmVersion::Bounds bounds = VmVersion::Bounds::read(readConfiguration(store));
         EXPECT_EQ(bounds.admits(VersionNumber(c.version)), c.admitted);
     }

@@ -2,10 +2,9 @@
 #pragma once
 
 #include "config/configuration.h"
-#include "config/resource_manager.h"
-#include "format/resource_ids.h"
+#include "helpers/chosen_resources.h"
 
 struct StoredConfiguration {
-    ResourceManager store{format::resourceType, format::configurationId, format::archiveId};
+    ChosenStore store;
     Configuration config = readConfiguration(store);
 };
