@@ -48,4 +48,23 @@ void appendUtf16(std::u16string& out, char32_t code) {
     }
 }
 
+std::u16string toUtf16(const std::string& text) {
+    std::u16string result;
+    result.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        char32_t code = 0;
+        std::size_t length = 0;
+        if (format::decodeUtf8(text, i, code, length)) {
+            format::appendUtf16(result, code);
+            i += length;
+        } else {
+            // A byte that starts no well-formed sequence becomes U+FFFD and reading goes on with the
+            // next, so each stray byte gets one of its own.
+            result.push_back(u'\uFFFD');
+            ++i;
+        }
+    }
+    return result;
+}
+
 }  // namespace format

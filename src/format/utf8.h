@@ -15,4 +15,9 @@ bool decodeUtf8(const std::string& text, std::size_t at, char32_t& code, std::si
 // `code` appended in UTF-16: a surrogate pair beyond U+FFFF.
 void appendUtf16(std::u16string& out, char32_t code);
 
+// The launcher's text (UTF-8 on every system, whatever the Windows code page) as UTF-16, the form
+// Java strings and the wide Win32 functions take: each byte that does not belong to a well-formed
+// sequence (and each overlong form or surrogate) becomes U+FFFD.
+std::u16string toUtf16(const std::string& text);
+
 }  // namespace format

@@ -1,9 +1,9 @@
 // What the two in-process launches share: the loaded VM exports and the call of the application's main.
 #include "launch/in_process_common.h"
 
+#include "format/utf8.h"
 #include "launch/in_process.h"
 #include "platform/process.h"
-#include "platform/text.h"
 #include "trace/trace_console.h"
 
 namespace InProcess {
@@ -93,7 +93,7 @@ MainOutcome callMain(JNIEnv* env, jclass mainClass, const std::vector<std::strin
     if (array != nullptr) {
         for (std::size_t i = 0; i < arguments.size(); ++i) {
             // From UTF-16: NewStringUTF would read the bytes as modified UTF-8 and change any other text.
-            const std::u16string units = platform::toUtf16(arguments[i]);
+            const std::u16string units = format::toUtf16(arguments[i]);
             jstring argument =
                 jni->NewString(env, reinterpret_cast<const jchar*>(units.data()), static_cast<jsize>(units.size()));
             exceptionRaised(env);

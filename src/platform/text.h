@@ -1,4 +1,4 @@
-// The launcher's text as UTF-16, the form Java strings are made from.
+// The launcher's text in the ANSI code pages of Windows, and printf formatting by the system's C runtime.
 #pragma once
 
 #include <cstdarg>
@@ -6,11 +6,6 @@
 #include <string>
 
 namespace platform {
-
-// `text` in the launcher's own encoding as UTF-16. Windows: the process's ANSI code page (UTF-8 when
-// the manifest asks for it). POSIX: UTF-8; each byte that does not belong to a well-formed sequence
-// (and each overlong form or surrogate) becomes U+FFFD.
-std::u16string toUtf16(const std::string& text);
 
 // True when every character of `text` has a form of its own in the system's ANSI code page: the code
 // page in which programs without a UTF-8 manifest (the JDK's java.exe and javaw.exe) read their

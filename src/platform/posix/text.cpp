@@ -1,31 +1,10 @@
-// The launcher's text (UTF-8) as UTF-16.
+// The launcher's text on POSIX: UTF-8 in every code page, and printf formatting by the C library.
 #include "platform/text.h"
 
 #include <cstdio>
 #include <vector>
 
-#include "format/utf8.h"
-
 namespace platform {
-
-std::u16string toUtf16(const std::string& text) {
-    std::u16string result;
-    result.reserve(text.size());
-    for (std::size_t i = 0; i < text.size();) {
-        char32_t code = 0;
-        std::size_t length = 0;
-        if (format::decodeUtf8(text, i, code, length)) {
-            format::appendUtf16(result, code);
-            i += length;
-        } else {
-            // A byte that starts no well-formed sequence becomes U+FFFD and reading goes on with the
-            // next, so each stray byte gets one of its own.
-            result.push_back(u'\uFFFD');
-            ++i;
-        }
-    }
-    return result;
-}
 
 bool fitsSystemCodePage(const std::string&) { return true; }
 

@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-#include "platform/text.h"
+#include "format/utf8.h"
 
 namespace platform {
 
@@ -34,7 +34,7 @@ BOOL CALLBACK findProcessWindow(HWND window, LPARAM parameter) {
 
 InstanceClaim claimInstance(const std::string& name, const std::string& recordPath, InstanceLock& lock,
                             std::string& reason) {
-    const std::u16string mutexName = toUtf16("Local\\Karvelo." + name);
+    const std::u16string mutexName = format::toUtf16("Local\\Karvelo." + name);
     // Not inherited: a child VM must not keep the name after the launcher that waits for it is gone.
     KernelHandle mutex(CreateMutexW(nullptr, FALSE, systemText(mutexName)));
     const DWORD error = GetLastError();
@@ -57,8 +57,8 @@ bool InstanceLock::recordProcess(std::uint32_t processId) const {
     if (!held() || record.empty()) {
         return false;
     }
-    KernelHandle file(CreateFileW(systemText(toUtf16(record)), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+    KernelHandle file(CreateFileW(systemText(format::toUtf16(record)), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                  CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid()) {
         return false;
     }
@@ -69,8 +69,9 @@ bool InstanceLock::recordProcess(std::uint32_t processId) const {
 }
 
 bool bringInstanceToFront(const std::string& recordPath) {
-    KernelHandle file(CreateFileW(systemText(toUtf16(recordPath)), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    KernelHandle file(CreateFileW(systemText(format::toUtf16(recordPath)), GENERIC_READ,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                                  nullptr));
     if (!file.valid()) {
         return false;
     }

@@ -1,4 +1,4 @@
-// The launcher's text (UTF-8) as UTF-16, and back, for Java strings and the wide Win32 functions.
+// The launcher's text (UTF-8) in the ANSI code pages of Windows, and printf formatting by its C runtime.
 #include "platform/text.h"
 
 #include <cstdio>
@@ -7,25 +7,6 @@
 #include "platform/win32/wide_text.h"
 
 namespace platform {
-
-std::u16string toUtf16(const std::string& text) {
-    std::u16string result;
-    result.reserve(text.size());
-    for (std::size_t i = 0; i < text.size();) {
-        char32_t code = 0;
-        std::size_t length = 0;
-        if (format::decodeUtf8(text, i, code, length)) {
-            format::appendUtf16(result, code);
-            i += length;
-        } else {
-            // A byte that starts no well-formed sequence becomes U+FFFD and reading goes on with the
-            // next, so each stray byte gets one of its own.
-            result.push_back(u'\uFFFD');
-            ++i;
-        }
-    }
-    return result;
-}
 
 namespace {
 
@@ -79,7 +60,7 @@ std::string inCodePage(const std::string& text, AnsiCodePage codePage) {
 namespace win32 {
 
 WideText widen(const std::string& text) {
-    const std::u16string units = toUtf16(text);
+    const std::u16string units = format::toUtf16(text);
     WideText wide(units.begin(), units.end());
     wide.push_back(L'\0');
     return wide;
