@@ -5,15 +5,12 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "platform/test_seams.h"
+
 namespace platform {
 
-namespace {
-std::function<void(const std::string&)> seamWrite;
-std::function<void()> seamReadKey;
-}  // namespace
-
 ConsoleHandles openConsole() {
-    if (seamWrite) {
+    if (detail::consoleSeamSet()) {
         return {0, 0};
     }
     // Kept open for the life of the process, like a Win32 console; never inherited by children.
@@ -25,8 +22,7 @@ ConsoleHandles openConsole() {
 }
 
 void consoleWrite(ConsoleHandle output, const char* data, std::size_t size) {
-    if (seamWrite) {
-        seamWrite(std::string(data, size));
+    if (detail::consoleSeamWrite(data, size)) {
         return;
     }
     if (output == noConsoleHandle) {
@@ -44,8 +40,7 @@ void consoleWrite(ConsoleHandle output, const char* data, std::size_t size) {
 }
 
 void consoleReadKey(ConsoleHandle input) {
-    if (seamReadKey) {
-        seamReadKey();
+    if (detail::consoleSeamReadKey()) {
         return;
     }
     if (input == noConsoleHandle) {
@@ -66,11 +61,6 @@ void consoleReadKey(ConsoleHandle input) {
     tcsetattr(fd, TCSANOW, &raw);
     (void)::read(fd, &key, 1);
     tcsetattr(fd, TCSANOW, &saved);
-}
-
-void setConsoleTestSeam(std::function<void(const std::string&)> write, std::function<void()> readKey) {
-    seamWrite = std::move(write);
-    seamReadKey = std::move(readKey);
 }
 
 }  // namespace platform

@@ -9,18 +9,17 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 #include "platform/scoped_handle.h"
+#include "platform/test_seams.h"
 
 extern char** environ;
 
 namespace platform {
 
 namespace {
-
-std::function<bool(const std::string&, const std::string&)> seamAnswer;
-std::function<void(const std::string&, const std::string&)> seamError;
 
 #ifdef __APPLE__
 const char* const openCommand = "open";
@@ -103,8 +102,8 @@ bool askOnTerminal(const std::string& text, const std::string& caption) {
 }  // namespace
 
 bool askOkCancel(const std::string& text, const std::string& caption) {
-    if (seamAnswer) {
-        return seamAnswer(text, caption);
+    if (const std::optional<bool> answer = detail::questionSeamAnswer(text, caption)) {
+        return *answer;
     }
     if (isatty(STDIN_FILENO)) {
         return askOnTerminal(text, caption);
@@ -147,12 +146,7 @@ void endProgress() {
 }
 
 void showError(const std::string& text, const std::string& caption, bool console) {
-    if (seamError) {
-        seamError(text, caption);
-        return;
-    }
-    if (seamAnswer) {
-        seamAnswer(text, caption);
+    if (detail::errorSeamShown(text, caption)) {
         return;
     }
     writeAll(STDERR_FILENO, caption + ": " + text + "\n");
@@ -175,13 +169,5 @@ void shellOpen(const std::string& address) {
 }
 
 std::string setAppUserModelId(const std::string&) { return "the system has no application ids"; }
-
-void setQuestionBoxTestSeam(std::function<bool(const std::string&, const std::string&)> answer) {
-    seamAnswer = std::move(answer);
-}
-
-void setErrorBoxTestSeam(std::function<void(const std::string&, const std::string&)> shown) {
-    seamError = std::move(shown);
-}
 
 }  // namespace platform

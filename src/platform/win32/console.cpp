@@ -4,13 +4,12 @@
 
 #include <windows.h>
 
+#include "platform/test_seams.h"
 #include "platform/win32/wide_text.h"
 
 namespace platform {
 
 namespace {
-std::function<void(const std::string&)> seamWrite;
-std::function<void()> seamReadKey;
 
 ConsoleHandle toConsoleHandle(HANDLE handle) {
     if (handle == nullptr || handle == INVALID_HANDLE_VALUE) {
@@ -21,7 +20,7 @@ ConsoleHandle toConsoleHandle(HANDLE handle) {
 }  // namespace
 
 ConsoleHandles openConsole() {
-    if (seamWrite) {
+    if (detail::consoleSeamSet()) {
         return {0, 0};
     }
     // When the process already has a console AllocConsole fails; its standard handles still
@@ -31,8 +30,7 @@ ConsoleHandles openConsole() {
 }
 
 void consoleWrite(ConsoleHandle output, const char* data, std::size_t size) {
-    if (seamWrite) {
-        seamWrite(std::string(data, size));
+    if (detail::consoleSeamWrite(data, size)) {
         return;
     }
     if (output == noConsoleHandle) {
@@ -52,8 +50,7 @@ void consoleWrite(ConsoleHandle output, const char* data, std::size_t size) {
 }
 
 void consoleReadKey(ConsoleHandle input) {
-    if (seamReadKey) {
-        seamReadKey();
+    if (detail::consoleSeamReadKey()) {
         return;
     }
     if (input == noConsoleHandle) {
@@ -72,11 +69,6 @@ void consoleReadKey(ConsoleHandle input) {
         char key = 0;
         ReadFile(handle, &key, 1, &read, nullptr);
     }
-}
-
-void setConsoleTestSeam(std::function<void(const std::string&)> write, std::function<void()> readKey) {
-    seamWrite = std::move(write);
-    seamReadKey = std::move(readKey);
 }
 
 }  // namespace platform

@@ -7,18 +7,14 @@
 // clang-format on
 
 #include "platform/library.h"
+#include "platform/test_seams.h"
 #include "platform/win32/wide_text.h"
 
 namespace platform {
 
-namespace {
-std::function<bool(const std::string&, const std::string&)> seamAnswer;
-std::function<void(const std::string&, const std::string&)> seamError;
-}  // namespace
-
 bool askOkCancel(const std::string& text, const std::string& caption) {
-    if (seamAnswer) {
-        return seamAnswer(text, caption);
+    if (const std::optional<bool> answer = detail::questionSeamAnswer(text, caption)) {
+        return *answer;
     }
     return MessageBoxW(nullptr, win32::widen(text).data(), win32::widen(caption).data(),
                        MB_OKCANCEL | MB_ICONQUESTION) == IDOK;
@@ -33,12 +29,7 @@ bool askYesNo(const std::string& text, const std::string& caption) {
 }
 
 void showError(const std::string& text, const std::string& caption, bool console) {
-    if (seamError) {
-        seamError(text, caption);
-        return;
-    }
-    if (seamAnswer) {
-        seamAnswer(text, caption);
+    if (detail::errorSeamShown(text, caption)) {
         return;
     }
     if (console) {
@@ -90,14 +81,6 @@ std::string setAppUserModelId(const std::string& id) {
         return "error " + std::to_string(static_cast<unsigned long>(result));
     }
     return "";
-}
-
-void setQuestionBoxTestSeam(std::function<bool(const std::string&, const std::string&)> answer) {
-    seamAnswer = std::move(answer);
-}
-
-void setErrorBoxTestSeam(std::function<void(const std::string&, const std::string&)> shown) {
-    seamError = std::move(shown);
 }
 
 }  // namespace platform
