@@ -124,3 +124,18 @@ e2e_expect_no_files_left() {  # e2e_expect_no_files_left <directory>
   done
   kit_expect_equal "files left in the temporary directory" "" "$(ls -A "$1")"
 }
+
+# Packs the build's launcher ($build/karvelo) into $kit_work/app/<name>: its configuration the lines
+# of e2e_pack_lines, then the given ones; its archive e2e_pack_jar, unless a given line is
+# embedjar=false; with the further karvelo-pack options of e2e_pack_options.
+e2e_pack_lines=()
+e2e_pack_options=()
+e2e_pack() {  # e2e_pack <name> <configuration lines...>
+  local out=$1
+  shift
+  printf '%s\n' ${e2e_pack_lines[@]+"${e2e_pack_lines[@]}"} "$@" >"$kit_work/$out.properties"
+  local jar=(--jar "$e2e_pack_jar")
+  [[ " $* " != *" embedjar=false "* ]] || jar=()
+  "$build/karvelo-pack" --launcher "$build/karvelo" --config "$kit_work/$out.properties" ${jar[@]+"${jar[@]}"} \
+    ${e2e_pack_options[@]+"${e2e_pack_options[@]}"} -o "$kit_work/app/$out" >/dev/null || kit_fail "packing $out failed"
+}

@@ -57,21 +57,14 @@ EOT
 digest=$(sha256sum "$kit_work/probe.jar" | cut -c1-32)
 name=$digest/probe.jar
 
-pack() {  # pack <name> <configuration lines...>
-  local out=$1
-  shift
-  printf '%s\n' mainclassname=probe.Probe "$@" >"$kit_work/$out.properties"
-  local jar=(--jar "$kit_work/probe.jar")
-  [[ " $* " != *" embedjar=false "* ]] || jar=()
-  "$build/karvelo-pack" --launcher "$build/karvelo" --config "$kit_work/$out.properties" "${jar[@]}" \
-    -o "$kit_work/app/$out" >/dev/null || kit_fail "packing $out failed"
-}
+e2e_pack_lines=(mainclassname=probe.Probe)
+e2e_pack_jar=$kit_work/probe.jar
 mkdir -p "$kit_work/app"
 cp "$kit_work/probe.jar" "$kit_work/app/probe.jar"
-pack child embedjar=true jvmsearch=javahome skel_Debug=1
-pack inprocess embedjar=true jvmsearch=registry maxversion=99 skel_SingleProcess=1 skel_Debug=1
-pack child-cp embedjar=false classpath=probe.jar jvmsearch=javahome skel_Debug=1
-pack inprocess-cp embedjar=false classpath=probe.jar jvmsearch=registry maxversion=99 skel_SingleProcess=1 skel_Debug=1
+e2e_pack child embedjar=true jvmsearch=javahome skel_Debug=1
+e2e_pack inprocess embedjar=true jvmsearch=registry maxversion=99 skel_SingleProcess=1 skel_Debug=1
+e2e_pack child-cp embedjar=false classpath=probe.jar jvmsearch=javahome skel_Debug=1
+e2e_pack inprocess-cp embedjar=false classpath=probe.jar jvmsearch=registry maxversion=99 skel_SingleProcess=1 skel_Debug=1
 
 # Runs a launcher from the planted directory, in a session of its own (the trace on standard error).
 run() {  # run <launcher> [arguments...]

@@ -34,19 +34,14 @@ EOT
 "$jdk/bin/javac" -d "$kit_work/classes" "$src/held/Held.java" || kit_fail "javac failed"
 "$jdk/bin/jar" --create --file "$kit_work/held.jar" -C "$kit_work/classes" . || kit_fail "jar failed"
 
-pack() {  # pack <name> <configuration lines...>
-  local out=$1
-  shift
-  printf '%s\n' mainclassname=held.Held embedjar=true "$@" >"$kit_work/$out.properties"
-  "$build/karvelo-pack" --launcher "$build/karvelo" --config "$kit_work/$out.properties" --jar "$kit_work/held.jar" \
-    -o "$kit_work/app/$out" >/dev/null || kit_fail "packing $out failed"
-}
+e2e_pack_lines=(mainclassname=held.Held embedjar=true)
+e2e_pack_jar=$kit_work/held.jar
 export HELD_DIR=$kit_work/held
 name='Held App/1 "beta"'
-pack child jvmsearch=javahome "skel_SingleInstance=$name"
-pack child_debug jvmsearch=javahome "skel_SingleInstance=$name" skel_Debug=1
-pack inprocess jvmsearch=registry skel_SingleProcess=1 "skel_SingleInstance=$name"
-pack refused jvmsearch=javahome 'skel_SingleInstance=a\\b' skel_Debug=1
+e2e_pack child jvmsearch=javahome "skel_SingleInstance=$name"
+e2e_pack child_debug jvmsearch=javahome "skel_SingleInstance=$name" skel_Debug=1
+e2e_pack inprocess jvmsearch=registry skel_SingleProcess=1 "skel_SingleInstance=$name"
+e2e_pack refused jvmsearch=javahome 'skel_SingleInstance=a\\b' skel_Debug=1
 export JAVA_HOME=$jdk
 
 started() { ls "$HELD_DIR" | grep -c '^started-'; }

@@ -63,16 +63,12 @@ EOT
 export PROBE_DIR=$kit_work/probe
 export JAVA_HOME=$jdk
 
-pack() {  # pack <name> <configuration lines...>
-  local out=$1
-  shift
-  printf '%s\n' mainclassname=splash.Probe embedjar=true skel_Debug=1 "$@" >"$kit_work/$out.properties"
-  "$build/karvelo-pack" --launcher "$build/karvelo" --config "$kit_work/$out.properties" --jar "$kit_work/probe.jar" \
-    --splash "$kit_work/splash.png" -o "$kit_work/app/$out" >/dev/null || kit_fail "packing $out failed"
-}
-pack child jvmsearch=javahome
-pack own_option jvmsearch=javahome "jvmoptions=-splash:$kit_work/splash.png"
-pack inprocess jvmsearch=registry skel_SingleProcess=1
+e2e_pack_lines=(mainclassname=splash.Probe embedjar=true skel_Debug=1)
+e2e_pack_jar=$kit_work/probe.jar
+e2e_pack_options=(--splash "$kit_work/splash.png")
+e2e_pack child jvmsearch=javahome
+e2e_pack own_option jvmsearch=javahome "jvmoptions=-splash:$kit_work/splash.png"
+e2e_pack inprocess jvmsearch=registry skel_SingleProcess=1
 
 # Pixels of the splash image's colour on the display now (an xwd screenshot of the root window).
 splash_pixels() {
