@@ -586,31 +586,6 @@ TEST_F(Packing, VersionOptionsWriteTheVersionInformationAndRepackingReplacesIt) 
     }
 }
 
-TEST(Sha256, GivesTheStandardsTestDigestsWhateverPiecesTheInputComesIn) {
-    const struct {
-        std::string message;
-        const char* digest;
-    } vectors[] = {
-        {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
-        {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
-        // 56 bytes: the length no longer fits the last block, the padding takes one more.
-        {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
-         "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
-        {std::string(1000000, 'a'), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
-    };
-    for (const auto& v : vectors) {
-        SCOPED_TRACE(v.message.substr(0, 8) + " (" + std::to_string(v.message.size()) + " bytes)");
-        const auto* bytes = reinterpret_cast<const unsigned char*>(v.message.data());
-        EXPECT_EQ(format::sha256Hex(bytes, v.message.size()), v.digest);
-        for (const std::size_t piece : {1, 7, 63, 64, 65, 4096}) {
-            format::Sha256 sha;
-            for (std::size_t at = 0; at < v.message.size(); at += piece)
-                sha.add(bytes + at, std::min(piece, v.message.size() - at));
-            EXPECT_EQ(sha.hex(), v.digest) << "in pieces of " << piece;
-        }
-    }
-}
-
 // Raw DEFLATE streams of the three block kinds, and damaged ones: each inflates to the bytes it
 // holds or is refused, never read past.
 TEST(Inflate, InflatesEachBlockKindAndRefusesDamagedData) {
@@ -728,7 +703,7 @@ void Packing::checkShownLauncher(const std::string& target) {
     const Shown shown = parseShown(r.output);
     std::string digest;
     if (windows) {
-        // sha256sum is not at hand under Wine; the digest code is checked against the standard's above.
+        // sha256sum is not at hand under Wine; the digest code is checked against the standard's in its own test.
         digest = format::sha256Hex(reinterpret_cast<const unsigned char*>(jar.data()), jar.size());
     } else {
         const RunResult sum = run("sha256sum", {jarFile.string()}, dir / "sum-errors.txt", dir / "sum.txt");
