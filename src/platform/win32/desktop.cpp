@@ -21,8 +21,8 @@ bool askOkCancel(const std::string& text, const std::string& caption) {
 }
 
 bool askYesNo(const std::string& text, const std::string& caption) {
-    if (seamAnswer) {
-        return seamAnswer(text, caption);
+    if (const std::optional<bool> answer = detail::questionSeamAnswer(text, caption)) {
+        return *answer;
     }
     return MessageBoxW(nullptr, win32::widen(text).data(), win32::widen(caption).data(), MB_YESNO | MB_ICONQUESTION) ==
            IDYES;
