@@ -14,8 +14,16 @@
 # KARVELO_HOST_PACKER names one already built (the native tree's, in a run that builds it anyway).
 set(KARVELO_HOST_PACKER "" CACHE FILEPATH "a karvelo-pack built for this machine, used to pack in a cross build")
 if(CMAKE_CROSSCOMPILING AND KARVELO_HOST_PACKER)
-  set(KARVELO_HOST_PACK ${KARVELO_HOST_PACKER})
-  add_custom_target(karvelo_host_pack)
+  # Copied to where a host packer built here would be, which scripts and users name.
+  set(KARVELO_HOST_PACK ${CMAKE_BINARY_DIR}/host/karvelo-pack)
+  add_custom_command(
+    OUTPUT ${KARVELO_HOST_PACK}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/host
+    COMMAND ${CMAKE_COMMAND} -E copy ${KARVELO_HOST_PACKER} ${KARVELO_HOST_PACK}
+    DEPENDS ${KARVELO_HOST_PACKER}
+    COMMENT "Taking the host packer from ${KARVELO_HOST_PACKER}"
+    VERBATIM)
+  add_custom_target(karvelo_host_pack DEPENDS ${KARVELO_HOST_PACK})
 elseif(CMAKE_CROSSCOMPILING)
   find_program(KARVELO_HOST_CXX NAMES c++ g++ clang++ REQUIRED)
   file(GLOB KARVELO_HOST_PACK_SOURCES CONFIGURE_DEPENDS
