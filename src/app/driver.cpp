@@ -232,7 +232,7 @@ int runLauncher(const char* commandLine) {
         options.onStarted = [&instance](std::uint32_t vmProcessId) { instance.recordVmProcess(vmProcessId); };
         outcome = search.run(options);
         // A VM that said why it could not start is not replaced by a download.
-        if (platform::downloadsRuntimes && !outcome.ran() && platform::endRequested() == 0 &&
+        if (!outcome.ran() && platform::endRequested() == 0 &&
             VmOutput::text().empty() && DownloadedRuntime::configured(configuration)) {
             outcome = tryDownloadedRuntime(configuration, search, options, runtimeFailed);
         }

@@ -31,9 +31,6 @@ inline constexpr bool windowsVmFolders = true;
 inline constexpr bool unpacksTarGz = false;
 // Symbolic links of an archive are not made (they would need a privilege): the archive is refused.
 inline constexpr bool makesLinks = false;
-// Whether the launcher downloads the configured Java runtime when no VM fits. Not yet on Windows: the
-// download (HTTP, DEFLATE, ZIP, the progress window) takes the launchers past their size limit.
-inline constexpr bool downloadsRuntimes = false;
 #else
 inline constexpr char directorySeparator = '/';
 inline constexpr const char* directorySeparatorText = "/";
@@ -57,7 +54,6 @@ inline constexpr bool windowsVmFolders = false;
 // Runtimes for Linux come as .tar.gz archives as well as ZIP.
 inline constexpr bool unpacksTarGz = true;
 inline constexpr bool makesLinks = true;
-inline constexpr bool downloadsRuntimes = true;
 #endif
 
 }  // namespace platform

@@ -91,18 +91,22 @@ extern "C" void __cxa_guard_release(Guard* guard) { __atomic_store_n(&guard->ini
 // The initialiser did not finish: the next one to reach the static tries again.
 extern "C" void __cxa_guard_abort(Guard* guard) { InterlockedExchange(&guard->owner, 0); }
 
-#if defined(__SEH__)
 // The library's ready-made string code (and a few other members) has handlers that catch and throw
 // again; the link drops those functions as unused, but only after their references have brought the
-// whole exception runtime into it, whose static constructors then keep it alive (8 KB). With nothing
-// ever thrown here (see above), these take the references instead and go with the functions that
-// named them: no code that the launcher runs refers to them (the link keeps none of them).
+// whole exception runtime into it, whose static constructors then keep it alive (8 KB; 19 KB of
+// DWARF unwinder in the 32-bit launcher, where such a function stays in use). With nothing ever
+// thrown here (see above), these take the references instead and go with the functions that named
+// them: no code that the launcher runs reaches them.
+#if defined(__SEH__)
 extern "C" EXCEPTION_DISPOSITION __gxx_personality_seh0(EXCEPTION_RECORD*, void*, CONTEXT*, void*) {
     // A system exception passing through (none of the launcher's own): nothing here handles it.
     return ExceptionContinueSearch;
 }
+#else
+// 32-bit frames carry no unwind tables here (see the build), so no unwinder ever calls this.
+extern "C" int __gxx_personality_v0(int, int, unsigned long long, void*, void*) { std::abort(); }
+#endif
 extern "C" void* __cxa_begin_catch(void*) noexcept { std::abort(); }
 extern "C" void __cxa_end_catch() { std::abort(); }
 extern "C" [[noreturn]] void __cxa_rethrow() { std::abort(); }
 extern "C" [[noreturn]] void _Unwind_Resume(void*) { std::abort(); }
-#endif
