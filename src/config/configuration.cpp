@@ -64,6 +64,7 @@ Configuration readConfiguration(const ResourceManager& store) {
     configuration.bundledVm = value(format::key::bundledVm);
     configuration.searchOrder = value(format::key::searchOrder);
     configuration.minVersion = VersionNumber(value(format::key::minVersion));
+    configuration.minVersionText = StringTools::trim(value(format::key::minVersion));
     configuration.maxVersion = VersionNumber(value(format::key::maxVersion));
     configuration.maxVersionParts = VersionNumber::partsIn(value(format::key::maxVersion));
     configuration.maxHeap = format::heapBytes(value(format::key::maxHeap));

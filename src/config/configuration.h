@@ -29,6 +29,7 @@ struct Configuration {
     std::string bundledVm;                    // bundledvm as written: relative to the base directory; "" for none
     std::string searchOrder;                  // jvmsearch as written; "" for the default order
     VersionNumber minVersion;                 // minversion; unset (invalid) when empty or unreadable
+    std::string minVersionText;               // minversion as written, as the user is told it
     VersionNumber maxVersion;                 // maxversion; unset (invalid) when empty or unreadable
     // How many parts maxversion gives (1 to 3): it admits every version that begins with them.
     int maxVersionParts = 3;

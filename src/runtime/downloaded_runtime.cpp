@@ -47,6 +47,36 @@ std::string runtimePath(const Configuration& configuration, std::string& reason)
     return directory ? *directory + lowerAscii(configuration.runtimeSha256).substr(0, 32) : "";
 }
 
+// Removes the directory `path` (no final separator) with everything in it; links are removed, never
+// followed.
+void removeTree(const std::string& path) {
+    const std::string inside = path + separator;
+    for (const platform::DirectoryEntry& entry : platform::listDirectory(inside, "*")) {
+        if (entry.name == "." || entry.name == "..") continue;
+        const std::string below = inside + entry.name;
+        if (entry.isDirectory && !entry.isLink) {
+            removeTree(below);
+        } else if (!platform::deleteFile(below)) {
+            // A Windows link to a directory goes as a directory does.
+            platform::removeDirectory(below);
+        }
+    }
+    platform::removeDirectory(path);
+}
+
+// Removes what a launcher ended while unpacking (killed, the machine turned off) left of its work:
+// its new directories beside `target`. Nobody else unpacks into them while the lock is held.
+void removeUnfinishedUnpacking(const std::string& target) {
+    const std::size_t slash = target.rfind(platform::directorySeparator);
+    const std::string parent = target.substr(0, slash + 1);
+    const std::string prefix = target.substr(slash + 1) + ".new-";
+    for (const platform::DirectoryEntry& entry : platform::listDirectory(parent, prefix + "*")) {
+        if (!entry.isDirectory || entry.isLink || !platform::isRunDirectoryName(entry.name, prefix)) continue;
+        trace("Removing what an unpacking that never ended left: " + parent + entry.name);
+        removeTree(parent + entry.name);
+    }
+}
+
 bool showFailure(const Configuration& configuration, const std::string& text) {
     trace(text);
     platform::showError(text, FileTools::getExecutableFileName(), configuration.console);
@@ -331,7 +361,7 @@ std::string hostOf(const std::string& url) {
 }
 
 std::string neededJava(const Configuration& configuration) {
-    return configuration.minVersion.isValid() ? "Java " + configuration.minVersion.toString() : "a Java runtime";
+    return configuration.minVersion.isValid() ? "Java " + configuration.minVersionText : "a Java runtime";
 }
 
 std::string question(const std::string& application, const Configuration& configuration, std::uint64_t size,
@@ -399,6 +429,7 @@ Result fetch(const Configuration& configuration, std::string& home) {
         platform::pause(250);
     }
     platform::endProgress();
+    removeUnfinishedUnpacking(target);
     // The launcher that held the lock may have unpacked it meanwhile.
     home = detail::findHome(target + separator);
     return home.empty() ? fetchLocked(configuration, target, home) : Result::ready;

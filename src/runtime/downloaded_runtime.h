@@ -30,7 +30,7 @@ Result fetch(const Configuration& configuration, std::string& home);
 namespace detail {
 // The host of an http(s) address: "example.com" of "https://user@example.com:8443/x"; "" for none.
 std::string hostOf(const std::string& url);
-// "Java <minversion>", or "a Java runtime" without one.
+// "Java <minversion as written>", or "a Java runtime" without a readable one.
 std::string neededJava(const Configuration& configuration);
 // The question of a windowed launcher; `size` 0 when unknown.
 std::string question(const std::string& application, const Configuration& configuration, std::uint64_t size,

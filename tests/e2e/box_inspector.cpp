@@ -1,12 +1,15 @@
-// Test program (Windows): finds the "No Java?" box of another process and prints what it shows.
+// Test program (Windows): finds the "No Java?" box of another process, prints what it shows and, when
+// asked, presses one of its buttons as a user's click does.
 //
 // Usage: e2e_box_inspector <seconds to wait for the box> [<caption>, "No Java?" when not given]
+//                          [<button id to press> [<window class>, the message box's "#32770" when not given]]
 // Prints one line per finding, then exits 0; exits 1 when no box appeared in time:
 //   caption: <title>
 //   owner: none|<handle>
 //   text: <the message>
 //   button <id>: <text>              every button, by control id (IDOK 1, IDCANCEL 2, ...)
-//   icon: question|error|warning|information|unknown
+//   icon: question|error|warning|information|unknown|none
+//   pressed: <id> closed|open    with a button to press: the box gone, or still there, 20 s later
 // The icon is told by its pixels: the icon control's area of the screen is compared with each
 // system icon drawn on the box's background.
 #include <windows.h>
@@ -119,9 +122,11 @@ std::string iconName(HWND iconControl) {
 int main(int argc, char** argv) {
     const int seconds = argc > 1 ? std::atoi(argv[1]) : 20;
     const char* caption = argc > 2 ? argv[2] : "No Java?";
+    const int press = argc > 3 ? std::atoi(argv[3]) : 0;
+    const char* windowClass = argc > 4 ? argv[4] : "#32770";
     HWND box = nullptr;
     for (int waited = 0; box == nullptr && waited < seconds * 10; ++waited) {
-        box = FindWindowA("#32770", caption);
+        box = FindWindowA(windowClass, caption);
         if (box == nullptr) {
             Sleep(100);
         }
@@ -147,5 +152,17 @@ int main(int argc, char** argv) {
     }
     std::printf("icon: %s\n", found.icon != nullptr ? iconName(found.icon).c_str() : "none");
     std::fflush(stdout);
+    if (press != 0) {
+        // A click: the button's own window procedure, in the box's thread, tells the box.
+        const HWND button = GetDlgItem(box, press);
+        if (button != nullptr) {
+            PostMessageA(button, BM_CLICK, 0, 0);
+        }
+        int waited = 0;
+        for (; IsWindow(box) && waited < 200; ++waited) {
+            Sleep(100);
+        }
+        std::printf("pressed: %d %s\n", press, IsWindow(box) ? "open" : "closed");
+    }
     return 0;
 }

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Native runs of a launcher that downloads its Java runtime when no VM fits, from a local server: a
 # runtime made by the JDK's jlink, packed as .tar.gz, runs the application (java.home is the
-# runtime's folder) and is not downloaded again; a transfer broken in the middle goes on from where
-# it stopped at the next start; a wrong digest, 404, a refused connection and an archive with ../
-# entries fail with their reason and leave nothing; five launchers at once download once; a
+# runtime's folder) and is not downloaded again; a folder left by an unpacking that never ended is
+# removed; a transfer broken in the middle goes on from where it stopped at the next start; five
+# redirects are followed, a sixth is not; a wrong digest, 404, a refused connection and an archive
+# with ../ entries fail with their reason and leave nothing; five launchers at once download once; a
 # windowed launcher with nobody to ask downloads nothing.
 # Usage: native_runtime_download.sh <native build dir> <JDK home>
 set -u
@@ -51,6 +52,8 @@ make_app wrongdigest 1 "$build/sample/sample.jar" jre.tar.gz
 make_app missing 1 "$www/jre.tar.gz" missing.tar.gz
 make_app refused 1 "$www/jre.tar.gz" jre.tar.gz "$closed"
 make_app evil 1 "$www/evil.tar.gz" evil.tar.gz
+make_app hops5 1 "$www/jre.tar.gz" hop/5/jre.tar.gz
+make_app hops6 1 "$www/jre.tar.gz" hop/6/jre.tar.gz
 
 run() {  # run <app> [cache]: stdout in $out, stderr in $err, exit code in $status
   XDG_CACHE_HOME=${2:-$kit_work/cache} "$kit_work/$1" >"$kit_work/out" 2>"$kit_work/err" </dev/null
@@ -67,13 +70,21 @@ kit_expect_line "digest" "$shown" "runtime sha256: $digest"
 
 kit_case="the first start downloads the runtime and runs the application with it"
 runtimes=$kit_work/cache/karvelo/runtimes
+# A folder a launcher killed while unpacking left behind: the next one that holds the lock removes it,
+# links and all, without following them.
+left=$runtimes/${digest:0:32}.new-k1lledwh1leu
+mkdir -p "$left/jre-17/bin" "$kit_work/outside"
+touch "$left/jre-17/bin/java" "$kit_work/outside/kept"
+ln -s "$kit_work/outside" "$left/jre-17/lib"
 run app
 kit_expect_equal "exit code" 0 "$status"
 kit_expect_line "started" "$out" "SAMPLE STARTED"
 kit_expect_line "java.home" "$out" "java home: $runtimes/${digest:0:32}/jre-17"
-kit_expect_part "announcement" "$err" "app needs Java 17.0.0: downloading it ("
+kit_expect_part "announcement" "$err" "app needs Java 17: downloading it ("
 kit_expect_equal "requests" 1 "$(gets jre.tar.gz)"
-kit_expect_equal "what stays" "${digest:0:32} ${digest:0:32}.lock" "$(ls "$runtimes" | tr '\n' ' ' | sed 's/ $//')"
+kit_expect_equal "what stays (the folder left by a killed unpacking is gone)" "${digest:0:32} ${digest:0:32}.lock" \
+  "$(ls "$runtimes" | tr '\n' ' ' | sed 's/ $//')"
+kit_expect_equal "what its link led to" "kept" "$(ls "$kit_work/outside")"
 kit_expect_equal "execute bit of bin/java" "-rwx------" "$(stat -c %A "$runtimes/${digest:0:32}/jre-17/bin/java")"
 writable=$(find "$runtimes" -type l -prune -o -perm /022 -print | head -n 3)
 kit_expect_equal "nothing writable by others" "" "$writable"
@@ -117,6 +128,18 @@ kit_expect_equal "exit code" 1 "$status"
 kit_expect_part "reason" "$err" "The Java runtime could not be downloaded from http://127.0.0.1:$closed/jre.tar.gz: "
 kit_expect_part "why" "$err" "onnect"
 
+kit_case="five redirects are followed"
+run hops5 "$kit_work/cache-hops5"
+kit_expect_equal "exit code" 0 "$status"
+kit_expect_line "started" "$out" "SAMPLE STARTED"
+
+kit_case="a sixth redirect is not followed"
+run hops6 "$kit_work/cache-hops6"
+kit_expect_equal "exit code" 1 "$status"
+kit_expect_part "reason" "$err" "The Java runtime could not be downloaded from http://127.0.0.1:$port/hop/6/jre.tar.gz: "
+kit_expect_part "why" "$err" "redirects"
+kit_expect_equal "what stays" "${digest:0:32}.lock" "$(ls "$kit_work/cache-hops6/karvelo/runtimes" | tr '\n' ' ' | sed 's/ $//')"
+
 kit_case="an archive with a ../ entry is refused and leaves nothing"
 evil=$(sha256sum "$www/evil.tar.gz" | cut -c1-64)
 mkdir -p "$kit_work/cache-evil"
@@ -145,7 +168,7 @@ kit_case="a windowed launcher with nobody to ask: the question, and nothing down
 before=$(gets jre.tar.gz)
 run windowed "$kit_work/cache-windowed"
 size=$(( ($(stat -c %s "$www/jre.tar.gz") + 1048575) / 1048576 ))
-kit_expect_part "question" "$err" "windowed needs Java 17.0.0. Download it ($size MB) from 127.0.0.1? It is installed for this application only."
+kit_expect_part "question" "$err" "windowed needs Java 17. Download it ($size MB) from 127.0.0.1? It is installed for this application only."
 kit_expect_equal "requests" $((before + 1)) "$(gets jre.tar.gz)"
 [ -e "$kit_work/cache-windowed/karvelo/runtimes/${digest:0:32}" ] && kit_fail "the runtime was unpacked"
 [ -e "$kit_work/cache-windowed/karvelo/runtimes/${digest:0:32}.part" ] && kit_fail "a part was kept"

@@ -2,10 +2,12 @@
 """A local HTTP server for the runtime download tests, standard library only.
 
 Serves the files of a directory on 127.0.0.1 (any free port, written to a file), with byte ranges
-("Range: bytes=N-"), 404 for what is not there, and one line per request in a log. A file
+("Range: bytes=N-"), 404 for what is not there, redirects (/hop/<n>/<name>: n redirects before the
+file), and one line per request in a log. A file
 <name>.break holding a number makes the next transfer of <name> stop after that many body bytes
 (the connection closes; the marker is then removed); a file <name>.slow makes every transfer of
-<name> slow, so that launchers started together overlap.
+<name> slow, so that launchers started together overlap: it holds the seconds to wait after each
+64 KiB piece (0.05 when empty).
 Usage: runtime_server.py <directory> <port file> <log file>
 """
 import http.server
@@ -30,6 +32,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
         requested = self.headers.get("Range", "")
         with log_lock, open(log_file, "a") as log:
             log.write(f"GET {self.path} range={requested}\n")
+        parts = self.path.split("/")
+        if len(parts) == 4 and parts[1] == "hop" and parts[2] != "0":
+            # /hop/<n>/<name>: a redirect to /hop/<n - 1>/<name>, the file itself after the last.
+            self.send_response(302)
+            self.send_header("Location", f"/hop/{int(parts[2]) - 1}/{parts[3]}")
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+            return
         if not name or not os.path.isfile(path):
             self.send_response(404)
             self.send_header("Content-Length", "0")
@@ -59,7 +69,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
             with open(marker) as f:
                 limit = int(f.read().strip())
             os.remove(marker)
-        slow = os.path.exists(path + ".slow")
+        slow = 0
+        if os.path.exists(path + ".slow"):
+            with open(path + ".slow") as f:
+                slow = float(f.read().strip() or "0.05")
         sent = 0
         while sent < limit:
             piece = body[sent:min(limit, sent + 65536)]
@@ -72,13 +85,19 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 return
             sent += len(piece)
             if slow:
-                time.sleep(0.05)
+                time.sleep(slow)
         if limit < len(body):
             self.close_connection = True
             self.connection.shutdown(2)
 
 
-server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+class Server(http.server.ThreadingHTTPServer):
+    def handle_error(self, request, client_address):
+        # A client that drops its connection (a launcher cancelled or ended) is no error of the test's.
+        pass
+
+
+server = Server(("127.0.0.1", 0), Handler)
 with open(port_file + ".new", "w") as f:
     f.write(str(server.server_address[1]))
 os.rename(port_file + ".new", port_file)

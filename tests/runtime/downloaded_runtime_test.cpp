@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "config/configuration.h"
+#include "helpers/chosen_resources.h"
 #include "helpers/fixture_directory.h"
+#include "helpers/stored_configuration.h"
 #include "platform/conventions.h"
 #include "runtime/downloaded_runtime.h"
 
@@ -21,13 +23,29 @@ TEST(DownloadedRuntime, NamesTheHostOfTheAddress) {
     for (const auto& c : cases) EXPECT_EQ(DownloadedRuntime::detail::hostOf(c.url), c.host) << c.url;
 }
 
+// The version as the configuration names it, not its three-part form; none when it cannot be read.
 TEST(DownloadedRuntime, AsksWithTheVersionTheSizeAndTheHost) {
-    Configuration configuration;
-    EXPECT_EQ(DownloadedRuntime::detail::question("Notes", configuration, 0, "example.com"),
-              "Notes needs a Java runtime. Download it from example.com? It is installed for this application only.");
-    configuration.minVersion = VersionNumber("17.0.2");
-    EXPECT_EQ(DownloadedRuntime::detail::question("Notes", configuration, 45 * 1048576 + 1, "example.com"),
-              "Notes needs Java 17.0.2. Download it (46 MB) from example.com? It is installed for this application only.");
+    const struct {
+        const char* minversion;
+        std::uint64_t size;
+        const char* question;
+    } cases[] = {
+        {"", 0, "Notes needs a Java runtime. Download it from example.com? It is installed for this application only."},
+        {"17", 45 * 1048576 + 1,
+         "Notes needs Java 17. Download it (46 MB) from example.com? It is installed for this application only."},
+        {" 1.8 ", 1,
+         "Notes needs Java 1.8. Download it (1 MB) from example.com? It is installed for this application only."},
+        {"17.0.2", 1048576,
+         "Notes needs Java 17.0.2. Download it (1 MB) from example.com? It is installed for this application only."},
+        {"seventeen", 0,
+         "Notes needs a Java runtime. Download it from example.com? It is installed for this application only."},
+    };
+    for (const auto& c : cases) {
+        const ChosenResources resources(std::string("mainclassname=Main\nminversion=") + c.minversion + "\n");
+        const StoredConfiguration stored;
+        EXPECT_EQ(DownloadedRuntime::detail::question("Notes", stored.config, c.size, "example.com"), c.question)
+            << c.minversion;
+    }
 }
 
 TEST(DownloadedRuntime, FindsTheHomeAtTheTopOrInItsSingleFolder) {

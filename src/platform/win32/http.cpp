@@ -22,11 +22,13 @@ using InternetHandle = ScopedHandle<InternetTraits>;
 // The system's words for the last WinHTTP error, with its number.
 std::string failure() {
     const DWORD error = GetLastError();
-    const char* what = error == ERROR_WINHTTP_CANNOT_CONNECT       ? "the server cannot be reached"
-                       : error == ERROR_WINHTTP_NAME_NOT_RESOLVED  ? "the server's name is not known"
-                       : error == ERROR_WINHTTP_CONNECTION_ERROR   ? "the connection broke off"
-                       : error == ERROR_WINHTTP_SECURE_FAILURE     ? "the secure connection failed"
-                                                                   : "it failed";
+    const char* what = error == ERROR_WINHTTP_CANNOT_CONNECT      ? "the server cannot be reached"
+                       : error == ERROR_WINHTTP_NAME_NOT_RESOLVED ? "the server's name is not known"
+                       : error == ERROR_WINHTTP_CONNECTION_ERROR  ? "the connection broke off"
+                       : error == ERROR_WINHTTP_SECURE_FAILURE    ? "the secure connection failed"
+                       : error == ERROR_WINHTTP_REDIRECT_FAILED ? "it redirects more than 5 times or from https to http"
+                       : error == ERROR_WINHTTP_TIMEOUT         ? "the server did not answer in time"
+                                                                : "it failed";
     return what + std::string(" (WinHTTP error ") + std::to_string(error) + ")";
 }
 
