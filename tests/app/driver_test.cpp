@@ -257,10 +257,11 @@ public:
             expected = "1|" + address + "|";
         }
     }
-    // What was recorded, waiting a while for a shell that opens in the background.
+    // What was recorded, waiting a while for a shell that opens in the background (and may have
+    // written only part of its line yet).
     std::string opened(bool expectSomething) const {
         std::string text = FixtureDirectory::read(record);
-        for (int i = 0; expectSomething && i < 100 && text.empty(); ++i) {
+        for (int i = 0; expectSomething && i < 100 && text != expected; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
             text = FixtureDirectory::read(record);
         }
