@@ -174,9 +174,10 @@ int runLauncher(const char* commandLine) {
 
     // Before any window: an in-process VM's windows are then the shortcut's that carries the same id.
     if (!configuration.appUserModelId.empty()) {
-        const std::string failure = platform::setAppUserModelId(configuration.appUserModelId);
-        trace(failure.empty() ? "AppUserModelID: " + configuration.appUserModelId
-                              : "AppUserModelID not set (" + failure + "): " + configuration.appUserModelId);
+        std::string why;
+        trace(platform::setAppUserModelId(configuration.appUserModelId, why)
+                  ? "AppUserModelID: " + configuration.appUserModelId
+                  : "AppUserModelID not set (" + why + "): " + configuration.appUserModelId);
     }
 
     // Held until the application has ended: by this launcher while it waits for a child VM, by the
@@ -190,10 +191,10 @@ int runLauncher(const char* commandLine) {
     // One copy of the embedded archive for every VM that is tried; without one no VM may start, as a
     // class path would then lead to a file that is not the application's.
     if (configuration.embedsArchive) {
-        std::string reason;
-        if (!resources.makeArchiveCopy(reason)) {
-            trace("Can't make the archive copy: " + reason);
-            platform::showError("The application could not be prepared: " + reason, FileTools::getExecutableFileName(),
+        std::string why;
+        if (!resources.makeArchiveCopy(why)) {
+            trace("Can't make the archive copy: " + why);
+            platform::showError("The application could not be prepared: " + why, FileTools::getExecutableFileName(),
                                 configuration.console);
             traceWaitForKey();
             return 1;

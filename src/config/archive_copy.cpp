@@ -119,10 +119,10 @@ platform::OutputFile createPart(const std::string& directory, const std::string&
 }
 
 // The copy `name` in `directory`, which `makeDirectory` makes when missing: the one there when it is
-// complete, else a new one. Not held on failure, with `reason` set.
-platform::HeldPath copyInto(const std::string& directory, bool makeDirectory, const std::string& name,
-                            const unsigned char* data, std::size_t size, const std::string& label, std::string& reason,
-                            bool& written) {
+// complete, else a new one (`written`). nullopt, with `why` set, when neither can be had.
+std::optional<platform::HeldPath> copyInto(const std::string& directory, bool makeDirectory, const std::string& name,
+                                           const unsigned char* data, std::size_t size, const std::string& label,
+                                           bool& written, std::string& why) {
     written = false;
     const std::string path = directory + name;
     platform::HeldPath hold;
@@ -130,7 +130,7 @@ platform::HeldPath copyInto(const std::string& directory, bool makeDirectory, co
     platform::OutputFile file;
     // Another launcher's sweep may remove an unused copy's directory between these steps: it is then made again.
     for (int attempt = 0; attempt < 4 && !file.isOpen(); ++attempt) {
-        if (makeDirectory && !platform::makePrivateDirectory(directory, reason)) {
+        if (makeDirectory && !platform::makePrivateDirectory(directory, why)) {
             return {};
         }
         hold = platform::holdFile(path);
@@ -143,14 +143,14 @@ platform::HeldPath copyInto(const std::string& directory, bool makeDirectory, co
         file = createPart(directory, name, part);
     }
     if (!file.isOpen()) {
-        reason = "cannot create a file in " + directory;
+        why = "cannot create a file in " + directory;
         return {};
     }
     bool complete = platform::writeResourceBytes(file, data, size);
     complete = file.close() && complete;
     if (!complete) {
         platform::deleteFile(part);
-        reason = "cannot write the whole archive to " + directory;
+        why = "cannot write the whole archive to " + directory;
         return {};
     }
     switch (platform::renameNoReplace(part, path)) {
@@ -168,18 +168,18 @@ platform::HeldPath copyInto(const std::string& directory, bool makeDirectory, co
         hold.release();
         if (!platform::renameReplacing(part, path)) {
             platform::deleteFile(part);
-            reason = "cannot replace " + path;
-        return {};
+            why = "cannot replace " + path;
+            return {};
         }
         break;
     case platform::RenameResult::failed:
         platform::deleteFile(part);
-        reason = "cannot rename the copy to " + path;
+        why = "cannot rename the copy to " + path;
         return {};
     }
     hold = platform::holdFile(path);
     if (!usable(hold, data, size)) {
-        reason = "the copy at " + path + " went away";
+        why = "the copy at " + path + " went away";
         return {};
     }
     trace(label + " written: " + path);
@@ -187,18 +187,18 @@ platform::HeldPath copyInto(const std::string& directory, bool makeDirectory, co
     return hold;
 }
 
-// Whether a VM can read a copy in `directory` from its class path; `reason` says why not. A path
+// Whether a VM can read a copy in `directory` from its class path; false with `why` set when not. A path
 // holding the separator would be two entries to it, one perhaps empty (the current directory); one
 // the system's code page cannot write needs a short name, which a volume may not keep (asked only
 // where another place follows: a VM run in-process from 19 on reads such a path all the same).
-bool vmCanRead(const std::string& directory, bool anotherPlaceFollows, std::string& reason) {
+[[nodiscard]] bool vmCanRead(const std::string& directory, bool anotherPlaceFollows, std::string& why) {
     if (directory.find(platform::classPathSeparator) != std::string::npos) {
-        reason = "its place " + directory + " holds the class path separator";
+        why = "its place " + directory + " holds the class path separator";
         return false;
     }
     if (anotherPlaceFollows && !platform::fitsSystemCodePage(directory) && !platform::shortPathName(directory)) {
         trace("No short name for " + directory);
-        reason = "its place " + directory + " has no short name";
+        why = "its place " + directory + " has no short name";
         return false;
     }
     return true;
@@ -248,9 +248,8 @@ void ArchiveCopy::removeEndedRuns(const Places& places) {
     }
 }
 
-ArchiveCopy ArchiveCopy::make(const unsigned char* data, std::size_t size, const std::string& digest, const Places& places,
-                              const std::string& fileName, const char* label) {
-    ArchiveCopy result;
+bool ArchiveCopy::make(const unsigned char* data, std::size_t size, const std::string& digest, const Places& places,
+                       const std::string& fileName, const char* label, std::string& why) {
     const std::string directory = directoryName(isHex(digest, 64) ? digest : format::sha256Hex(data, size));
     removeEndedRuns(places);
 
@@ -258,14 +257,15 @@ ArchiveCopy ArchiveCopy::make(const unsigned char* data, std::size_t size, const
     if (places.userDirectory && vmCanRead(*places.userDirectory, true, userReason)) {
         const std::string own = *places.userDirectory + directory + platform::directorySeparator;
         bool written = false;
-        result.copy = copyInto(own, true, fileName, data, size, label, userReason, written);
-        if (result.copy.held()) {
-            result.copyPath = own + fileName;
+        if (std::optional<platform::HeldPath> held =
+                copyInto(own, true, fileName, data, size, label, written, userReason)) {
+            copy = std::move(*held);
+            copyPath = own + fileName;
             if (written) {
                 // Written now: the directory's other copies may be old.
                 removeUnused(*places.userDirectory, directory);
             }
-            return result;
+            return true;
         }
         // A copy's directory made for nothing goes again (only when empty: another launcher may fill it).
         platform::removeDirectory(own);
@@ -274,39 +274,40 @@ ArchiveCopy ArchiveCopy::make(const unsigned char* data, std::size_t size, const
 
     std::string runReason;
     if (!vmCanRead(places.temporaryDirectory, false, runReason)) {
-        result.reason = userReason + "; " + runReason;
-        return result;
+        why = userReason + "; " + runReason;
+        return false;
     }
-    result.runDirectory = platform::createRunDirectory(places.temporaryDirectory, runDirectoryPrefix, runReason);
-    if (result.runDirectory.hold.held()) {
+    if (std::optional<platform::RunDirectory> made =
+            platform::createRunDirectory(places.temporaryDirectory, runDirectoryPrefix, runReason)) {
+        runDirectory = std::move(*made);
         // The record tells the next start where to look, should this run end without removing it.
         if (places.runRecords) {
             const std::string record = *places.runRecords + platform::randomName(platform::runNameLength) + runRecordSuffix;
             platform::OutputFile file = platform::createNewFile(record);
-            const std::string run = result.runDirectory.path.substr(0, result.runDirectory.path.size() - 1);
+            const std::string run = runDirectory.path.substr(0, runDirectory.path.size() - 1);
             if (file.writeAll(run.data(), run.size()) && file.close()) {
-                result.runRecord = record;
+                runRecord = record;
             } else {
                 platform::deleteFile(record);
             }
         }
         bool written = false;
-        result.copy = copyInto(result.runDirectory.path, false, fileName, data, size, label, runReason, written);
-        if (result.copy.held()) {
-            result.copyPath = result.runDirectory.path + fileName;
-            return result;
+        if (std::optional<platform::HeldPath> held =
+                copyInto(runDirectory.path, false, fileName, data, size, label, written, runReason)) {
+            copy = std::move(*held);
+            copyPath = runDirectory.path + fileName;
+            return true;
         }
-        result.removeRunDirectory();
+        removeRunDirectory();
     }
-    result.reason = userReason + "; " + runReason;
-    return result;
+    why = userReason + "; " + runReason;
+    return false;
 }
 
 ArchiveCopy::~ArchiveCopy() { removeRunDirectory(); }
 
 ArchiveCopy::ArchiveCopy(ArchiveCopy&& other) noexcept
     : copyPath(std::move(other.copyPath)),
-      reason(std::move(other.reason)),
       copy(std::move(other.copy)),
       runDirectory(std::move(other.runDirectory)),
       runRecord(std::move(other.runRecord)) {
@@ -318,7 +319,6 @@ ArchiveCopy& ArchiveCopy::operator=(ArchiveCopy&& other) noexcept {
     if (this != &other) {
         removeRunDirectory();
         copyPath = std::move(other.copyPath);
-        reason = std::move(other.reason);
         copy = std::move(other.copy);
         runDirectory = std::move(other.runDirectory);
         runRecord = std::move(other.runRecord);

@@ -33,12 +33,7 @@ public:
     };
     static Places systemPlaces();
 
-    // Makes the copy of `size` bytes at `data`, whose SHA-256 is `digest` (64 lower-case hex digits;
-    // computed when empty or malformed), as `fileName` in a directory of its own. `label` begins the
-    // traces ("Archive copy written: <path>"). Removes the run directories of ended runs first.
-    static ArchiveCopy make(const unsigned char* data, std::size_t size, const std::string& digest, const Places& places,
-                            const std::string& fileName = format::defaultArchiveName, const char* label = "Archive copy");
-
+    // No copy yet: make gives it one.
     ArchiveCopy() = default;
     ~ArchiveCopy();
     ArchiveCopy(ArchiveCopy&& other) noexcept;
@@ -46,11 +41,16 @@ public:
     ArchiveCopy(const ArchiveCopy&) = delete;
     ArchiveCopy& operator=(const ArchiveCopy&) = delete;
 
-    // A complete copy is at path().
-    bool ready() const { return copy.held(); }
+    // Makes the copy of `size` bytes at `data`, whose SHA-256 is `digest` (64 lower-case hex digits;
+    // computed when empty or malformed), as `fileName` in a directory of its own, held by this
+    // ArchiveCopy (which has none yet). `label` begins the traces ("Archive copy written: <path>").
+    // Removes the run directories of ended runs first. False, with `why` set, when no copy could be
+    // made.
+    [[nodiscard]] bool make(const unsigned char* data, std::size_t size, const std::string& digest,
+                            const Places& places, const std::string& fileName, const char* label, std::string& why);
+
+    // Where the copy is; "" for none (a default ArchiveCopy).
     const std::string& path() const { return copyPath; }
-    // Why there is no copy.
-    const std::string& failure() const { return reason; }
 
     // The name of a copy's directory in the user's directory: the digest's first 32 hex digits.
     static std::string directoryName(const std::string& digest);
@@ -64,7 +64,6 @@ private:
     void removeRunDirectory();
 
     std::string copyPath;
-    std::string reason;
     platform::HeldPath copy;
     platform::RunDirectory runDirectory;
     std::string runRecord;

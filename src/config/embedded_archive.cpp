@@ -10,7 +10,7 @@
 #include "support/string_tools.h"
 #include "trace/trace_console.h"
 
-bool ResourceManager::makeArchiveCopy(std::string& reason) {
+bool ResourceManager::makeArchiveCopy(std::string& why) {
     // The packer's digest saves reading the whole archive; without it the copy computes its own.
     std::string digest;
     if (const std::optional<platform::ResourceBytes> stored = platform::findResource(category, format::archiveDigestId)) {
@@ -20,13 +20,12 @@ bool ResourceManager::makeArchiveCopy(std::string& reason) {
     std::string name = format::defaultArchiveName;
     if (const std::optional<platform::ResourceBytes> stored = platform::findResource(category, format::archiveNameId)) {
         const std::string given(reinterpret_cast<const char*>(stored->data), stored->size);
-        if (const char* problem = format::archiveNameProblem(given)) {
-            trace(std::string("Archive name refused (") + problem + "): " + given);
+        std::string refused;
+        if (!format::archiveNameFits(given, refused)) {
+            trace("Archive name refused (" + refused + "): " + given);
         } else {
             name = given;
         }
     }
-    archiveCopy = ArchiveCopy::make(jarData, jarSize, digest, ArchiveCopy::systemPlaces(), name);
-    reason = archiveCopy.failure();
-    return archiveCopy.ready();
+    return archiveCopy.make(jarData, jarSize, digest, ArchiveCopy::systemPlaces(), name, "Archive copy", why);
 }

@@ -42,9 +42,9 @@ public:
     bool hasArchive() const { return archiveFound; }
 
     // Makes the archive's one copy of this run (config/archive_copy.h), before any VM is tried;
-    // false, with `reason` set, when none could be made. Whether the archive is embedded at all is
+    // false, with `why` set, when none could be made. Whether the archive is embedded at all is
     // the configuration's `embedsArchive`.
-    bool makeArchiveCopy(std::string& reason);
+    [[nodiscard]] bool makeArchiveCopy(std::string& why);
     // The copy's path; "" until one was made.
     const std::string& archiveCopyPath() const { return archiveCopy.path(); }
 

@@ -3,28 +3,34 @@
 
 namespace format {
 
-const char* archiveNameProblem(const std::string& name) {
+bool archiveNameFits(const std::string& name, std::string& why) {
     if (name.empty() || name.size() > 255) {
-        return "it is empty or longer than 255 bytes";
+        why = "it is empty or longer than 255 bytes";
+        return false;
     }
     if (name.find_first_of("/\\") != std::string::npos) {
-        return "it holds a directory separator";
+        why = "it holds a directory separator";
+        return false;
     }
     if (name.find("..") != std::string::npos || name == ".") {
-        return "it holds \"..\"";
+        why = "it holds \"..\"";
+        return false;
     }
     if (name.find(';') != std::string::npos) {
-        return "it holds ';', the Windows class path separator";
+        why = "it holds ';', the Windows class path separator";
+        return false;
     }
     for (const char c : name) {
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f || (c != 0 && std::string("<>:\"|?*").find(c) != std::string::npos)) {
-            return "it holds a control character or one of < > : \" | ? *, which Windows refuses in a file name";
+            why = "it holds a control character or one of < > : \" | ? *, which Windows refuses in a file name";
+            return false;
         }
     }
     if (name.back() == '.' || name.back() == ' ') {
-        return "it ends with a dot or a blank, which Windows drops";
+        why = "it ends with a dot or a blank, which Windows drops";
+        return false;
     }
-    return nullptr;
+    return true;
 }
 
 }  // namespace format

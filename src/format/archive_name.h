@@ -10,10 +10,10 @@ namespace format {
 // The copy's name when the executable carries none (or one that is refused).
 inline constexpr const char* defaultArchiveName = "app.jar";
 
-// Why `name` cannot be the copy's file name, null when it can: it must be one file name that every
-// system takes: no directory separator, no "..", none of the characters Windows refuses in a name
-// (control characters, < > : " | ? *), no ";" (the Windows class path separator), not ending in a dot
-// or a blank, 1 to 255 bytes.
-const char* archiveNameProblem(const std::string& name);
+// Whether `name` can be the copy's file name; false with `why` set when not. It must be one file
+// name that every system takes: no directory separator, no "..", none of the characters Windows
+// refuses in a name (control characters, < > : " | ? *), no ";" (the Windows class path separator),
+// not ending in a dot or a blank, 1 to 255 bytes.
+[[nodiscard]] bool archiveNameFits(const std::string& name, std::string& why);
 
 }  // namespace format

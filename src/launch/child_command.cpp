@@ -1,6 +1,7 @@
 // One child VM's command: its renderings from one list of words, the argument file, the start and the wait.
 #include "launch/child_command.h"
 
+#include <optional>
 #include <utility>
 
 #include "launch/launch_plan.h"
@@ -27,19 +28,21 @@ public:
     ArgumentFile& operator=(const ArgumentFile&) = delete;
     ~ArgumentFile() { remove(); }
 
-    // Writes `text`; false, with `reason` set, when that cannot be done.
-    bool write(const std::string& text, std::string& reason) {
-        directory = platform::createRunDirectory(platform::getTemporaryDirectory(), "karvelo-", reason);
-        if (!directory.hold.held()) {
+    // Writes `text`; false, with `why` set, when that cannot be done.
+    [[nodiscard]] bool write(const std::string& text, std::string& why) {
+        std::optional<platform::RunDirectory> made =
+            platform::createRunDirectory(platform::getTemporaryDirectory(), "karvelo-", why);
+        if (!made) {
             return false;
         }
+        directory = std::move(*made);
         path = directory.path + "arguments.txt";
         platform::OutputFile file = platform::createNewFile(path);
         const std::string bytes = platform::argumentFileBytes(text);
         bool written = file.isOpen() && file.writeAll(bytes.data(), bytes.size());
         written = file.close() && written;
         if (!written) {
-            reason = "cannot write " + path;
+            why = "cannot write " + path;
             remove();
         }
         return written;
@@ -72,9 +75,9 @@ platform::ChildProcess startChild(const ChildCommand& command, ConsoleUse consol
     options.commandLine = command.text();
     platform::ChildProcess child = platform::ChildProcess::start(command.argumentVector(), options);
     // It still runs and is waited for, but nothing ends it when the launcher is ended.
-    if (child.created() && child.jobError() != 0) {
-        trace("The VM is not in the launcher's job (error " + StringTools::toString(child.jobError()) +
-              "): it is not ended with the launcher");
+    std::string why;
+    if (!child.inLauncherJob(why)) {
+        trace("The VM is not in the launcher's job (" + why + "): it is not ended with the launcher");
     }
     return child;
 }
@@ -153,15 +156,15 @@ LaunchOutcome ChildCommand::run(const LaunchSettings& settings) {
     const bool sunVm = traces == Traces::sunVm;
     ArgumentFile file;
     platform::ChildProcess child = startChild(*this, settings.console);
-    if (!child.created() && platform::commandLineTooLong(child.error()) && argumentFileAllowed) {
+    if (child.failure() == platform::StartFailure::commandLineTooLong && argumentFileAllowed) {
         trace(lengthTrace(*this, name));
-        std::string reason;
-        if (file.write(argumentFileText(), reason)) {
+        std::string why;
+        if (file.write(argumentFileText(), why)) {
             traceWith("Argument file for ", name + ": " + file.filePath());
             useArgumentFile(file.filePath());
             child = startChild(*this, settings.console);
         } else {
-            traceWith("No argument file for ", name + ": " + reason);
+            traceWith("No argument file for ", name + ": " + why);
         }
     }
     const std::string commandLine = text();
@@ -172,13 +175,13 @@ LaunchOutcome ChildCommand::run(const LaunchSettings& settings) {
         if (sunVm) {
             traceWith("Can't run ", commandLine);
         } else {
-            traceWith("ERROR JVIEW : ", StringTools::toString(child.error()));
+            traceWith("ERROR JVIEW : ", child.failureCode());
         }
         // A command line is never cut: too long, this child is not started and the search goes on.
-        if (platform::commandLineTooLong(child.error())) {
+        if (child.failure() == platform::StartFailure::commandLineTooLong) {
             trace(lengthTrace(*this, name));
         } else if (sunVm) {
-            traceWith("The system did not start ", name + ": " + platform::errorText(child.error()));
+            traceWith("The system did not start ", name + ": " + child.failureText());
         }
         return LaunchOutcome::notStarted();
     }

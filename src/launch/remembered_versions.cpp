@@ -153,8 +153,8 @@ bool replaceStore(const std::string& store, const std::string& content) {
 }  // namespace
 
 std::optional<std::string> storeFile() {
-    std::string reason;
-    std::optional<std::string> directory = platform::userDirectory("", reason);
+    std::string why;
+    std::optional<std::string> directory = platform::userDirectory("", why);
     if (!directory) {
         return std::nullopt;
     }

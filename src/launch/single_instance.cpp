@@ -6,13 +6,13 @@
 #include "platform/user_files.h"
 #include "trace/trace_console.h"
 
-bool SingleInstance::validName(const std::string& name, std::string& reason) {
+bool SingleInstance::validName(const std::string& name, std::string& why) {
     if (name.empty()) {
-        reason = "the name is empty";
+        why = "the name is empty";
     } else if (name.size() > maxNameLength) {
-        reason = "the name is longer than " + std::to_string(maxNameLength) + " bytes";
+        why = "the name is longer than " + std::to_string(maxNameLength) + " bytes";
     } else if (name.find('\\') != std::string::npos) {
-        reason = "the name contains a backslash";
+        why = "the name contains a backslash";
     } else {
         return true;
     }
@@ -31,15 +31,15 @@ SingleInstance SingleInstance::claim(const std::string& name) {
     if (name.empty()) {
         return instance;
     }
-    std::string reason;
-    if (!validName(name, reason)) {
-        trace("Single instance name refused (" + reason + "): " + name);
+    std::string why;
+    if (!validName(name, why)) {
+        trace("Single instance name refused (" + why + "): " + name);
         return instance;
     }
     std::string directoryReason;
     const std::optional<std::string> directory = platform::userDirectory("instances", directoryReason);
     const std::string record = directory ? recordPath(*directory, name) : "";
-    switch (platform::claimInstance(name, record, instance.lock, reason)) {
+    switch (platform::claimInstance(name, record, instance.lock, why)) {
     case platform::InstanceClaim::claimed:
         trace("Single instance: " + name);
         // Until a child VM runs, the launcher itself (in-process, the VM) is the instance.
@@ -54,7 +54,7 @@ SingleInstance SingleInstance::claim(const std::string& name) {
         }
         break;
     case platform::InstanceClaim::failed:
-        trace("Single instance not checked: " + (directory ? reason : directoryReason));
+        trace("Single instance not checked: " + (directory ? why : directoryReason));
         break;
     }
     return instance;

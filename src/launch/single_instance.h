@@ -13,8 +13,8 @@ public:
     static constexpr std::size_t maxNameLength = 200;
 
     // Whether `name` can name an instance: not empty, at most maxNameLength bytes, no backslash (a
-    // mutex name cannot hold one); `reason` says why not.
-    static bool validName(const std::string& name, std::string& reason);
+    // mutex name cannot hold one); false with `why` set when not.
+    [[nodiscard]] static bool validName(const std::string& name, std::string& why);
 
     // Claims `name` for this run; "" asks for nothing. A refused name, or a claim that cannot be
     // made, is traced and lets the launch go on as without the key. When another instance holds the

@@ -46,11 +46,11 @@ SplashImage SplashImage::fromResources(const ArchiveCopy::Places& places) {
     }
     // The digest is computed from the bytes: no resource carries it. A directory of its own, as the
     // archive's copy has.
-    image.copy = ArchiveCopy::make(bytes->data, bytes->size, "", places,
-                                   kind == "PNG" ? "splash.png" : kind == "GIF" ? "splash.gif" : "splash.jpg",
-                                   "Splash image copy");
-    if (!image.copy.ready()) {
-        trace("Splash screen: not shown: no copy of the image: " + image.copy.failure());
+    std::string why;
+    if (!image.copy.make(bytes->data, bytes->size, "", places,
+                         kind == "PNG" ? "splash.png" : kind == "GIF" ? "splash.gif" : "splash.jpg", "Splash image copy",
+                         why)) {
+        trace("Splash screen: not shown: no copy of the image: " + why);
     }
     return image;
 }

@@ -40,9 +40,9 @@ void writeStandardError(const std::string& text);
 void shellOpen(const std::string& address);
 
 // Gives this process's windows the shell's application id `id` (the taskbar groups them, and pins
-// them to the shortcut that carries the same id); "" when it did, else why not. Windows 7 and later;
-// POSIX has no such id.
-std::string setAppUserModelId(const std::string& id);
+// them to the shortcut that carries the same id); false with `why` set when it did not. Windows 7
+// and later; POSIX has no such id.
+[[nodiscard]] bool setAppUserModelId(const std::string& id, std::string& why);
 
 // Test seam for the user's answer: while set, askOkCancel shows nothing and returns what
 // `answer` returns for its text and caption, and showError shows nothing and hands its text and

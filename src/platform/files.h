@@ -20,7 +20,7 @@ public:
 
     bool isOpen() const { return handle.valid(); }
     // Writes every byte; false when the system took fewer (a short write) or failed.
-    bool writeAll(const void* data, std::size_t size);
+    [[nodiscard]] bool writeAll(const void* data, std::size_t size);
     // False when the file was not open or the system reported an error on closing.
     bool close() { return handle.reset(); }
     // Used by the implementation.
@@ -83,6 +83,6 @@ std::string resolvedPath(const std::string& path);
 // At most `maxBytes` from the start of the file, read in one go; nullopt when the file cannot be
 // opened or read, or is not a regular file (a FIFO, a device, a directory): it is opened without
 // waiting for a writer, and nothing else is read from it.
-std::optional<std::string> readFileStart(const std::string& path, std::size_t maxBytes);
+[[nodiscard]] std::optional<std::string> readFileStart(const std::string& path, std::size_t maxBytes);
 
 }  // namespace platform

@@ -13,7 +13,7 @@ namespace platform {
 enum class InstanceClaim {
     claimed,        // this process holds the name now
     heldElsewhere,  // another running process holds it
-    failed,         // the claim could not be made (the reason is given)
+    failed,         // the claim could not be made (`why` says why)
 };
 
 // The claim on a name, held until the owner goes or the process ends (also when it is killed).
@@ -38,8 +38,8 @@ private:
 // The claim on `name` (checked by the caller: not empty, no backslash). `recordPath` is a file of the
 // user's own directory kept for this name: the POSIX lock file, the Windows record of the process id.
 // The handle is not inherited by child processes.
-InstanceClaim claimInstance(const std::string& name, const std::string& recordPath, InstanceLock& lock,
-                            std::string& reason);
+[[nodiscard]] InstanceClaim claimInstance(const std::string& name, const std::string& recordPath, InstanceLock& lock,
+                                          std::string& why);
 
 // Brings the visible top-level window of the process recorded at `recordPath` to the front (restored
 // when it was minimized). Windows: true when there was such a window; POSIX: false, nothing is done.

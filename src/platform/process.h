@@ -62,6 +62,16 @@ struct LaunchOptions {
     static LaunchOptions intoFile(const ChildOutputFile& file) { return {ChildStreams::outputFile, &file, ""}; }
 };
 
+// Why a child was not created.
+enum class StartFailure {
+    none,
+    // Its command line is longer than the system takes: Windows measures it before the start (more
+    // than 32767 UTF-16 units with the terminating null, which the system would cut without a word);
+    // POSIX the system's E2BIG.
+    commandLineTooLong,
+    other,
+};
+
 // One child process. Its process (and thread) handles are released when the owner goes. Move-only.
 class ChildProcess {
 public:
@@ -80,13 +90,17 @@ public:
     bool created() const;
     // The child's process id; 0 when none was created.
     std::uint32_t processId() const;
-    // Why the creation failed, in the system's own terms (Windows: a Win32 error code; POSIX: an
-    // errno value); 0 when it did not fail. A plain number: the library's error categories would
-    // bring their whole table of texts into the Windows launcher for this one value.
-    int error() const;
-    // Windows: why the created child is not in the launcher's job, which ends it with the launcher
-    // (a Win32 error code: Windows 7 has no nested jobs); 0 when it is, and on POSIX.
-    int jobError() const;
+    // Why the creation failed; StartFailure::none when it did not.
+    StartFailure failure() const;
+    // The failure in the system's own words; "" when it did not fail.
+    std::string failureText() const;
+    // The system's code of the failure as a decimal number ("2": a Win32 error code on Windows, an
+    // errno value on POSIX), for a trace that shows it so; "0" when it did not fail.
+    std::string failureCode() const;
+    // Windows: false when the created child is not in the launcher's job, which ends it with the
+    // launcher (Windows 7 has no nested jobs), with `why` the system's code ("error 5"). True when
+    // it is, when no child was created, and on POSIX.
+    [[nodiscard]] bool inLauncherJob(std::string& why) const;
     // Blocks until the child has ended, without time-out, and returns its exit code; -1 when no
     // child was created.
     std::int32_t wait();
@@ -162,11 +176,6 @@ inline std::string commandLineText(const std::vector<std::string>& argv) {
     }
     return text;
 }
-
-// Whether a child's creation failed (ChildProcess::error) because its command line is longer than
-// the system takes: Windows measures it before the start (more than 32767 UTF-16 units with the
-// terminating null, which the system would cut without a word); POSIX the system's E2BIG.
-bool commandLineTooLong(int error);
 
 // The length of a child's command line as the system counts it against its limit: Windows the UTF-16
 // units of the text the child gets, with the terminating null; POSIX the bytes of the words with

@@ -23,7 +23,7 @@ std::optional<ResourceBytes> findResource(const std::string& type, int id);
 // Writes `size` bytes from `data` to `file`, like file.writeAll. Bytes of the executable's own
 // resources are copied file to file by the kernel where it can (POSIX): a large archive's pages are
 // then not faulted into the process one by one first, which took three times as long as the copy.
-bool writeResourceBytes(OutputFile& file, const unsigned char* data, std::size_t size);
+[[nodiscard]] bool writeResourceBytes(OutputFile& file, const unsigned char* data, std::size_t size);
 
 // Test seam. A test program carries no resources of its own, so tests choose them here:
 //

@@ -16,14 +16,14 @@ OutputFile appendToFile(const std::string& path);
 
 // Gives the file the launcher has just made at `path` its owner's execute bit (POSIX mode 0700);
 // Windows has none to give: true.
-bool makeExecutable(const std::string& path);
+[[nodiscard]] bool makeExecutable(const std::string& path);
 
 // Makes the symbolic link `path` leading to `target`; false when it cannot (Windows: always, links
 // are not unpacked there).
-bool makeLink(const std::string& target, const std::string& path);
+[[nodiscard]] bool makeLink(const std::string& target, const std::string& path);
 
 // Gives the directory `from` the name `to`, which must be free.
-bool renameDirectory(const std::string& from, const std::string& to);
+[[nodiscard]] bool renameDirectory(const std::string& from, const std::string& to);
 
 // Takes the exclusive lock of the file at `path` (created when missing, no link followed) without
 // waiting: held while the handle lives (also ended by the process's death); not valid while another

@@ -8,7 +8,7 @@ namespace platform {
 
 // The process's command line as the system keeps it, one text with the program's name first
 // (Windows); nullopt where a program gets only its argument vector (POSIX).
-std::optional<std::string> systemCommandLine();
+[[nodiscard]] std::optional<std::string> systemCommandLine();
 
 // The full path of the running executable, read whole however long; "" when it cannot be read.
 std::string getModuleFileName();
@@ -26,8 +26,9 @@ std::string getCurrentDirectory();
 // Changes the process's current directory; false when that fails.
 bool setCurrentDirectory(const std::string& path);
 
-// The system's own words for `error` (a Win32 error code or an errno value, as platform reports
-// them), without a final line end; "error <code>" when the system has none.
+// The system's own words for `error` (a Win32 error code or an errno value), without a final line
+// end; "error <code>" when the system has none. For platform's implementations: the code above
+// them gets a failure's text, never its number.
 std::string errorText(int error);
 
 }  // namespace platform

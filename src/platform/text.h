@@ -27,6 +27,6 @@ std::string inCodePage(const std::string& text, AnsiCodePage codePage);
 // The text that printf's `format` makes of `arguments`, formatted by the system's C runtime (on
 // Windows the one the VM's own printing uses, rather than a C99 copy linked into the launcher);
 // nothing when the format cannot be used.
-std::optional<std::string> formatText(const char* format, va_list arguments);
+[[nodiscard]] std::optional<std::string> formatText(const char* format, va_list arguments);
 
 }  // namespace platform

@@ -8,11 +8,11 @@ namespace platform {
 // Runs `body(context)` on a new thread whose stack reserves `stackSize` bytes (rounded up to what the
 // system takes; 0: the size this executable's threads get by default) and returns when it has ended.
 // False when the system made no such thread; `body` then did not run.
-bool runOnThread(std::size_t stackSize, void (*body)(void* context), void* context);
+[[nodiscard]] bool runOnThread(std::size_t stackSize, void (*body)(void* context), void* context);
 
 // The same for a callable object.
 template <typename Body>
-bool runOnThread(std::size_t stackSize, Body& body) {
+[[nodiscard]] bool runOnThread(std::size_t stackSize, Body& body) {
     return runOnThread(
         stackSize, [](void* context) { (*static_cast<Body*>(context))(); }, &body);
 }

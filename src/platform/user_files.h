@@ -18,13 +18,13 @@ namespace platform {
 // POSIX it is used only when every directory from the root down to the cache directory (links
 // followed as the system follows them) belongs to the user or to root and no one else may write to
 // it, except a sticky directory of root's; karvelo/ and <sub> are made with mode 0700 and must be the
-// user's own. nullopt, with `reason` set, when it cannot be had.
-std::optional<std::string> userDirectory(const std::string& sub, std::string& reason);
+// user's own. nullopt, with `why` set, when it cannot be had.
+[[nodiscard]] std::optional<std::string> userDirectory(const std::string& sub, std::string& why);
 
 // Makes the directory `path` (with or without its final separator) when missing, POSIX mode 0700;
 // true when a directory of the user's own that others may not write to is there, else false with
-// `reason` set. A link there is refused.
-bool makePrivateDirectory(const std::string& path, std::string& reason);
+// `why` set. A link there is refused.
+[[nodiscard]] bool makePrivateDirectory(const std::string& path, std::string& why);
 
 // What is at a path, the path itself (a link is not followed).
 struct FileFacts {
@@ -42,9 +42,9 @@ std::int64_t currentTime();
 
 enum class RenameResult { renamed, targetExists, failed };
 // Gives `from` the name `to` only when nothing is there yet; `from` is gone after a rename.
-RenameResult renameNoReplace(const std::string& from, const std::string& to);
+[[nodiscard]] RenameResult renameNoReplace(const std::string& from, const std::string& to);
 // Gives `from` the name `to`, replacing the file there.
-bool renameReplacing(const std::string& from, const std::string& to);
+[[nodiscard]] bool renameReplacing(const std::string& from, const std::string& to);
 
 // A file or directory kept open for the run, so that removeUnlessHeld and removeEndedRunDirectories
 // of any launcher leave it (POSIX: a shared lock; Windows: a handle that refuses deletion).
@@ -80,12 +80,13 @@ bool removeDirectory(const std::string& path);
 
 // A new private directory of this run: `parent` + `prefix` + random characters, mode 0700 on
 // POSIX, held until release, carrying the launcher's mark (a file runDirectoryMark made in it while
-// it is held). Not held when none could be made; `reason` says why.
+// it is held). nullopt, with `why` set, when none could be made.
 struct RunDirectory {
     std::string path;  // with the directory separator at its end
     HeldPath hold;
 };
-RunDirectory createRunDirectory(const std::string& parent, const std::string& prefix, std::string& reason);
+[[nodiscard]] std::optional<RunDirectory> createRunDirectory(const std::string& parent, const std::string& prefix,
+                                                             std::string& why);
 
 // The random part of a run directory's name: this many lower-case letters and digits.
 inline constexpr std::size_t runNameLength = 12;

@@ -107,8 +107,10 @@ TEST(UserDirectoryPosixTest, ADirectoryOthersMayWriteOrAnotherUsersIsRefused) {
         ArchiveCopy::Places places = ArchiveCopy::systemPlaces();
         fixture.makeDirectory("temp");
         places.temporaryDirectory = fixture.path("temp") + "/";
-        const ArchiveCopy copy = ArchiveCopy::make(archiveBytes(), archive.size(), digest, places);
-        ASSERT_TRUE(copy.ready());
+        std::string why;
+        ArchiveCopy copy;
+        ASSERT_TRUE(
+            copy.make(archiveBytes(), archive.size(), digest, places, format::defaultArchiveName, "Archive copy", why));
         EXPECT_EQ(copy.path().rfind(fixture.path("temp") + "/karvelo-", 0), 0u) << copy.path();
     }
 }
@@ -151,8 +153,10 @@ TEST(ArchiveCopyPosixTest, AnotherUsersFileAtTheNameIsReplacedNotUsed) {
     places.userDirectory = fixture.path("user") + "/";
     places.temporaryDirectory = fixture.path("temp") + "/";
     TraceCapture capture;
-    const ArchiveCopy copy = ArchiveCopy::make(archiveBytes(), archive.size(), digest, places);
-    ASSERT_TRUE(copy.ready());
+    std::string why;
+    ArchiveCopy copy;
+    ASSERT_TRUE(
+        copy.make(archiveBytes(), archive.size(), digest, places, format::defaultArchiveName, "Archive copy", why));
     EXPECT_TRUE(capture.has("Archive copy written: " + path));
     struct stat status {};
     ASSERT_EQ(lstat(path.c_str(), &status), 0);
@@ -170,8 +174,10 @@ TEST(ArchiveCopyPosixTest, ALinkAtTheNameIsNotFollowed) {
     ArchiveCopy::Places places;
     places.userDirectory = fixture.path("user") + "/";
     places.temporaryDirectory = fixture.path("temp") + "/";
-    const ArchiveCopy copy = ArchiveCopy::make(archiveBytes(), archive.size(), digest, places);
-    ASSERT_TRUE(copy.ready());
+    std::string why;
+    ArchiveCopy copy;
+    ASSERT_TRUE(
+        copy.make(archiveBytes(), archive.size(), digest, places, format::defaultArchiveName, "Archive copy", why));
     EXPECT_TRUE(platform::inspectPath(path).regular);
     EXPECT_EQ(FixtureDirectory::read(fixture.path("elsewhere.jar")), archive);
 }
@@ -186,8 +192,10 @@ TEST(ArchiveCopyPosixTest, ALinkAtTheCopysDirectoryIsNotFollowed) {
     ArchiveCopy::Places places;
     places.userDirectory = fixture.path("user") + "/";
     places.temporaryDirectory = fixture.path("temp") + "/";
-    const ArchiveCopy copy = ArchiveCopy::make(archiveBytes(), archive.size(), digest, places);
-    ASSERT_TRUE(copy.ready());
+    std::string why;
+    ArchiveCopy copy;
+    ASSERT_TRUE(
+        copy.make(archiveBytes(), archive.size(), digest, places, format::defaultArchiveName, "Archive copy", why));
     EXPECT_EQ(copy.path().rfind(fixture.path("temp") + "/karvelo-", 0), 0u) << copy.path();
     EXPECT_TRUE(filesIn(fixture.path("elsewhere")).empty());
 }
@@ -209,10 +217,11 @@ TEST(ArchiveCopyPosixTest, AFullDiskLeavesNoPartialCopy) {
         places.userDirectory = small + "/user/";
         places.temporaryDirectory = small + "/temp/";
         TraceCapture capture;
-        const ArchiveCopy copy = ArchiveCopy::make(bigBytes, big.size(), "", places);
-        EXPECT_FALSE(copy.ready());
+        std::string why;
+        ArchiveCopy copy;
+        EXPECT_FALSE(copy.make(bigBytes, big.size(), "", places, format::defaultArchiveName, "Archive copy", why));
         EXPECT_EQ(copy.path(), "");
-        EXPECT_NE(copy.failure().find("cannot write the whole archive"), std::string::npos) << copy.failure();
+        EXPECT_NE(why.find("cannot write the whole archive"), std::string::npos) << why;
         EXPECT_TRUE(filesIn(small + "/user").empty());
         EXPECT_TRUE(filesIn(small + "/temp").empty());
         for (const std::string& line : capture.lines()) {
@@ -225,8 +234,10 @@ TEST(ArchiveCopyPosixTest, AFullDiskLeavesNoPartialCopy) {
         ArchiveCopy::Places places;
         places.userDirectory = small + "/user/";
         places.temporaryDirectory = fixture.path("temp") + "/";
-        const ArchiveCopy copy = ArchiveCopy::make(bigBytes, big.size(), "", places);
-        ASSERT_TRUE(copy.ready()) << copy.failure();
+        std::string why;
+        ArchiveCopy copy;
+        ASSERT_TRUE(copy.make(bigBytes, big.size(), "", places, format::defaultArchiveName, "Archive copy", why))
+            << why;
         EXPECT_EQ(FixtureDirectory::read(copy.path()), big);
         EXPECT_TRUE(filesIn(small + "/user").empty());
     }
@@ -255,8 +266,11 @@ TEST(ArchiveCopyPosixTest, ConcurrentFirstStartsMakeOneCopy) {
             char go;
             // All start together when the parent closes the pipe.
             (void)!read(pipeEnds[0], &go, 1);
-            const ArchiveCopy copy = ArchiveCopy::make(bigBytes, big.size(), "", places);
-            const bool right = copy.ready() && copy.path() == places.userDirectory.value() + name + "/app.jar" &&
+            std::string why;
+            ArchiveCopy copy;
+            const bool copyMade =
+                copy.make(bigBytes, big.size(), "", places, format::defaultArchiveName, "Archive copy", why);
+            const bool right = copyMade && copy.path() == places.userDirectory.value() + name + "/app.jar" &&
                                FixtureDirectory::read(copy.path()) == big;
             _exit(right ? 0 : 1);
         }

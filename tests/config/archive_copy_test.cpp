@@ -80,9 +80,15 @@ TEST(ArchiveCopyTest, EachCopyHasADirectoryOfItsOwnUnderItsName) {
     const auto otherBytes = reinterpret_cast<const unsigned char*>(other.data());
     const std::string otherDirectory = format::sha256Hex(otherBytes, other.size()).substr(0, 32);
     TraceCapture capture;
-    const ArchiveCopy first = ArchiveCopy::make(archiveBytes(), archive.size(), digest, dirs.places(), "ant-launcher.jar");
-    const ArchiveCopy second = ArchiveCopy::make(otherBytes, other.size(), "", dirs.places());
-    ASSERT_TRUE(first.ready() && second.ready());
+    std::string firstWhy;
+    ArchiveCopy first;
+    const bool firstMade =
+        first.make(archiveBytes(), archive.size(), digest, dirs.places(), "ant-launcher.jar", "Archive copy", firstWhy);
+    std::string secondWhy;
+    ArchiveCopy second;
+    const bool secondMade =
+        second.make(otherBytes, other.size(), "", dirs.places(), format::defaultArchiveName, "Archive copy", secondWhy);
+    ASSERT_TRUE(firstMade && secondMade);
     EXPECT_EQ(first.path(), dirs.user() + copyDirectory + sep + "ant-launcher.jar");
     EXPECT_EQ(second.path(), dirs.user() + otherDirectory + sep + "app.jar");
     EXPECT_EQ(capture.lines(), (std::vector<std::string>{"Archive copy written: " + first.path(),
@@ -120,8 +126,11 @@ TEST(ArchiveCopyTest, AFileAtTheNameIsReusedOnlyWhenItIsACompleteCopy) {
             setAge(path, std::chrono::hours(48));
         }
         TraceCapture capture;
-        const ArchiveCopy copy = ArchiveCopy::make(archiveBytes(), archive.size(), digest, dirs.places());
-        ASSERT_TRUE(copy.ready()) << copy.failure();
+        std::string why;
+        ArchiveCopy copy;
+        ASSERT_TRUE(copy.make(archiveBytes(), archive.size(), digest, dirs.places(), format::defaultArchiveName,
+                              "Archive copy", why))
+            << why;
         EXPECT_EQ(copy.path(), path);
         EXPECT_EQ(FixtureDirectory::read(path), archive);
         EXPECT_EQ(capture.lines(),
@@ -159,8 +168,9 @@ TEST(ArchiveCopyTest, ALargeCopyIsCheckedOverItsLast64KiB) {
         existing[c.changedAt] = '!';
         dirs.fixture.makeFile("user/" + name, existing);
         TraceCapture capture;
-        const ArchiveCopy copy = ArchiveCopy::make(bytes, large.size(), "", dirs.places());
-        ASSERT_TRUE(copy.ready());
+        std::string why;
+        ArchiveCopy copy;
+        ASSERT_TRUE(copy.make(bytes, large.size(), "", dirs.places(), format::defaultArchiveName, "Archive copy", why));
         EXPECT_EQ(capture.has("Archive copy reused: " + copy.path()), c.reused);
         EXPECT_EQ(FixtureDirectory::read(copy.path()) == large, !c.reused);
     }
@@ -169,7 +179,11 @@ TEST(ArchiveCopyTest, ALargeCopyIsCheckedOverItsLast64KiB) {
 TEST(ArchiveCopyTest, AMissingOrMalformedDigestIsComputed) {
     for (const std::string& given : {std::string(), std::string("nonsense"), std::string(64, 'G'), digest}) {
         Places dirs;
-        const ArchiveCopy copy = ArchiveCopy::make(archiveBytes(), archive.size(), given, dirs.places());
+        std::string why;
+        ArchiveCopy copy;
+        ASSERT_TRUE(copy.make(archiveBytes(), archive.size(), given, dirs.places(), format::defaultArchiveName,
+                              "Archive copy", why))
+            << why;
         EXPECT_EQ(copy.path(), dirs.user() + copyDirectory + sep + copyName) << given;
     }
 }
@@ -177,11 +191,17 @@ TEST(ArchiveCopyTest, AMissingOrMalformedDigestIsComputed) {
 TEST(ArchiveCopyTest, ACopyStaysAfterTheRunAndTheNextRunReusesIt) {
     Places dirs;
     {
-        const ArchiveCopy first = ArchiveCopy::make(archiveBytes(), archive.size(), digest, dirs.places());
-        ASSERT_TRUE(first.ready());
+        std::string firstWhy;
+        ArchiveCopy first;
+        ASSERT_TRUE(first.make(archiveBytes(), archive.size(), digest, dirs.places(), format::defaultArchiveName,
+                               "Archive copy", firstWhy));
     }
     TraceCapture capture;
-    const ArchiveCopy second = ArchiveCopy::make(archiveBytes(), archive.size(), digest, dirs.places());
+    std::string secondWhy;
+    ArchiveCopy second;
+    ASSERT_TRUE(second.make(archiveBytes(), archive.size(), digest, dirs.places(), format::defaultArchiveName,
+                            "Archive copy", secondWhy))
+        << secondWhy;
     EXPECT_TRUE(capture.has("Archive copy reused: " + dirs.user() + copyDirectory + sep + copyName));
     EXPECT_EQ(filesIn(dirs.fixture.path("user/" + copyDirectory)), std::vector<std::string>{copyName});
 }
@@ -192,8 +212,11 @@ TEST(ArchiveCopyTest, ADirectoryAtTheNameSendsTheCopyToAPrivateRunDirectoryRemov
     std::string path;
     {
         TraceCapture capture;
-        const ArchiveCopy copy = ArchiveCopy::make(archiveBytes(), archive.size(), digest, dirs.places());
-        ASSERT_TRUE(copy.ready()) << copy.failure();
+        std::string why;
+        ArchiveCopy copy;
+        ASSERT_TRUE(copy.make(archiveBytes(), archive.size(), digest, dirs.places(), format::defaultArchiveName,
+                              "Archive copy", why))
+            << why;
         path = copy.path();
         const std::vector<std::string> inTemp = filesIn(dirs.fixture.path("temp"));
         ASSERT_EQ(inTemp.size(), 1u);
@@ -214,8 +237,10 @@ TEST(ArchiveCopyTest, ADirectoryAtTheNameSendsTheCopyToAPrivateRunDirectoryRemov
 TEST(ArchiveCopyTest, WithoutAUserDirectoryTheRunDirectoryIsUsed) {
     Places dirs;
     {
-        const ArchiveCopy copy = ArchiveCopy::make(archiveBytes(), archive.size(), digest, dirs.places(false));
-        ASSERT_TRUE(copy.ready());
+        std::string why;
+        ArchiveCopy copy;
+        ASSERT_TRUE(copy.make(archiveBytes(), archive.size(), digest, dirs.places(false), format::defaultArchiveName,
+                              "Archive copy", why));
         EXPECT_EQ(copy.path().substr(0, dirs.temp().size() + 8), dirs.temp() + "karvelo-");
     }
     EXPECT_TRUE(filesIn(dirs.fixture.path("temp")).empty());
@@ -233,8 +258,11 @@ TEST(ArchiveCopyTest, APlaceWhosePathHoldsTheClassPathSeparatorIsPassedOver) {
     places.temporaryDirectory = fixture.path("temp") + platform::directorySeparator;
     {
         TraceCapture capture;
-        const ArchiveCopy copy = ArchiveCopy::make(archiveBytes(), archive.size(), digest, places);
-        ASSERT_TRUE(copy.ready()) << copy.failure();
+        std::string why;
+        ArchiveCopy copy;
+        ASSERT_TRUE(
+            copy.make(archiveBytes(), archive.size(), digest, places, format::defaultArchiveName, "Archive copy", why))
+            << why;
         EXPECT_EQ(copy.path().substr(0, places.temporaryDirectory.size() + 8), places.temporaryDirectory + "karvelo-");
         EXPECT_TRUE(filesIn(fixture.path("user" + sep + sep + "v2")).empty());
         EXPECT_TRUE(capture.has("Archive copy not kept for the user: its place " + *places.userDirectory +
@@ -242,8 +270,10 @@ TEST(ArchiveCopyTest, APlaceWhosePathHoldsTheClassPathSeparatorIsPassedOver) {
     }
     // With no place left, no copy at all.
     places.temporaryDirectory = *places.userDirectory;
-    const ArchiveCopy none = ArchiveCopy::make(archiveBytes(), archive.size(), digest, places);
-    EXPECT_FALSE(none.ready());
+    std::string noneWhy;
+    ArchiveCopy none;
+    EXPECT_FALSE(
+        none.make(archiveBytes(), archive.size(), digest, places, format::defaultArchiveName, "Archive copy", noneWhy));
     EXPECT_TRUE(filesIn(fixture.path("user" + sep + sep + "v2")).empty());
 }
 
@@ -252,11 +282,13 @@ TEST(ArchiveCopyTest, WhenNoPlaceTakesTheCopyThereIsNoneAndAReason) {
     ArchiveCopy::Places places;
     places.userDirectoryReason = "no user directory";
     places.temporaryDirectory = fixture.path("missing") + platform::directorySeparator;
-    const ArchiveCopy copy = ArchiveCopy::make(archiveBytes(), archive.size(), digest, places);
-    EXPECT_FALSE(copy.ready());
+    std::string why;
+    ArchiveCopy copy;
+    EXPECT_FALSE(
+        copy.make(archiveBytes(), archive.size(), digest, places, format::defaultArchiveName, "Archive copy", why));
     EXPECT_EQ(copy.path(), "");
-    EXPECT_NE(copy.failure().find("no user directory; "), std::string::npos) << copy.failure();
-    EXPECT_NE(copy.failure().find("missing"), std::string::npos) << copy.failure();
+    EXPECT_NE(why.find("no user directory; "), std::string::npos) << why;
+    EXPECT_NE(why.find("missing"), std::string::npos) << why;
     EXPECT_FALSE(platform::pathExists(fixture.path("missing")));
 }
 
@@ -295,8 +327,10 @@ TEST(ArchiveCopyTest, WritingACopyRemovesCopiesUnusedFor30DaysButNotOthersOrHeld
     }
     platform::HeldPath inUse = platform::holdFile(dirs.fixture.path("user/" + held + "/app.jar"));
     ASSERT_TRUE(inUse.held());
-    const ArchiveCopy copy = ArchiveCopy::make(archiveBytes(), archive.size(), digest, dirs.places());
-    ASSERT_TRUE(copy.ready());
+    std::string why;
+    ArchiveCopy copy;
+    ASSERT_TRUE(copy.make(archiveBytes(), archive.size(), digest, dirs.places(), format::defaultArchiveName,
+                          "Archive copy", why));
     std::vector<std::string> expected{held, copyDirectory, recent, "55555555555555555555555555555555.jar", "not-a-copy",
                                       "notes.txt"};
     std::sort(expected.begin(), expected.end());
@@ -310,8 +344,10 @@ TEST(ArchiveCopyTest, AReusedCopyDoesNotSweepTheDirectory) {
     const std::string old = dirs.user() + "0123456789abcdef0123456789abcdef" + sep + "app.jar";
     dirs.fixture.makeFile("user/0123456789abcdef0123456789abcdef/app.jar", "x");
     setAge(old, std::chrono::hours(31 * 24));
-    const ArchiveCopy copy = ArchiveCopy::make(archiveBytes(), archive.size(), digest, dirs.places());
-    ASSERT_TRUE(copy.ready());
+    std::string why;
+    ArchiveCopy copy;
+    ASSERT_TRUE(copy.make(archiveBytes(), archive.size(), digest, dirs.places(), format::defaultArchiveName,
+                          "Archive copy", why));
     EXPECT_TRUE(platform::pathExists(old));
 }
 
@@ -328,10 +364,10 @@ TEST(ArchiveCopyTest, RunDirectoriesOfEndedRunsGoAndThoseOfRunningOnesStay) {
     dirs.fixture.makeFile("temp/karvelo-ABCDEFGHIJKL/x", "another program's");
     dirs.fixture.makeFile("temp/karvelo-notes2024abc/draft.txt", "a user's notes, named like a run's directory");
     dirs.fixture.makeFile("temp/other/" + copyName, archive);
-    std::string reason;
-    platform::RunDirectory running = platform::createRunDirectory(dirs.temp(), "karvelo-", reason);
-    ASSERT_TRUE(running.hold.held()) << reason;
-    const std::string runningName = std::filesystem::path(running.path).parent_path().filename().string();
+    std::string why;
+    std::optional<platform::RunDirectory> running = platform::createRunDirectory(dirs.temp(), "karvelo-", why);
+    ASSERT_TRUE(running && running->hold.held()) << why;
+    const std::string runningName = std::filesystem::path(running->path).parent_path().filename().string();
     EXPECT_EQ(filesIn(dirs.fixture.path("temp/" + runningName)), std::vector<std::string>{"karvelo-run"});
     dirs.fixture.makeFile("temp/" + runningName + "/" + copyName, archive);
     platform::removeEndedRunDirectories(dirs.temp(), "karvelo-");
@@ -339,7 +375,7 @@ TEST(ArchiveCopyTest, RunDirectoriesOfEndedRunsGoAndThoseOfRunningOnesStay) {
                                       "karvelo-notarun.txt", "karvelo-notes2024abc", "other"};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(filesIn(dirs.fixture.path("temp")), expected);
-    running.hold.release();
+    running->hold.release();
     platform::removeEndedRunDirectories(dirs.temp(), "karvelo-");
     EXPECT_EQ(filesIn(dirs.fixture.path("temp")),
               (std::vector<std::string>{"karvelo-ABCDEFGHIJKL", "karvelo-fixture-12", "karvelo-notarun.txt",
@@ -394,8 +430,10 @@ TEST(ArchiveCopyTest, ARunDirectoryIsRecordedWhileItLives) {
     ArchiveCopy::Places places = dirs.places(false);
     places.runRecords = dirs.fixture.path("runs") + sep;
     {
-        const ArchiveCopy copy = ArchiveCopy::make(archiveBytes(), archive.size(), digest, places);
-        ASSERT_TRUE(copy.ready());
+        std::string why;
+        ArchiveCopy copy;
+        ASSERT_TRUE(
+            copy.make(archiveBytes(), archive.size(), digest, places, format::defaultArchiveName, "Archive copy", why));
         const std::string run = std::filesystem::path(copy.path()).parent_path().string();
         // The day's stamp of the start's sweep, and the record.
         const std::vector<std::string> records = filesIn(dirs.fixture.path("runs"));
@@ -415,8 +453,9 @@ TEST(ArchiveCopyTest, ARunDirectoryIsRecordedWhileItLives) {
 
 TEST(ArchiveCopyTest, AnEmptyArchiveGivesAnEmptyCopy) {
     Places dirs;
-    const ArchiveCopy copy = ArchiveCopy::make(nullptr, 0, "", dirs.places());
-    ASSERT_TRUE(copy.ready()) << copy.failure();
+    std::string why;
+    ArchiveCopy copy;
+    ASSERT_TRUE(copy.make(nullptr, 0, "", dirs.places(), format::defaultArchiveName, "Archive copy", why)) << why;
     EXPECT_EQ(FixtureDirectory::read(copy.path()), "");
     EXPECT_EQ(copy.path(), dirs.user() + ArchiveCopy::directoryName(format::sha256Hex(nullptr, 0)) + sep + "app.jar");
 }

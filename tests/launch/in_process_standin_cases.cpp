@@ -124,7 +124,7 @@ std::size_t reserved(std::size_t size) {
         GetCurrentThreadStackLimits(&low, &high);
         measured = high - low;
     };
-    platform::runOnThread(size, measure);
+    EXPECT_TRUE(platform::runOnThread(size, measure));
     return measured;
 }
 

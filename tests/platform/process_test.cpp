@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 
 #include "helpers/fake_vm.h"
@@ -66,14 +67,27 @@ TEST_F(ChildProcessTest, MissingOrUnusableProgramIsNotCreated) {
     const std::string missing = fixture.path("vm/bin/absent.exe");
     platform::ChildProcess child = platform::ChildProcess::start({missing, "-version"}, detachedOptions);
     EXPECT_FALSE(child.created());
-    // Each system's own code: ERROR_FILE_NOT_FOUND (2) or ENOENT.
+    // Each system's own code: ERROR_FILE_NOT_FOUND (2) or ENOENT, and its own words for it.
     const int fileNotFound = FakeVm::windowsTools() ? 2 : ENOENT;
-    EXPECT_EQ(child.error(), fileNotFound);
+    EXPECT_EQ(child.failure(), platform::StartFailure::other);
+    EXPECT_EQ(child.failureCode(), std::to_string(fileNotFound));
+    EXPECT_EQ(child.failureText(), FakeVm::windowsTools() ? "File not found." : std::strerror(ENOENT));
     EXPECT_EQ(child.wait(), -1);
 
     platform::ChildProcess notProgram = platform::ChildProcess::start({fixture.path("vm/bin/readme.txt")}, {});
     EXPECT_FALSE(notProgram.created());
-    EXPECT_NE(notProgram.error(), 0);
+    EXPECT_EQ(notProgram.failure(), platform::StartFailure::other);
+    EXPECT_NE(notProgram.failureCode(), "0");
+    EXPECT_NE(notProgram.failureText(), "");
+}
+
+TEST_F(ChildProcessTest, CommandLineBeyondTheSystemsLimitIsNotCreated) {
+    FakeVm::install(tool);
+    // Beyond Windows' 32767 UTF-16 units and Linux's 128 KiB for one word.
+    platform::ChildProcess child = platform::ChildProcess::start({tool, std::string(300000, 'x')}, detachedOptions);
+    EXPECT_FALSE(child.created());
+    EXPECT_EQ(child.failure(), platform::StartFailure::commandLineTooLong);
+    EXPECT_TRUE(FakeVm::starts(bin).empty());
 }
 
 TEST_F(ChildProcessTest, WaitsForTheChildAndGivesItsExitCode) {
@@ -83,7 +97,9 @@ TEST_F(ChildProcessTest, WaitsForTheChildAndGivesItsExitCode) {
     const auto begin = std::chrono::steady_clock::now();
     platform::ChildProcess child = platform::ChildProcess::start({tool, "a", "b"}, detachedOptions);
     ASSERT_TRUE(child.created());
-    EXPECT_EQ(child.error(), 0);
+    EXPECT_EQ(child.failure(), platform::StartFailure::none);
+    EXPECT_EQ(child.failureCode(), "0");
+    EXPECT_EQ(child.failureText(), "");
     EXPECT_EQ(child.wait(), 7);
     EXPECT_GE(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(350));
     const std::vector<VmStart> starts = FakeVm::starts(bin);

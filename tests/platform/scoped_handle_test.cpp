@@ -124,10 +124,10 @@ TEST_F(SystemHandles, StartingChildrenAndReadingFilesLeaveNoDescriptorOpen) {
     for (const platform::LaunchOptions& options : launches) {
         SCOPED_TRACE(static_cast<int>(options.streams));
         platform::ChildProcess missing = platform::ChildProcess::start({fixture.path("vm/bin/absent")}, options);
-        EXPECT_EQ(missing.error(), ENOENT);
+        EXPECT_EQ(missing.failureCode(), std::to_string(ENOENT));
         platform::ChildProcess unrunnable = platform::ChildProcess::start({noFormat}, options);
         EXPECT_FALSE(unrunnable.created());
-        EXPECT_EQ(unrunnable.error(), ENOEXEC);
+        EXPECT_EQ(unrunnable.failureCode(), std::to_string(ENOEXEC));
         platform::ChildProcess child = platform::ChildProcess::start({tool, "x"}, options);
         ASSERT_TRUE(child.created());
         child.wait();

@@ -36,9 +36,8 @@ int usage(const std::string& problem) {
     return 2;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// The command itself; a failure throws (PackError). `doing` says what a lack of memory stops.
+int run(int argc, char** argv, std::string& doing) {
     pack::PackOptions options;
     std::string show;
     struct Option {
@@ -97,22 +96,12 @@ int main(int argc, char** argv) {
         for (const Option& o : known)
             if ((o.value != &show && !o.value->empty()) || !options.readManifest)
                 return usage("--show takes no other option");
-        std::string text;
-        try {
-            text = pack::showExecutable(show);
-        } catch (const std::bad_alloc&) {
-            std::fprintf(stderr, "karvelo-pack: error: not enough memory to read %s\n", show.c_str());
-            return 1;
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "karvelo-pack: error: %s\n", e.what());
-            return 1;
-        }
+        doing = "read " + show;
+        const std::string text = pack::showExecutable(show);
         // The configuration is written byte for byte.
         pack::makeStandardOutputBinary();
-        if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
-            std::fprintf(stderr, "karvelo-pack: error: cannot write to the standard output\n");
-            return 1;
-        }
+        if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)
+            throw pack::PackError("cannot write to the standard output");
         return 0;
     }
     if (options.launcher.empty()) return usage("--launcher is required");
@@ -120,17 +109,25 @@ int main(int argc, char** argv) {
     if (options.output.empty()) return usage("-o is required");
 
     std::vector<std::string> warnings, notes;
-    try {
-        pack::pack(options, warnings, notes);
-    } catch (const std::bad_alloc&) {
-        std::fprintf(stderr, "karvelo-pack: error: not enough memory to pack %s into %s\n", options.launcher.c_str(),
-                     options.output.c_str());
-        return 1;
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "karvelo-pack: error: %s\n", e.what());
-        return 1;
-    }
+    doing = "pack " + options.launcher + " into " + options.output;
+    pack::pack(options, warnings, notes);
     for (const std::string& n : notes) std::printf("karvelo-pack: %s\n", n.c_str());
     for (const std::string& w : warnings) std::fprintf(stderr, "karvelo-pack: WARNING: %s\n", w.c_str());
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string doing = "read the arguments";
+    try {
+        return run(argc, argv, doing);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "karvelo-pack: error: not enough memory to %s\n", doing.c_str());
+        return 1;
+    } catch (const std::exception& e) {
+        // A PackError carries its message as printed; the standard library's own are printed alike.
+        std::fprintf(stderr, "karvelo-pack: error: %s\n", e.what());
+        return 1;
+    }
 }

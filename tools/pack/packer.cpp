@@ -362,8 +362,9 @@ void pack(const PackOptions& options, std::vector<std::string>& warnings, std::v
     // The archive's own file name, which its copy gets: an application may read its JAR's name.
     const std::string jarName = options.jar.empty() ? "" : fs::path(options.jar).filename().string();
     if (!options.jar.empty()) {
-        if (const char* problem = format::archiveNameProblem(jarName))
-            throw PackError("the archive's file name " + jarName + " cannot name its copy: " + problem +
+        std::string why;
+        if (!format::archiveNameFits(jarName, why))
+            throw PackError("the archive's file name " + jarName + " cannot name its copy: " + why +
                             "; rename the JAR");
     }
     const bool embedded = format::embedsArchive(configurationValue(config.view(), format::key::embedArchive));

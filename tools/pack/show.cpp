@@ -111,11 +111,11 @@ void describeArchiveName(std::string& out, const JavaLookup& find) {
         return;
     }
     const std::string name(reinterpret_cast<const char*>(stored->data.data), stored->data.size);
-    const char* problem = format::archiveNameProblem(name);
+    std::string why;
     line(out, "archive name",
-         !problem ? name
-                  : oneLine(name.substr(0, 80)) + " (refused: " + problem + "; the copy is named " +
-                        format::defaultArchiveName + ")");
+         format::archiveNameFits(name, why) ? name
+                                            : oneLine(name.substr(0, 80)) + " (refused: " + why +
+                                                  "; the copy is named " + format::defaultArchiveName + ")");
 }
 
 // The splash image: its kind by signature, and its size.

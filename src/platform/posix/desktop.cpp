@@ -168,6 +168,9 @@ void shellOpen(const std::string& address) {
     spawn({openCommand, address}, true);
 }
 
-std::string setAppUserModelId(const std::string&) { return "the system has no application ids"; }
+bool setAppUserModelId(const std::string&, std::string& why) {
+    why = "the system has no application ids";
+    return false;
+}
 
 }  // namespace platform

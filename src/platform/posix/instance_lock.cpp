@@ -10,12 +10,11 @@
 
 namespace platform {
 
-InstanceClaim claimInstance(const std::string&, const std::string& recordPath, InstanceLock& lock,
-                            std::string& reason) {
+InstanceClaim claimInstance(const std::string&, const std::string& recordPath, InstanceLock& lock, std::string& why) {
     // No link followed: the file is the user's own, in a directory only the user may write.
     FileHandle file(open(recordPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
     if (!file.valid()) {
-        reason = "cannot open " + recordPath + ": " + std::strerror(errno);
+        why = "cannot open " + recordPath + ": " + std::strerror(errno);
         return InstanceClaim::failed;
     }
     int result;
@@ -26,7 +25,7 @@ InstanceClaim claimInstance(const std::string&, const std::string& recordPath, I
         if (errno == EWOULDBLOCK) {
             return InstanceClaim::heldElsewhere;
         }
-        reason = "cannot lock " + recordPath + ": " + std::strerror(errno);
+        why = "cannot lock " + recordPath + ": " + std::strerror(errno);
         return InstanceClaim::failed;
     }
     lock = InstanceLock(std::move(file), recordPath);

@@ -13,6 +13,8 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "platform/system.h"
+
 extern char** environ;
 
 namespace platform {
@@ -489,8 +491,6 @@ ChildProcess ChildProcess::start(const std::vector<std::string>& argv, const Lau
 
 const char* const commandLineLimitText = "the system";
 
-bool commandLineTooLong(int error) { return error == E2BIG; }
-
 std::size_t commandLineLength(const std::vector<std::string>& argv, const LaunchOptions&) {
     std::size_t length = 0;
     for (const std::string& word : argv) {
@@ -507,9 +507,18 @@ std::uint32_t currentProcessId() { return static_cast<std::uint32_t>(getpid()); 
 
 std::uint32_t ChildProcess::processId() const { return created() ? static_cast<std::uint32_t>(state->pid) : 0; }
 
-int ChildProcess::error() const { return state ? state->error : 0; }
+StartFailure ChildProcess::failure() const {
+    const int error = state ? state->error : 0;
+    return error == 0 ? StartFailure::none : error == E2BIG ? StartFailure::commandLineTooLong : StartFailure::other;
+}
 
-int ChildProcess::jobError() const { return 0; }
+std::string ChildProcess::failureText() const {
+    return state && state->error != 0 ? errorText(state->error) : std::string();
+}
+
+std::string ChildProcess::failureCode() const { return std::to_string(state ? state->error : 0); }
+
+bool ChildProcess::inLauncherJob(std::string&) const { return true; }
 
 namespace {
 

@@ -36,26 +36,26 @@ FileFacts factsOf(const struct stat& status) {
 std::string errorText(const std::string& what, int error) { return what + ": " + std::strerror(error); }
 
 // A directory of ours that nobody else may write to, made when missing.
-bool ensurePrivateDirectory(const std::string& path, std::string& reason) {
+bool ensurePrivateDirectory(const std::string& path, std::string& why) {
     if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
-        reason = errorText("cannot create " + path, errno);
+        why = errorText("cannot create " + path, errno);
         return false;
     }
     struct stat status {};
     if (lstat(path.c_str(), &status) != 0) {
-        reason = errorText("cannot read " + path, errno);
+        why = errorText("cannot read " + path, errno);
         return false;
     }
     if (!S_ISDIR(status.st_mode)) {
-        reason = path + " is not a directory";
+        why = path + " is not a directory";
         return false;
     }
     if (status.st_uid != geteuid()) {
-        reason = path + " belongs to another user";
+        why = path + " belongs to another user";
         return false;
     }
     if ((status.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
-        reason = path + " may be written by others";
+        why = path + " may be written by others";
         return false;
     }
     return true;
@@ -80,7 +80,7 @@ std::string unsafeReason(const std::string& path, const struct stat& status) {
 // Walks the absolute `path` from the root as the system resolves it, following links, and makes the
 // directories that are missing (mode 0700). Every directory passed through must be safe
 // (unsafeReason): another user who may rename an entry of one could swap what lies below it.
-bool safeDirectory(const std::string& path, std::string& reason) {
+bool safeDirectory(const std::string& path, std::string& why) {
     std::vector<std::string> pending;  // the components still to walk, the next one last
     auto push = [&pending](const std::string& text) {
         std::vector<std::string> parts;
@@ -98,10 +98,10 @@ bool safeDirectory(const std::string& path, std::string& reason) {
     };
     struct stat status {};
     if (lstat("/", &status) != 0) {
-        reason = errorText("cannot read /", errno);
+        why = errorText("cannot read /", errno);
         return false;
     }
-    if (!(reason = unsafeReason("/", status)).empty()) {
+    if (!(why = unsafeReason("/", status)).empty()) {
         return false;
     }
     std::string current;  // resolved, without links; "" is the root
@@ -120,7 +120,7 @@ bool safeDirectory(const std::string& path, std::string& reason) {
         const std::string next = current + "/" + part;
         if (lstat(next.c_str(), &status) != 0) {
             if (errno != ENOENT || (mkdir(next.c_str(), 0700) != 0 && errno != EEXIST) || lstat(next.c_str(), &status) != 0) {
-                reason = errorText("cannot create " + next, errno);
+                why = errorText("cannot create " + next, errno);
                 return false;
             }
         }
@@ -129,7 +129,7 @@ bool safeDirectory(const std::string& path, std::string& reason) {
             char target[PATH_MAX];
             const ssize_t length = readlink(next.c_str(), target, sizeof target - 1);
             if (length <= 0 || ++links > 40) {
-                reason = errorText("cannot follow the link " + next, length <= 0 ? errno : ELOOP);
+                why = errorText("cannot follow the link " + next, length <= 0 ? errno : ELOOP);
                 return false;
             }
             const std::string to(target, static_cast<std::size_t>(length));
@@ -139,7 +139,7 @@ bool safeDirectory(const std::string& path, std::string& reason) {
             push(to);
             continue;
         }
-        if (!(reason = unsafeReason(next, status)).empty()) {
+        if (!(why = unsafeReason(next, status)).empty()) {
             return false;
         }
         current = next;
@@ -170,7 +170,7 @@ bool removeLocked(int directoryFlags, const std::string& path, bool isDirectory)
 
 }  // namespace
 
-std::optional<std::string> userDirectory(const std::string& sub, std::string& reason) {
+std::optional<std::string> userDirectory(const std::string& sub, std::string& why) {
     std::string base;
     const char* cache = std::getenv("XDG_CACHE_HOME");
     const char* home = std::getenv("HOME");
@@ -180,7 +180,7 @@ std::optional<std::string> userDirectory(const std::string& sub, std::string& re
     } else if (home != nullptr && home[0] == '/') {
         base = std::string(home) + "/.cache";
     } else {
-        reason = "neither XDG_CACHE_HOME nor HOME names a directory";
+        why = "neither XDG_CACHE_HOME nor HOME names a directory";
         return std::nullopt;
     }
     while (base.size() > 1 && base.back() == '/') {
@@ -188,18 +188,18 @@ std::optional<std::string> userDirectory(const std::string& sub, std::string& re
     }
     const std::string karvelo = base + "/karvelo";
     const std::string directory = karvelo + "/" + sub;
-    if (!safeDirectory(base, reason) || !ensurePrivateDirectory(karvelo, reason) || !ensurePrivateDirectory(directory, reason)) {
+    if (!safeDirectory(base, why) || !ensurePrivateDirectory(karvelo, why) || !ensurePrivateDirectory(directory, why)) {
         return std::nullopt;
     }
     return directory + "/";
 }
 
-bool makePrivateDirectory(const std::string& path, std::string& reason) {
+bool makePrivateDirectory(const std::string& path, std::string& why) {
     std::string directory = path;
     while (directory.size() > 1 && directory.back() == '/') {
         directory.pop_back();
     }
-    return ensurePrivateDirectory(directory, reason);
+    return ensurePrivateDirectory(directory, why);
 }
 
 FileFacts inspectPath(const std::string& path) {
@@ -254,15 +254,15 @@ bool removeUnlessHeld(const std::string& path) { return removeLocked(0, path, fa
 
 bool removeDirectory(const std::string& path) { return rmdir(path.c_str()) == 0; }
 
-RunDirectory createRunDirectory(const std::string& parent, const std::string& prefix, std::string& reason) {
-    reason = "no free name in " + parent;
+std::optional<RunDirectory> createRunDirectory(const std::string& parent, const std::string& prefix, std::string& why) {
+    why = "no free name in " + parent;
     for (int attempt = 0; attempt < 16; ++attempt) {
         const std::string path = parent + prefix + randomName(runNameLength);
         if (mkdir(path.c_str(), 0700) != 0) {
             if (errno == EEXIST) {
                 continue;
             }
-            reason = errorText("cannot create " + path, errno);
+            why = errorText("cannot create " + path, errno);
             return {};
         }
         // The lock marks the run as alive; another start may have removed the directory before it
@@ -274,7 +274,7 @@ RunDirectory createRunDirectory(const std::string& parent, const std::string& pr
         }
         const Descriptor mark(open((path + "/" + runDirectoryMark).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
         if (!mark) {
-            reason = errorText("cannot mark " + path, errno);
+            why = errorText("cannot mark " + path, errno);
             rmdir(path.c_str());
             return {};
         }

@@ -66,7 +66,7 @@ void shellOpen(const std::string& address) {
     ShellExecuteW(nullptr, L"open", win32::widen(address).data(), nullptr, L"", SW_SHOWNORMAL);
 }
 
-std::string setAppUserModelId(const std::string& id) {
+bool setAppUserModelId(const std::string& id, std::string& why) {
     // Looked up: Windows before 7 has no such call. Shell32 is loaded for ShellExecuteW already.
     using SetFunction = HRESULT(WINAPI*)(PCWSTR);
     const HMODULE shell = GetModuleHandleW(L"shell32.dll");
@@ -74,13 +74,15 @@ std::string setAppUserModelId(const std::string& id) {
                                             GetProcAddress(shell, "SetCurrentProcessExplicitAppUserModelID")))
                                       : nullptr;
     if (set == nullptr) {
-        return "the system has no application ids";
+        why = "the system has no application ids";
+        return false;
     }
     const HRESULT result = set(win32::widen(id).data());
     if (FAILED(result)) {
-        return "error " + std::to_string(static_cast<unsigned long>(result));
+        why = "error " + std::to_string(static_cast<unsigned long>(result));
+        return false;
     }
-    return "";
+    return true;
 }
 
 }  // namespace platform

@@ -33,7 +33,7 @@ BOOL CALLBACK findProcessWindow(HWND window, LPARAM parameter) {
 }  // namespace
 
 InstanceClaim claimInstance(const std::string& name, const std::string& recordPath, InstanceLock& lock,
-                            std::string& reason) {
+                            std::string& why) {
     const std::u16string mutexName = format::toUtf16("Local\\Karvelo." + name);
     // Not inherited: a child VM must not keep the name after the launcher that waits for it is gone.
     KernelHandle mutex(CreateMutexW(nullptr, FALSE, systemText(mutexName)));
@@ -43,7 +43,7 @@ InstanceClaim claimInstance(const std::string& name, const std::string& recordPa
         if (error == ERROR_ACCESS_DENIED) {
             return InstanceClaim::heldElsewhere;
         }
-        reason = errorText("cannot create the mutex Local\\Karvelo." + name);
+        why = errorText("cannot create the mutex Local\\Karvelo." + name);
         return InstanceClaim::failed;
     }
     if (error == ERROR_ALREADY_EXISTS) {

@@ -6,6 +6,7 @@
 #include <shellapi.h>
 
 #include "platform/library.h"
+#include "platform/system.h"
 #include "platform/win32/wide_text.h"
 
 namespace platform {
@@ -161,8 +162,6 @@ constexpr std::size_t longestCommandLine = 32767;
 
 const char* const commandLineLimitText = "32767";
 
-bool commandLineTooLong(int error) { return error == ERROR_FILENAME_EXCED_RANGE; }
-
 std::size_t commandLineLength(const std::vector<std::string>& argv, const LaunchOptions& options) {
     return win32::widen(options.commandLine.empty() ? commandLineText(argv) : options.commandLine).size();
 }
@@ -233,9 +232,33 @@ bool watchingForEnd() { return false; }
 
 std::uint32_t ChildProcess::processId() const { return created() ? GetProcessId(state->process.get()) : 0; }
 
-int ChildProcess::error() const { return state ? state->error : 0; }
+StartFailure ChildProcess::failure() const {
+    const int error = state ? state->error : 0;
+    return error == 0                            ? StartFailure::none
+           : error == ERROR_FILENAME_EXCED_RANGE ? StartFailure::commandLineTooLong
+                                                 : StartFailure::other;
+}
 
-int ChildProcess::jobError() const { return state ? state->jobError : 0; }
+std::string ChildProcess::failureText() const {
+    return state && state->error != 0 ? errorText(state->error) : std::string();
+}
+
+namespace {
+
+// One copy of the number's writing, which the launcher's size feels.
+std::string decimal(int value) { return std::to_string(value); }
+
+}  // namespace
+
+std::string ChildProcess::failureCode() const { return decimal(state ? state->error : 0); }
+
+bool ChildProcess::inLauncherJob(std::string& why) const {
+    if (!state || state->jobError == 0) {
+        return true;
+    }
+    why = "error " + decimal(state->jobError);
+    return false;
+}
 
 std::int32_t ChildProcess::wait() {
     if (!created()) {

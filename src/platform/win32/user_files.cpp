@@ -40,7 +40,7 @@ FileFacts factsOf(DWORD attributes, std::uint64_t size, const FILETIME& modified
 
 std::string errorText(const std::string& what) { return what + " (error " + std::to_string(GetLastError()) + ")"; }
 
-std::optional<std::string> localAppData(std::string& reason) {
+std::optional<std::string> localAppData(std::string& why) {
     const std::string value = win32::readGrowing(
         [](wchar_t* buffer, DWORD size) { return GetEnvironmentVariableW(L"LOCALAPPDATA", buffer, size); });
     if (!value.empty()) {
@@ -49,26 +49,26 @@ std::optional<std::string> localAppData(std::string& reason) {
     PWSTR wide = nullptr;
     if (SHGetKnownFolderPath(localAppDataFolder, 0, nullptr, &wide) != S_OK) {
         CoTaskMemFree(wide);
-        reason = "LOCALAPPDATA is not set and the system names no local application-data folder";
+        why = "LOCALAPPDATA is not set and the system names no local application-data folder";
         return std::nullopt;
     }
     const std::string folder = win32::narrow(wide);
     CoTaskMemFree(wide);
     if (folder.empty()) {
-        reason = "the system names no local application-data folder";
+        why = "the system names no local application-data folder";
         return std::nullopt;
     }
     return folder;
 }
 
-bool ensureDirectory(const std::string& path, std::string& reason) {
+bool ensureDirectory(const std::string& path, std::string& why) {
     if (!CreateDirectoryW(win32::widen(path).data(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
-        reason = errorText("cannot create " + path);
+        why = errorText("cannot create " + path);
         return false;
     }
     const DWORD attributes = GetFileAttributesW(win32::widen(path).data());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-        reason = path + " is not a directory";
+        why = path + " is not a directory";
         return false;
     }
     return true;
@@ -76,8 +76,8 @@ bool ensureDirectory(const std::string& path, std::string& reason) {
 
 }  // namespace
 
-std::optional<std::string> userDirectory(const std::string& sub, std::string& reason) {
-    std::optional<std::string> base = localAppData(reason);
+std::optional<std::string> userDirectory(const std::string& sub, std::string& why) {
+    std::optional<std::string> base = localAppData(why);
     if (!base) {
         return std::nullopt;
     }
@@ -86,22 +86,22 @@ std::optional<std::string> userDirectory(const std::string& sub, std::string& re
     }
     const std::string karvelo = *base + "\\Karvelo";
     const std::string directory = karvelo + "\\" + sub;
-    if (!ensureDirectory(*base, reason) || !ensureDirectory(karvelo, reason) || !ensureDirectory(directory, reason)) {
+    if (!ensureDirectory(*base, why) || !ensureDirectory(karvelo, why) || !ensureDirectory(directory, why)) {
         return std::nullopt;
     }
     return directory + "\\";
 }
 
-bool makePrivateDirectory(const std::string& path, std::string& reason) {
+bool makePrivateDirectory(const std::string& path, std::string& why) {
     std::string directory = path;
     while (directory.size() > 3 && (directory.back() == '\\' || directory.back() == '/')) {
         directory.pop_back();
     }
-    if (!ensureDirectory(directory, reason)) {
+    if (!ensureDirectory(directory, why)) {
         return false;
     }
     if ((GetFileAttributesW(win32::widen(directory).data()) & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-        reason = directory + " is a link";
+        why = directory + " is a link";
         return false;
     }
     return true;
@@ -174,15 +174,15 @@ bool removeUnlessHeld(const std::string& path) { return DeleteFileW(win32::widen
 
 bool removeDirectory(const std::string& path) { return RemoveDirectoryW(win32::widen(path).data()) != 0; }
 
-RunDirectory createRunDirectory(const std::string& parent, const std::string& prefix, std::string& reason) {
-    reason = "no free name in " + parent;
+std::optional<RunDirectory> createRunDirectory(const std::string& parent, const std::string& prefix, std::string& why) {
+    why = "no free name in " + parent;
     for (int attempt = 0; attempt < 16; ++attempt) {
         const std::string path = parent + prefix + randomName(runNameLength);
         if (!CreateDirectoryW(win32::widen(path).data(), nullptr)) {
             if (GetLastError() == ERROR_ALREADY_EXISTS) {
                 continue;
             }
-            reason = errorText("cannot create " + path);
+            why = errorText("cannot create " + path);
             return {};
         }
         KernelHandle handle(CreateFileW(win32::widen(path).data(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
@@ -194,7 +194,7 @@ RunDirectory createRunDirectory(const std::string& parent, const std::string& pr
         const KernelHandle mark(CreateFileW(win32::widen(path + "\\" + runDirectoryMark).data(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                             FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!mark) {
-            reason = errorText("cannot mark " + path);
+            why = errorText("cannot mark " + path);
             handle.reset();
             RemoveDirectoryW(win32::widen(path).data());
             return {};
