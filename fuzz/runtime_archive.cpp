@@ -54,13 +54,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     format::ArchiveLimits limits;
     limits.entries = 1000;
     limits.bytes = 1 << 22;
+    std::string why, entry;
     Bytes zip(data, size);
     Sink zipSink;
-    format::unpackZip(zip, size, zipSink, limits);
+    static_cast<void>(format::unpackZip(zip, size, zipSink, limits, why, entry));
     zipSink.links.firstOutside();
     Bytes gz(data, size);
     Sink tarSink;
-    format::unpackTarGz(gz, tarSink, limits);
+    static_cast<void>(format::unpackTarGz(gz, tarSink, limits, why, entry));
     tarSink.links.firstOutside();
     return 0;
 }

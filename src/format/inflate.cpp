@@ -7,6 +7,7 @@
 
 namespace format {
 
+// What the state holds when the output stopped it (one object: compared by its address).
 const char inflateStopped[] = "stopped";
 
 namespace {
@@ -225,7 +226,7 @@ bool Inflater::byte(unsigned char& value) {
     return true;
 }
 
-const char* Inflater::run(InflateOutput& output) {
+InflateEnd Inflater::run(InflateOutput& output, std::string& why) {
     // The window is large: it lives on the heap, not on a stack of unknown size.
     const auto state = std::make_unique<State>(*this, output);
     State& s = *state;
@@ -246,7 +247,10 @@ const char* Inflater::run(InflateOutput& output) {
         }
     }
     if (!s.failed()) s.flush();
-    return s.error;
+    if (s.error == nullptr) return InflateEnd::whole;
+    if (s.error == inflateStopped) return InflateEnd::stopped;
+    why = s.error;
+    return InflateEnd::damaged;
 }
 
 bool Inflater::readBytes(unsigned char* out, std::size_t size) {

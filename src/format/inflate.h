@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace format {
 
@@ -18,8 +19,8 @@ public:
     virtual bool take(const unsigned char* data, std::size_t size) = 0;
 };
 
-// What run() says when the output stopped it (one object: compared by its address).
-extern const char inflateStopped[];
+// How an inflation ended.
+enum class InflateEnd { whole, stopped, damaged };
 
 // One raw DEFLATE stream pulled from an input, with a 32 KiB window: memory stays small however
 // large the output. Never reads past what the input hands out.
@@ -27,9 +28,9 @@ class Inflater {
 public:
     explicit Inflater(InflateInput& input) : input(input) {}
 
-    // Inflates one stream to its end: nullptr when it ended well, inflateStopped when `output` said
-    // false, else what is damaged.
-    const char* run(InflateOutput& output);
+    // Inflates one stream to its end, or until `output` says false (stopped); `why` says what is
+    // damaged when it is.
+    [[nodiscard]] InflateEnd run(InflateOutput& output, std::string& why);
     // The next `size` bytes of the input outside a stream (a gzip header before it, the trailer after
     // it: a stream's last bits are not taken for them); false when the input ends first.
     bool readBytes(unsigned char* buffer, std::size_t size);

@@ -14,6 +14,20 @@ namespace {
 constexpr int kDirectory = -1;
 const char* const cannotWrite = "an entry cannot be written";
 
+// Why an archive was refused (nullptr: it was not) and the entry it was refused at, if any.
+struct ArchiveResult {
+    const char* refusal = nullptr;
+    std::string entry;
+};
+
+// The public answer of a reader's result.
+bool accepted(const ArchiveResult& result, std::string& why, std::string& entry) {
+    if (result.refusal == nullptr) return true;
+    why = result.refusal;
+    entry = result.entry;
+    return false;
+}
+
 // Between a reader and the sink: the checks and counts of every entry.
 struct Gate {
     Gate(ArchiveSink& sink, const ArchiveLimits& limits) : sink(sink), limits(limits) {}
@@ -152,7 +166,7 @@ struct EntryInput : InflateInput, InflateOutput {
 
 }  // namespace
 
-ArchiveResult unpackZip(ArchiveFile& file, std::uint64_t size, ArchiveSink& sink, const ArchiveLimits& limits) {
+static ArchiveResult readZip(ArchiveFile& file, std::uint64_t size, ArchiveSink& sink, const ArchiveLimits& limits) {
     Gate gate(sink, limits);
     const char* const damaged = "it is damaged";
     const std::size_t tailSize = static_cast<std::size_t>(std::min<std::uint64_t>(size, 22 + 65535));
@@ -212,8 +226,10 @@ ArchiveResult unpackZip(ArchiveFile& file, std::uint64_t size, ArchiveSink& sink
             for (std::size_t got; (got = entry.read(buffer, sizeof buffer)) != 0;)
                 if (!entry.take(buffer, got)) break;
         } else {
+            // A damaged or stopped stream shows in the entry's counts below.
             Inflater inflater(entry);
-            inflater.run(entry);
+            std::string damage;
+            static_cast<void>(inflater.run(entry, damage));
         }
         if (gate.result.refusal) return gate.result;
         if (entry.left != 0 || entry.produced != entry.expected || entry.crc != readU32(d + 16))
@@ -372,7 +388,7 @@ struct TarReader : InflateOutput {
 
 }  // namespace
 
-ArchiveResult unpackTarGz(InflateInput& input, ArchiveSink& sink, const ArchiveLimits& limits) {
+static ArchiveResult readTarGz(InflateInput& input, ArchiveSink& sink, const ArchiveLimits& limits) {
     Gate gate(sink, limits);
     Inflater inflater(input);
     unsigned char h[10];
@@ -393,15 +409,26 @@ ArchiveResult unpackTarGz(InflateInput& input, ArchiveSink& sink, const ArchiveL
         return gate.result;
     }
     TarReader tar(gate);
-    const char* inflated = inflater.run(tar);
+    std::string damage;
+    const bool inflated = inflater.run(tar, damage) == InflateEnd::whole;
     if (gate.result.refusal) return gate.result;
     unsigned char trailer[8];
     gate.current.clear();
-    if (inflated || !inflater.readBytes(trailer, 8) || readU32(trailer) != tar.crc ||
+    if (!inflated || !inflater.readBytes(trailer, 8) || readU32(trailer) != tar.crc ||
         readU32(trailer + 4) != std::uint32_t(tar.total) ||
         (tar.mode != TarReader::Mode::ended && (tar.left > 0 || tar.have > 0 || tar.pad > 0 || tar.total == 0)))
         gate.refuse("it is damaged");
     return gate.result;
+}
+
+bool unpackZip(ArchiveFile& file, std::uint64_t size, ArchiveSink& sink, const ArchiveLimits& limits, std::string& why,
+               std::string& entry) {
+    return accepted(readZip(file, size, sink, limits), why, entry);
+}
+
+bool unpackTarGz(InflateInput& input, ArchiveSink& sink, const ArchiveLimits& limits, std::string& why,
+                 std::string& entry) {
+    return accepted(readTarGz(input, sink, limits), why, entry);
 }
 
 }  // namespace format

@@ -36,22 +36,20 @@ struct ArchiveLimits {
     std::uint64_t bytes = std::uint64_t(1) << 30;
 };
 
-// Why an archive was refused (nullptr: it was not) and the entry it was refused at, if any.
-struct ArchiveResult {
-    const char* refusal = nullptr;
-    std::string entry;
-};
 
 // The entry name `name` as a clean relative path ("a/b/c": '\\' read as '/', "." and empty parts
 // dropped; "" for the top itself); false for one that would leave the directory or name a device:
 // a ".." part, an absolute path, a drive letter or any ':', a control character.
 bool cleanEntryPath(const std::string& name, std::string& clean);
 
-// Unpacks the ZIP archive `file` of `size` bytes into `sink`.
-ArchiveResult unpackZip(ArchiveFile& file, std::uint64_t size, ArchiveSink& sink, const ArchiveLimits& limits = {});
+// Unpacks the ZIP archive `file` of `size` bytes into `sink`; false when it is refused, with `why`
+// and the entry it was refused at in `entry` ("" for the archive as a whole).
+[[nodiscard]] bool unpackZip(ArchiveFile& file, std::uint64_t size, ArchiveSink& sink, const ArchiveLimits& limits,
+                             std::string& why, std::string& entry);
 
-// Unpacks the gzip-compressed tar archive that `input` hands out into `sink`.
-ArchiveResult unpackTarGz(InflateInput& input, ArchiveSink& sink, const ArchiveLimits& limits = {});
+// Unpacks the gzip-compressed tar archive that `input` hands out into `sink`, as unpackZip does.
+[[nodiscard]] bool unpackTarGz(InflateInput& input, ArchiveSink& sink, const ArchiveLimits& limits, std::string& why,
+                               std::string& entry);
 
 // The links of an archive, kept until every file is written and made then, only those that lead to
 // a place inside the directory without passing through another link of the archive.

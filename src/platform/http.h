@@ -23,9 +23,9 @@ public:
     virtual bool body(const unsigned char* data, std::size_t size) = 0;
 };
 
-// GETs `url` (http or https), asking for the bytes from `from` on when it is above 0. "" when the
-// transfer ended as the server or the receiver meant it to, else why it failed (no connection, a
-// refused one, a broken transfer...).
-std::string httpGet(const std::string& url, std::uint64_t from, HttpReceiver& receiver);
+// GETs `url` (http or https), asking for the bytes from `from` on when it is above 0. True when the
+// transfer ended as the server or the receiver meant it to; false with `why` when it failed (no
+// connection, a refused one, a broken transfer...).
+[[nodiscard]] bool httpGet(const std::string& url, std::uint64_t from, HttpReceiver& receiver, std::string& why);
 
 }  // namespace platform

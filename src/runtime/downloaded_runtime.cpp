@@ -40,10 +40,10 @@ std::string applicationName() {
     return name;
 }
 
-// <user dir>/runtimes/<first 32 hex digits of the digest>; "" with `reason` set when there is no
+// <user dir>/runtimes/<first 32 hex digits of the digest>; "" with `why` set when there is no
 // directory for it.
-std::string runtimePath(const Configuration& configuration, std::string& reason) {
-    const std::optional<std::string> directory = platform::userDirectory("runtimes", reason);
+std::string runtimePath(const Configuration& configuration, std::string& why) {
+    const std::optional<std::string> directory = platform::userDirectory("runtimes", why);
     return directory ? *directory + lowerAscii(configuration.runtimeSha256).substr(0, 32) : "";
 }
 
@@ -169,8 +169,8 @@ private:
     }
     bool makeDirectory(const std::string& full) {
         if (platform::pathExists(full)) return platform::inspectPath(full).directory;
-        std::string reason;
-        if (!platform::makePrivateDirectory(full, reason)) return false;
+        std::string why;
+        if (!platform::makePrivateDirectory(full, why)) return false;
         made.push_back(full + separator);
         return true;
     }
@@ -272,7 +272,8 @@ Result fetchLocked(const Configuration& configuration, const std::string& target
     download.out = platform::appendToFile(part);
     const std::string saving = "The Java runtime cannot be saved in " + part;
     if (!download.out.isOpen()) return fail(saving);
-    const std::string error = platform::httpGet(configuration.runtimeUrl, download.have, download);
+    std::string httpWhy;
+    const bool transferred = platform::httpGet(configuration.runtimeUrl, download.have, download, httpWhy);
     platform::endProgress();
     const bool closed = download.out.close();
     if (download.have + download.received == 0 && download.status != 416) platform::deleteFile(part);
@@ -289,7 +290,7 @@ Result fetchLocked(const Configuration& configuration, const std::string& target
             if (download.status == 416 && download.have > 0) break;
             return fail(from + "the server answered " + StringTools::toString(download.status) + ".");
         case Download::Stop::none:
-            if (!error.empty()) return fail(from + error + ".");
+            if (!transferred) return fail(from + httpWhy + ".");
             if (!closed) return fail(saving + " (the disk may be full).");
             if (download.have + download.received < download.total) return fail(from + "the transfer broke off.");
     }
@@ -308,39 +309,47 @@ Result fetchLocked(const Configuration& configuration, const std::string& target
     }
 
     const std::string fresh = target + ".new-" + platform::randomName(platform::runNameLength);
-    std::string reason;
-    if (!platform::makePrivateDirectory(fresh, reason)) return fail(saving + ": " + reason);
+    std::string why;
+    if (!platform::makePrivateDirectory(fresh, why)) return fail(saving + ": " + why);
     trace("Unpacking it into " + fresh);
     DiskSink sink(fresh + separator);
     unsigned char magic[2] = {0, 0};
     held.readAt(0, magic, 2);
-    format::ArchiveResult result;
+    std::string refusal;
+    std::string entry;
+    bool unpacked;
     if (magic[0] == 0x1f && magic[1] == 0x8b && platform::unpacksTarGz) {
         archive.at = 0;
-        result = format::unpackTarGz(archive, sink);
+        unpacked = format::unpackTarGz(archive, sink, format::ArchiveLimits(), refusal, entry);
     } else {
-        result = format::unpackZip(archive, held.facts().size, sink);
+        unpacked = format::unpackZip(archive, held.facts().size, sink, format::ArchiveLimits(), refusal, entry);
     }
-    if (!result.refusal) {
-        result.entry = sink.makeLinks();
-        if (!result.entry.empty()) result.refusal = "an entry cannot be written";
+    if (unpacked) {
+        entry = sink.makeLinks();
+        unpacked = entry.empty();
+        if (!unpacked) refusal = "an entry cannot be written";
     }
-    if (sink.why) result.refusal = sink.why;
-    if (!result.refusal && detail::findHome(fresh + separator).empty()) {
-        result.refusal = "it holds no folder with a release file and the java tool";
+    if (sink.why) {
+        unpacked = false;
+        refusal = sink.why;
     }
-    if (!result.refusal && !platform::renameDirectory(fresh, target)) {
-        result.refusal = "its folder cannot be renamed";
-        result.entry = target;
+    if (unpacked && detail::findHome(fresh + separator).empty()) {
+        unpacked = false;
+        refusal = "it holds no folder with a release file and the java tool";
+    }
+    if (unpacked && !platform::renameDirectory(fresh, target)) {
+        unpacked = false;
+        refusal = "its folder cannot be renamed";
+        entry = target;
     }
     held.release();
     // Unpacked or refused, the archive has served: a refused one would be refused again.
     platform::deleteFile(part);
-    if (result.refusal) {
+    if (!unpacked) {
         sink.removeAll();
         platform::removeDirectory(fresh);
-        return fail(std::string("The downloaded Java runtime could not be unpacked: ") + result.refusal +
-                    (result.entry.empty() ? "." : " (" + result.entry + ")."));
+        return fail("The downloaded Java runtime could not be unpacked: " + refusal +
+                    (entry.empty() ? "." : " (" + entry + ")."));
     }
     home = detail::findHome(target + separator);
     trace("The downloaded runtime is unpacked: " + home);
@@ -402,16 +411,16 @@ bool configured(const Configuration& configuration) {
 }
 
 std::string existingHome(const Configuration& configuration) {
-    std::string reason;
-    const std::string target = runtimePath(configuration, reason);
+    std::string why;
+    const std::string target = runtimePath(configuration, why);
     return target.empty() ? "" : detail::findHome(target + separator);
 }
 
 Result fetch(const Configuration& configuration, std::string& home) {
-    std::string reason;
-    const std::string target = runtimePath(configuration, reason);
+    std::string why;
+    const std::string target = runtimePath(configuration, why);
     if (target.empty()) {
-        showFailure(configuration, "The Java runtime cannot be kept for this user: " + reason);
+        showFailure(configuration, "The Java runtime cannot be kept for this user: " + why);
         return Result::failed;
     }
     // One launcher downloads; the others wait for it, and show that they do.

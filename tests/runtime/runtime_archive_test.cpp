@@ -176,17 +176,36 @@ Bytes gzip(const std::string& data, bool damageCrc = false) {
     return out;
 }
 
-format::ArchiveResult unpackZip(const Bytes& bytes, RecordingSink& sink, const format::ArchiveLimits& limits = {}) {
-    MemoryFile file(bytes);
-    return format::unpackZip(file, bytes.size(), sink, limits);
+// What a reader said: why it refused the archive ("" when it did not) and at which entry.
+struct Unpacked {
+    std::string refusal;
+    std::string entry;
+};
+
+// A refusal always says why; an accepted archive leaves both empty.
+Unpacked checked(bool accepted, Unpacked result) {
+    EXPECT_EQ(accepted, result.refusal.empty());
+    if (accepted) {
+        EXPECT_EQ(result.entry, "");
+    }
+    return result;
 }
 
-format::ArchiveResult unpackTarGz(const Bytes& bytes, RecordingSink& sink, const format::ArchiveLimits& limits = {}) {
+Unpacked unpackZip(const Bytes& bytes, RecordingSink& sink, const format::ArchiveLimits& limits = {}) {
     MemoryFile file(bytes);
-    return format::unpackTarGz(file, sink, limits);
+    Unpacked result;
+    const bool accepted = format::unpackZip(file, bytes.size(), sink, limits, result.refusal, result.entry);
+    return checked(accepted, result);
 }
 
-std::string refusal(const format::ArchiveResult& result) { return result.refusal ? result.refusal : ""; }
+Unpacked unpackTarGz(const Bytes& bytes, RecordingSink& sink, const format::ArchiveLimits& limits = {}) {
+    MemoryFile file(bytes);
+    Unpacked result;
+    const bool accepted = format::unpackTarGz(file, sink, limits, result.refusal, result.entry);
+    return checked(accepted, result);
+}
+
+std::string refusal(const Unpacked& result) { return result.refusal; }
 
 // "hello hello hello hello" as one fixed-code DEFLATE block.
 const std::string kDeflated("\xcb\x48\xcd\xc9\xc9\x57\xc8\x40\x27\x01", 10);
@@ -195,7 +214,7 @@ const std::string kDeflated("\xcb\x48\xcd\xc9\xc9\x57\xc8\x40\x27\x01", 10);
 
 TEST(RuntimeArchive, UnpacksZipEntriesStoredAndDeflatedWithTheirExecuteBits) {
     RecordingSink sink;
-    const format::ArchiveResult result = unpackZip(zip({{"jdk/", "", "", 040755},
+    const Unpacked result = unpackZip(zip({{"jdk/", "", "", 040755},
                                                         {"jdk/release", "JAVA_VERSION=\"17\"\n", "", 0100644},
                                                         {"jdk/bin/java", "#!", "", 0100755},
                                                         {"./jdk/lib/text", kDeflated, "hello hello hello hello"},
@@ -210,7 +229,7 @@ TEST(RuntimeArchive, UnpacksZipEntriesStoredAndDeflatedWithTheirExecuteBits) {
 TEST(RuntimeArchive, UnpacksTarGzFilesDirectoriesLinksAndLongNames) {
     const std::string longName = "jdk/" + std::string(120, 'n');
     RecordingSink sink;
-    const format::ArchiveResult result = unpackTarGz(gzip(tar({{"./", '5', "", 0755},
+    const Unpacked result = unpackTarGz(gzip(tar({{"./", '5', "", 0755},
                                                                {"jdk/", '5', "", 0755},
                                                                {"jdk/bin/java", '0', "#!", 0755},
                                                                {longName, '0', "long", 0644},
@@ -228,13 +247,13 @@ TEST(RuntimeArchive, RefusesEntriesThatLeaveTheFolder) {
                                    "jdk/file:stream", "jdk\\..\\..\\evil", std::string("jdk/a\nb"), ".."}) {
         SCOPED_TRACE(name);
         RecordingSink zipSink;
-        const format::ArchiveResult zipped = unpackZip(zip({{"jdk/ok", "x"}, {name, "evil"}}), zipSink);
+        const Unpacked zipped = unpackZip(zip({{"jdk/ok", "x"}, {name, "evil"}}), zipSink);
         EXPECT_EQ(refusal(zipped), "an entry would leave its folder");
         EXPECT_EQ(zipped.entry, name);
         EXPECT_EQ(zipSink.lines, (std::vector<std::string>{"file jdk/ok=x"}));
 
         RecordingSink tarSink;
-        const format::ArchiveResult tarred = unpackTarGz(gzip(tar({{name, '0', "evil"}})), tarSink);
+        const Unpacked tarred = unpackTarGz(gzip(tar({{name, '0', "evil"}})), tarSink);
         EXPECT_EQ(refusal(tarred), "an entry would leave its folder");
         EXPECT_TRUE(tarSink.lines.empty());
     }
@@ -327,7 +346,9 @@ TEST(Inflate, InflatesPiecesThroughItsWindowAndStopsWhenTheOutputSaysSo) {
         }
     } all, stopped;
     format::Inflater inflater(file);
-    EXPECT_EQ(inflater.run(all), nullptr);
+    std::string why;
+    EXPECT_EQ(inflater.run(all, why), format::InflateEnd::whole);
+    EXPECT_EQ(why, "");
     EXPECT_EQ(all.got, text);
     unsigned char trailer[8];
     ASSERT_TRUE(inflater.readBytes(trailer, 8));
@@ -336,5 +357,5 @@ TEST(Inflate, InflatesPiecesThroughItsWindowAndStopsWhenTheOutputSaysSo) {
     MemoryFile again(Bytes(stream.begin() + 10, stream.end()));
     stopped.stopAt = 1;
     format::Inflater second(again);
-    EXPECT_EQ(second.run(stopped), format::inflateStopped);
+    EXPECT_EQ(second.run(stopped, why), format::InflateEnd::stopped);
 }

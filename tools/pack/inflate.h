@@ -34,10 +34,11 @@ inline Bytes inflate(ByteView compressed, std::size_t limit) {
     memory.in = compressed;
     memory.limit = limit;
     format::Inflater inflater(memory);
-    const char* error = inflater.run(memory);
-    if (error == format::inflateStopped)
+    std::string why;
+    const format::InflateEnd end = inflater.run(memory, why);
+    if (end == format::InflateEnd::stopped)
         throw PackError("the data inflates to more than " + std::to_string(limit) + " bytes");
-    if (error) throw PackError(std::string("damaged DEFLATE data: ") + error);
+    if (end == format::InflateEnd::damaged) throw PackError("damaged DEFLATE data: " + why);
     return std::move(memory.out);
 }
 

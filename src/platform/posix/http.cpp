@@ -48,11 +48,12 @@ struct CurlTraits {
 
 }  // namespace
 
-std::string httpGet(const std::string& url, std::uint64_t from, HttpReceiver& receiver) {
+bool httpGet(const std::string& url, std::uint64_t from, HttpReceiver& receiver, std::string& why) {
     static const bool ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
     const std::unique_ptr<CURL, CurlTraits> curl(ready ? curl_easy_init() : nullptr);
     if (!curl) {
-        return "the HTTP client could not be started";
+        why = "the HTTP client could not be started";
+        return false;
     }
     CURL* c = curl.get();
     Transfer t{receiver, c};
@@ -79,17 +80,18 @@ std::string httpGet(const std::string& url, std::uint64_t from, HttpReceiver& re
     }
     const CURLcode result = curl_easy_perform(c);
     if (t.stopped) {
-        return "";
+        return true;
     }
     if (result == CURLE_OK && !t.answered) {
         // An empty body: the answer is all there is.
         receive(nullptr, 0, 0, &t);
-        return "";
+        return true;
     }
     if (result == CURLE_OK) {
-        return "";
+        return true;
     }
-    return error[0] != '\0' ? error : curl_easy_strerror(result);
+    why = error[0] != '\0' ? error : curl_easy_strerror(result);
+    return false;
 }
 
 }  // namespace platform

@@ -40,14 +40,15 @@ DWORD numberHeader(HINTERNET request, DWORD which) {
 
 }  // namespace
 
-std::string httpGet(const std::string& url, std::uint64_t from, HttpReceiver& receiver) {
+bool httpGet(const std::string& url, std::uint64_t from, HttpReceiver& receiver, std::string& why) {
     const win32::WideText address = win32::widen(url);
     URL_COMPONENTS parts{};
     parts.dwStructSize = sizeof parts;
     parts.dwHostNameLength = parts.dwUrlPathLength = parts.dwExtraInfoLength = static_cast<DWORD>(-1);
     if (!WinHttpCrackUrl(address.data(), 0, 0, &parts) ||
         (parts.nScheme != INTERNET_SCHEME_HTTP && parts.nScheme != INTERNET_SCHEME_HTTPS)) {
-        return "the address is not an http or https address";
+        why = "the address is not an http or https address";
+        return false;
     }
     win32::WideText host(parts.lpszHostName, parts.lpszHostName + parts.dwHostNameLength);
     host.push_back(0);
@@ -61,7 +62,8 @@ std::string httpGet(const std::string& url, std::uint64_t from, HttpReceiver& re
                                   WINHTTP_NO_PROXY_BYPASS, 0));
     }
     if (!session) {
-        return failure();
+        why = failure();
+        return false;
     }
     const InternetHandle connection(WinHttpConnect(session.get(), host.data(), parts.nPort, 0));
     const InternetHandle request(connection ? WinHttpOpenRequest(connection.get(), L"GET", path, nullptr,
@@ -71,7 +73,8 @@ std::string httpGet(const std::string& url, std::uint64_t from, HttpReceiver& re
                                                                      : 0)
                                             : nullptr);
     if (!request) {
-        return failure();
+        why = failure();
+        return false;
     }
     DWORD policy = WINHTTP_OPTION_REDIRECT_POLICY_DISALLOW_HTTPS_TO_HTTP;
     DWORD redirects = 5;
@@ -81,23 +84,25 @@ std::string httpGet(const std::string& url, std::uint64_t from, HttpReceiver& re
     if (!WinHttpSendRequest(request.get(), from == 0 ? WINHTTP_NO_ADDITIONAL_HEADERS : range.data(),
                             static_cast<DWORD>(-1), WINHTTP_NO_REQUEST_DATA, 0, 0, 0) ||
         !WinHttpReceiveResponse(request.get(), nullptr)) {
-        return failure();
+        why = failure();
+        return false;
     }
     HttpAnswer a;
     a.status = static_cast<int>(numberHeader(request.get(), WINHTTP_QUERY_STATUS_CODE));
     a.partial = a.status == 206;
     a.length = numberHeader(request.get(), WINHTTP_QUERY_CONTENT_LENGTH);
     if (!receiver.answer(a)) {
-        return "";
+        return true;
     }
     unsigned char buffer[16384];
     for (;;) {
         DWORD read = 0;
         if (!WinHttpReadData(request.get(), buffer, sizeof buffer, &read)) {
-            return failure();
+            why = failure();
+            return false;
         }
         if (read == 0 || !receiver.body(buffer, read)) {
-            return "";
+            return true;
         }
     }
 }
